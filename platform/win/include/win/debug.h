@@ -1,0 +1,30 @@
+// Diagnostics: debugger output and message boxes, both as log lines on a headless machine.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "win/types.h"
+
+#define MB_OK 0x0
+#define MB_OKCANCEL 0x1
+#define MB_YESNO 0x4
+#define MB_ICONERROR 0x10
+#define MB_ICONSTOP MB_ICONERROR
+#define MB_ICONWARNING 0x30
+#define MB_ICONINFORMATION 0x40
+#define IDOK 1
+#define IDCANCEL 2
+#define IDYES 6
+#define IDNO 7
+
+void OutputDebugStringA(LPCSTR text);
+// Writes "caption: text" to the log and answers the default button (IDOK, or IDYES).
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+namespace win {
+// Where log lines go; stderr unless a test or the host redirects it.
+using LogSink = std::function<void(const std::string&)>;
+void setLogSink(LogSink sink);
+void log(const std::string& line);
+}  // namespace win

@@ -1,0 +1,37 @@
+// Modules: loading plug-in libraries, their entry routine, exports and resources.
+#pragma once
+
+#include "win/resources.h"
+#include "win/types.h"
+
+#define DLL_PROCESS_DETACH 0
+#define DLL_PROCESS_ATTACH 1
+#define DLL_THREAD_ATTACH 2
+#define DLL_THREAD_DETACH 3
+
+// The entry routine every module may export under the name "DllMain".
+using DllEntryProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
+
+// Opens a module with the system loader and calls its DllMain with process attach.
+// Returns null (and sets the last error) when the file can't be opened or its entry routine
+// answers FALSE.
+HMODULE LoadLibraryA(LPCSTR path);
+// Calls DllMain with process detach and closes the module.
+BOOL FreeLibrary(HMODULE module);
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+// A null name gives the main program, whose resources are those linked into it.
+HMODULE GetModuleHandleA(LPCSTR name);
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+BOOL DisableThreadLibraryCalls(HMODULE module);
+// The system loader's message for the last failed LoadLibraryA on this thread.
+const char* LumoLastLoadError();
+
+// Copies string `id` of the module's string table into buffer (at most size - 1 characters,
+// always terminated) and answers its length; 0 when the id is absent.
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
+
+namespace win {
+// The module's resource table, or null when it has none.
+const ResourceTable* moduleResources(HINSTANCE module);
+const DialogTemplate* findDialog(HINSTANCE module, int dialogId);
+}  // namespace win

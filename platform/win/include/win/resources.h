@@ -1,0 +1,44 @@
+// The resource section of a module: its string table and dialog templates, compiled in as data.
+// Each deliverable defines one table with LUMO_RESOURCE_TABLE; LoadStringA and the dialog calls
+// find it through the module handle.
+#pragma once
+
+#include "win/types.h"
+
+namespace win {
+
+struct StringResource {
+    UINT id;
+    const char* text;
+};
+
+// Control kinds a dialog template can hold.
+enum class ControlKind { Static, Edit, Spinner, Button, CheckBox, RadioButton, GroupBox, CustomButton };
+
+struct ControlTemplate {
+    int id;
+    ControlKind kind;
+    const char* text;
+    bool disabled;  // created disabled (the template's WS_DISABLED style)
+};
+
+struct DialogTemplate {
+    int id;
+    const char* caption;
+    const ControlTemplate* controls;
+    int numControls;
+};
+
+struct ResourceTable {
+    const StringResource* strings;
+    int numStrings;
+    const DialogTemplate* dialogs;
+    int numDialogs;
+};
+
+}  // namespace win
+
+// The symbol the loader looks up in a module for its resources.
+#define LUMO_RESOURCE_SYMBOL "LumoResources"
+#define LUMO_RESOURCE_TABLE(table) \
+    LUMO_EXPORT const win::ResourceTable* LumoResources() { return &(table); }

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+const std::string probePath = std::string(LUMO_WIN_TESTDATA) + "/probe_module.dlo";
+
+TEST(Loader, CallsEntryRoutineWithProcessAttachAndExposesExports) {
+    HMODULE module = LoadLibraryA(probePath.c_str());
+    ASSERT_NE(module, nullptr) << LumoLastLoadError();
+    auto attachCalls = reinterpret_cast<int (*)()>(GetProcAddress(module, "ProbeAttachCalls"));
+    auto storedHandle = reinterpret_cast<HINSTANCE (*)()>(GetProcAddress(module, "ProbeStoredHandle"));
+    ASSERT_NE(attachCalls, nullptr);
+    EXPECT_EQ(attachCalls(), 1);
+    EXPECT_EQ(storedHandle(), module);
+    EXPECT_EQ(GetProcAddress(module, "NoSuchExport"), nullptr);
+    char path[512];
+    EXPECT_EQ(GetModuleFileNameA(module, path, sizeof path), probePath.size());
+    EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST(Loader, MissingFileGivesNullAndAReason) {
+    EXPECT_EQ(LoadLibraryA("/nonexistent/module.dlo"), nullptr);
+    EXPECT_STRNE(LumoLastLoadError(), "");
+    EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+}
+
+TEST(StringTable, LoadsByIdFromTheModuleItself) {
+    HMODULE module = LoadLibraryA(probePath.c_str());
+    ASSERT_NE(module, nullptr);
+    char buffer[256];
+    EXPECT_EQ(LoadStringA(module, 1, buffer, sizeof buffer), 12);
+    EXPECT_STREQ(buffer, "Probe module");
+    EXPECT_EQ(LoadStringA(module, 99, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "");
+    // A short buffer truncates and stays terminated.
+    char small[4];
+    EXPECT_EQ(LoadStringA(module, 1, small, sizeof small), 3);
+    EXPECT_STREQ(small, "Pro");
+    EXPECT_EQ(LoadStringA(nullptr, 1, buffer, sizeof buffer), 0);
+    FreeLibrary(module);
+}
+
+}  // namespace

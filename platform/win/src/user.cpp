@@ -1,0 +1,3 @@
+#include "win/user.h"
+
+void InitCommonControls() {}
