@@ -12,6 +12,7 @@ struct HINSTANCE__ {
     void* dl = nullptr;
     std::string path;
     const win::ResourceTable* resources = nullptr;
+    bool attached = false;  // its entry routine has seen process attach
 };
 
 namespace {
@@ -26,7 +27,9 @@ const win::ResourceTable* lookUpResources(void* dl) {
 
 }  // namespace
 
-HMODULE LoadLibraryA(LPCSTR path) {
+HMODULE LoadLibraryA(LPCSTR path) { return LoadLibraryExA(path, nullptr, 0); }
+
+HMODULE LoadLibraryExA(LPCSTR path, HANDLE, DWORD flags) {
     lastLoadError.clear();
     if (!path || !*path) {
         lastLoadError = "no file name";
@@ -41,6 +44,9 @@ HMODULE LoadLibraryA(LPCSTR path) {
         return nullptr;
     }
     auto* module = new HINSTANCE__{dl, path, lookUpResources(dl)};
+    if (flags & DONT_RESOLVE_DLL_REFERENCES)
+        return module;
+    module->attached = true;
     if (auto entry = reinterpret_cast<DllEntryProc>(dlsym(dl, "DllMain"))) {
         if (!entry(module, DLL_PROCESS_ATTACH, nullptr)) {
             lastLoadError = "its entry routine refused process attach";
@@ -55,8 +61,9 @@ HMODULE LoadLibraryA(LPCSTR path) {
 BOOL FreeLibrary(HMODULE module) {
     if (!module || !module->dl)
         return FALSE;
-    if (auto entry = reinterpret_cast<DllEntryProc>(dlsym(module->dl, "DllMain")))
-        entry(module, DLL_PROCESS_DETACH, nullptr);
+    if (module->attached)
+        if (auto entry = reinterpret_cast<DllEntryProc>(dlsym(module->dl, "DllMain")))
+            entry(module, DLL_PROCESS_DETACH, nullptr);
     dlclose(module->dl);
     delete module;
     return TRUE;
@@ -86,6 +93,23 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
     buffer[n] = '\0';
     return n;
 }
+
+namespace win {
+
+BOOL callEntryRoutine(HMODULE module, DWORD reason) {
+    if (!module || !module->dl)
+        return FALSE;
+    auto entry = reinterpret_cast<DllEntryProc>(dlsym(module->dl, "DllMain"));
+    if (!entry)
+        return TRUE;
+    if (reason == DLL_PROCESS_ATTACH)
+        module->attached = true;
+    if (reason == DLL_PROCESS_DETACH)
+        module->attached = false;
+    return entry(module, reason, nullptr);
+}
+
+}  // namespace win
 
 BOOL DisableThreadLibraryCalls(HMODULE module) { return module ? TRUE : FALSE; }
 

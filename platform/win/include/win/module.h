@@ -16,7 +16,12 @@ using DllEntryProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 // Returns null (and sets the last error) when the file can't be opened or its entry routine
 // answers FALSE.
 HMODULE LoadLibraryA(LPCSTR path);
-// Calls DllMain with process detach and closes the module.
+// With DONT_RESOLVE_DLL_REFERENCES the module is opened without calling its entry routine,
+// so a host can look at its exports before running any of its code.
+#define DONT_RESOLVE_DLL_REFERENCES 0x00000001
+HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags);
+// Calls DllMain with process detach (unless it was opened without its entry routine being
+// called) and closes the module.
 BOOL FreeLibrary(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 // A null name gives the main program, whose resources are those linked into it.
@@ -34,4 +39,7 @@ namespace win {
 // The module's resource table, or null when it has none.
 const ResourceTable* moduleResources(HINSTANCE module);
 const DialogTemplate* findDialog(HINSTANCE module, int dialogId);
+// Runs the module's entry routine with a reason, for a host that opened it with
+// DONT_RESOLVE_DLL_REFERENCES; a module without one answers TRUE.
+BOOL callEntryRoutine(HMODULE module, DWORD reason);
 }  // namespace win

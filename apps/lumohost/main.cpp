@@ -1,0 +1,36 @@
+// lumohost: the stand-in host's command line. It loads the suite's deliverables as the host
+// does and drives them headless.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "list_command.h"
+#include "plugin_loader.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: lumohost list [PLUGIN_DIR]\n"
+                 "       lumohost params CLASS [--plugins DIR]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        return usage();
+    const std::string command = args[0];
+    args.erase(args.begin());
+
+    if (command == "list") {
+        if (args.size() > 1)
+            return usage();
+        lumohost::PluginSet plugins;
+        plugins.loadFolder(args.empty() ? lumohost::defaultPluginFolder() : args[0]);
+        lumohost::printPluginList(plugins, std::cout, std::cerr);
+        return plugins.libraries().empty() ? 1 : 0;
+    }
+    return usage();
+}
