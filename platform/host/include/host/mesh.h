@@ -1,0 +1,107 @@
+// The host's triangle mesh: vertices, faces with material ids, map channels and normals.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/box3.h"
+
+// A set of indices as bits (face and vertex selections).
+class BitArray {
+public:
+    BitArray() = default;
+    explicit BitArray(int n) : bits_(std::size_t(n), false) {}
+    void SetSize(int n) { bits_.assign(std::size_t(n), false); }
+    int GetSize() const { return static_cast<int>(bits_.size()); }
+    bool operator[](int i) const { return i >= 0 && i < GetSize() && bits_[std::size_t(i)]; }
+    void Set(int i, bool on = true) {
+        if (i >= 0 && i < GetSize())
+            bits_[std::size_t(i)] = on;
+    }
+    void Clear(int i) { Set(i, false); }
+    void ClearAll() { bits_.assign(bits_.size(), false); }
+    int NumberSet() const {
+        int n = 0;
+        for (bool b : bits_)
+            n += b;
+        return n;
+    }
+
+private:
+    std::vector<bool> bits_;
+};
+
+using MtlID = std::uint16_t;
+
+// A triangle: three vertex indices, a material id and smoothing groups.
+struct Face {
+    std::uint32_t v[3] = {0, 0, 0};
+    std::uint32_t smGroup = 1;
+    MtlID mtlID = 0;  // zero-based; users see it as 1 more
+    MtlID getMatID() const { return mtlID; }
+    void setMatID(MtlID id) { mtlID = id; }
+    void setVerts(std::uint32_t a, std::uint32_t b, std::uint32_t c) { v[0] = a, v[1] = b, v[2] = c; }
+    std::uint32_t getVert(int i) const { return v[i]; }
+};
+
+// The corners of a face in a map channel's own vertex list.
+struct TVFace {
+    std::uint32_t t[3] = {0, 0, 0};
+    void setTVerts(std::uint32_t a, std::uint32_t b, std::uint32_t c) { t[0] = a, t[1] = b, t[2] = c; }
+    std::uint32_t getTVert(int i) const { return t[i]; }
+};
+
+using UVVert = Point3;
+
+// One texture-mapping channel: its own vertices and one TVFace per mesh face.
+struct MeshMap {
+    std::vector<UVVert> tv;
+    std::vector<TVFace> tf;
+    bool IsUsed() const { return !tf.empty(); }
+};
+
+class Mesh {
+public:
+    std::vector<Point3> verts;
+    std::vector<Face> faces;
+    BitArray faceSel;
+
+    int getNumVerts() const { return static_cast<int>(verts.size()); }
+    int getNumFaces() const { return static_cast<int>(faces.size()); }
+    void setNumVerts(int n) { verts.resize(std::size_t(n)); }
+    void setNumFaces(int n) {
+        faces.resize(std::size_t(n));
+        faceSel.SetSize(n);
+    }
+    Point3& getVert(int i) { return verts[std::size_t(i)]; }
+    const Point3& getVert(int i) const { return verts[std::size_t(i)]; }
+    void setVert(int i, const Point3& p) { verts[std::size_t(i)] = p; }
+
+    // Map channels 0 (vertex colour) to 99; channel 1 is the default texture channel.
+    static constexpr int kMaxMapChannels = 100;
+    bool mapSupport(int channel) const;
+    void setMapSupport(int channel, bool on = true);
+    MeshMap* getMap(int channel);
+    const MeshMap* getMap(int channel) const;
+    int getNumMaps() const { return static_cast<int>(maps_.size()); }
+
+    // Per-corner normals: the smoothed normal of each face corner, built by buildNormals.
+    void buildNormals();
+    const Point3& getFaceNormal(int face) const { return faceNormals_[std::size_t(face)]; }
+    const Point3& getCornerNormal(int face, int corner) const {
+        return cornerNormals_[std::size_t(face) * 3 + std::size_t(corner)];
+    }
+    bool hasNormals() const { return faceNormals_.size() == faces.size(); }
+
+    Box3 getBoundingBox() const;
+    // Vertex positions and face count changed: cached normals no longer hold.
+    void InvalidateGeomCache() {
+        faceNormals_.clear();
+        cornerNormals_.clear();
+    }
+
+private:
+    std::vector<MeshMap> maps_;
+    std::vector<Point3> faceNormals_;
+    std::vector<Point3> cornerNormals_;
+};

@@ -1,0 +1,73 @@
+#include "host/mesh.h"
+
+#include <unordered_map>
+
+bool Mesh::mapSupport(int channel) const {
+    return channel >= 0 && channel < getNumMaps() && maps_[std::size_t(channel)].IsUsed();
+}
+
+void Mesh::setMapSupport(int channel, bool on) {
+    if (channel < 0 || channel >= kMaxMapChannels)
+        return;
+    if (channel >= getNumMaps())
+        maps_.resize(std::size_t(channel) + 1);
+    MeshMap& map = maps_[std::size_t(channel)];
+    if (!on) {
+        map = MeshMap();
+    } else if (map.tf.size() != faces.size()) {
+        // A new channel maps each face corner to its vertex position.
+        map.tv = verts;
+        map.tf.resize(faces.size());
+        for (std::size_t f = 0; f < faces.size(); ++f)
+            map.tf[f].setTVerts(faces[f].v[0], faces[f].v[1], faces[f].v[2]);
+    }
+}
+
+MeshMap* Mesh::getMap(int channel) {
+    return mapSupport(channel) ? &maps_[std::size_t(channel)] : nullptr;
+}
+
+const MeshMap* Mesh::getMap(int channel) const {
+    return mapSupport(channel) ? &maps_[std::size_t(channel)] : nullptr;
+}
+
+void Mesh::buildNormals() {
+    const std::size_t nf = faces.size();
+    faceNormals_.assign(nf, Point3());
+    cornerNormals_.assign(nf * 3, Point3());
+    // Area-weighted face normals summed per (vertex, smoothing group); faces that share no
+    // smoothing group with a neighbour keep their own normal.
+    std::vector<Point3> weighted(nf);
+    for (std::size_t f = 0; f < nf; ++f) {
+        const Face& face = faces[f];
+        const Point3 &a = verts[face.v[0]], &b = verts[face.v[1]], &c = verts[face.v[2]];
+        weighted[f] = (b - a) ^ (c - a);
+        faceNormals_[f] = weighted[f].Normalize();
+    }
+    std::vector<std::vector<std::uint32_t>> facesOfVertex(verts.size());
+    for (std::size_t f = 0; f < nf; ++f)
+        for (int k = 0; k < 3; ++k)
+            facesOfVertex[faces[f].v[k]].push_back(static_cast<std::uint32_t>(f));
+    for (std::size_t f = 0; f < nf; ++f) {
+        const Face& face = faces[f];
+        for (int k = 0; k < 3; ++k) {
+            Point3 sum;
+            if (face.smGroup == 0) {
+                sum = weighted[f];
+            } else {
+                for (std::uint32_t g : facesOfVertex[face.v[k]])
+                    if (faces[g].smGroup & face.smGroup)
+                        sum += weighted[g];
+            }
+            Point3 n = sum.Normalize();
+            cornerNormals_[f * 3 + std::size_t(k)] = n.LengthSquared() > 0 ? n : faceNormals_[f];
+        }
+    }
+}
+
+Box3 Mesh::getBoundingBox() const {
+    Box3 box;
+    for (const Point3& p : verts)
+        box += p;
+    return box;
+}
