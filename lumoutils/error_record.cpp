@@ -1,0 +1,78 @@
+#include "error_record.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace LumoUtils {
+
+namespace {
+
+void formatText(ErrorRecord& r, const char* format, va_list args) {
+    r.text[0] = '\0';
+    if (format)
+        std::vsnprintf(r.text, ErrorRecord::kTextSize, format, args);
+    r.text[ErrorRecord::kTextSize - 1] = '\0';
+}
+
+}  // namespace
+
+void ErrorRecord::init() {
+    userData = nullptr;
+    cause = nullptr;
+    text[0] = '\0';
+    code = 0;
+    refcount = 1;
+}
+
+// The cause belongs to the record, not to one handle: it is let go only when the record itself
+// dies, so releasing one of several handles leaves the others their whole chain.
+void ErrorRecord::release() {
+    if (--refcount > 0)
+        return;
+    if (cause) {
+        cause->release();
+        cause = nullptr;
+    }
+    delete this;
+}
+
+ErrorHandle& makeErrorRecord(ErrorHandle& out, void* userData, int code, const char* format, ...) {
+    auto* r = new ErrorRecord;
+    r->init();
+    va_list args;
+    va_start(args, format);
+    formatText(*r, format, args);
+    va_end(args);
+    r->userData = userData;
+    r->code = code;
+    out = r;
+    return out;
+}
+
+ErrorHandle& makeErrorRecordWithCause(ErrorHandle& out, const ErrorHandle& cause, int code,
+                                      const char* format, ...) {
+    auto* r = new ErrorRecord;
+    r->init();
+    va_list args;
+    va_start(args, format);
+    formatText(*r, format, args);
+    va_end(args);
+    r->code = code;
+    copyErrorHandle(r->cause, cause);
+    out = r;
+    return out;
+}
+
+void copyErrorHandle(ErrorHandle& dst, const ErrorHandle& src) {
+    dst = src;
+    if (src)
+        ++src->refcount;
+}
+
+void releaseErrorRecord(ErrorHandle& h) {
+    if (h)
+        h->release();
+    h = nullptr;
+}
+
+}  // namespace LumoUtils

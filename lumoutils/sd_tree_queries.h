@@ -1,0 +1,144 @@
+// Walks over a built face tree. Both keep their pending work on the caller's stack, bounded by
+// the tree's depth cap, and allocate nothing, so they can run on every render thread at once.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "sd_tree.h"
+
+namespace LumoUtils {
+
+// The point of triangle (a, b, c) nearest to p, by the Voronoi regions of its corners and edges.
+Point3 closestPointOnTriangle(const Point3& p, const Point3& a, const Point3& b, const Point3& c);
+
+// Squared distance from p to a box (0 inside).
+inline float pointBoxDistanceSq(const FaceBox& box, const Point3& p) {
+    float d = 0;
+    for (int a = 0; a < 3; ++a) {
+        float e = std::max({box.min[a] - p[a], 0.0f, p[a] - box.max[a]});
+        d += e * e;
+    }
+    return d;
+}
+
+template <class T>
+struct ClosestFace {
+    const T* face = nullptr;  // null when no face lies within the search radius
+    Point3 point;
+    float distanceSq = 0;
+};
+
+namespace detail {
+
+template <class T, class Node>
+void closestFaceIn(const Node* node, FaceBox box, const Point3& p, ClosestFace<T>& best) {
+    for (;;) {
+        if (node->isLeaf()) {
+            const T* const* faces = node->faces();
+            for (int i = node->faceCount() - 1; i >= 0; --i) {
+                const T& f = *faces[i];
+                Point3 q = closestPointOnTriangle(p, f.corner(0), f.corner(1), f.corner(2));
+                float d = (q - p).LengthSquared();
+                if (d < best.distanceSq) {
+                    best.face = &f;
+                    best.point = q;
+                    best.distanceSq = d;
+                }
+            }
+            return;
+        }
+        int a = node->axis();
+        float s = node->split();
+        FaceBox lower = box, upper = box;
+        lower.max[a] = s;
+        upper.min[a] = s;
+        const Node* near = node->children();
+        const Node* far = near + 1;
+        if (s < p[a]) {
+            std::swap(near, far);
+            std::swap(lower, upper);
+        }
+        // Depth is capped by the build, so this recursion is too.
+        closestFaceIn(near, lower, p, best);
+        if (pointBoxDistanceSq(upper, p) >= best.distanceSq)
+            return;
+        node = far;
+        box = upper;
+    }
+}
+
+}  // namespace detail
+
+// The face nearest to p within sqrt(radiusSq); among equally near faces, the first found.
+template <class Tree>
+auto closestFace(const Tree& tree, const Point3& p, float radiusSq) {
+    using T = std::remove_cvref_t<decltype(**tree.root()->faces())>;
+    ClosestFace<T> best;
+    best.distanceSq = radiusSq;
+    if (tree.root())
+        detail::closestFaceIn<T>(tree.root(), tree.bbox(), p, best);
+    return best;
+}
+
+// Visits the leaves that the ray origin + t dir, t in [t0, t1], passes through, nearest first.
+// visit(const T* const* faces, int count, float t0, float t1) answers the far end still wanted
+// (the nearest hit so far), which prunes the rest of the walk.
+template <class Tree, class Visit>
+void walkRay(const Tree& tree, const Point3& origin, const Point3& dir, float t0, float t1,
+             Visit visit) {
+    using Node = typename Tree::Node;
+    const Node* node = tree.root();
+    if (!node)
+        return;
+    float inv[3];
+    for (int a = 0; a < 3; ++a)
+        inv[a] = dir[a] == 0 ? 1e18f : std::clamp(1.0f / dir[a], -1e18f, 1e18f);
+    const FaceBox& b = tree.bbox();
+    for (int a = 0; a < 3; ++a) {
+        float ta = (b.min[a] - origin[a]) * inv[a], tb = (b.max[a] - origin[a]) * inv[a];
+        t0 = std::max(t0, std::min(ta, tb));
+        t1 = std::min(t1, std::max(ta, tb));
+    }
+    if (!(t0 <= t1))
+        return;
+    struct Entry {
+        const Node* node;
+        float t0, t1;
+    };
+    // One entry per interior node on the path whose plane the ray crosses: at most the depth.
+    Entry stack[Tree::kMaxNodeDepth + 1];
+    int top = 0;
+    float best = t1;
+    for (;;) {
+        while (!node->isLeaf()) {
+            int a = node->axis();
+            float ts = (node->split() - origin[a]) * inv[a];
+            const Node* lower = node->children();
+            const Node* first = inv[a] >= 0 ? lower : lower + 1;
+            const Node* second = inv[a] >= 0 ? lower + 1 : lower;
+            if (ts > t1) {
+                node = first;
+            } else if (ts < t0) {
+                node = second;
+            } else {
+                if (top <= Tree::kMaxNodeDepth)
+                    stack[top++] = {second, ts, t1};
+                node = first;
+                t1 = ts;
+            }
+        }
+        if (node->faceCount() > 0)
+            best = std::min(best, visit(node->faces(), node->faceCount(), t0, t1));
+        do {
+            if (top == 0)
+                return;
+            const Entry& e = stack[--top];
+            node = e.node;
+            t0 = e.t0;
+            t1 = std::min(e.t1, best);
+        } while (t0 > best);
+    }
+}
+
+}  // namespace LumoUtils
