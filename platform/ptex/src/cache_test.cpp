@@ -1,0 +1,108 @@
+// The shared cache under many threads: one open per path, eviction under a small limit,
+// and the same texels whatever was evicted in between.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "ptex/cache.h"
+#include "ptex/filter.h"
+
+namespace Ptex {
+namespace {
+
+std::string samplePath(const std::string& name) {
+    return std::string(LUMO_SOURCE_ROOT) + "/../shared/ptex/samples/" + name;
+}
+
+TEST(Cache, EachPathOpensOnceForEveryThread) {
+    auto cache = Cache::create(1 << 20);
+    std::vector<std::thread> threads;
+    std::vector<std::shared_ptr<Texture>> got(8);
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&, i] {
+            std::string error;
+            got[i] = cache->get(samplePath("tri_tri.ptx"), error);
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    for (auto& t : got) {
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t, got[0]);
+    }
+    std::string error;
+    EXPECT_FALSE(cache->get("/no/such.ptx", error));
+    EXPECT_FALSE(cache->get("/no/such.ptx", error));
+    EXPECT_NE(error.find("/no/such.ptx"), std::string::npos);
+    EXPECT_EQ(cache->stats().filesOpened, 1u);
+}
+
+TEST(Cache, SmallLimitEvictsButLookupsStayCorrect) {
+    std::string error;
+    auto reference = Cache::create(0)->get(samplePath("flatsphere_cellnoise.ptx"), error);
+    ASSERT_TRUE(reference) << error;
+    const size_t limit = 256 * 1024;  // a few dozen faces of a file that needs several MB
+    auto cache = Cache::create(limit);
+    auto tex = cache->get(samplePath("flatsphere_cellnoise.ptx"), error);
+    ASSERT_TRUE(tex) << error;
+
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            auto filter = Filter::create(tex, {FilterType::Bilinear, true, 0});
+            auto refFilter = Filter::create(reference, {FilterType::Bilinear, true, 0});
+            uint32_t seed = 1234567u * (t + 1);
+            for (int i = 0; i < 3000; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                int face = static_cast<int>(seed % tex->numFaces());
+                const FaceInfo& fi = tex->faceInfo(face);
+                int u = static_cast<int>((seed >> 8) % fi.ures());
+                int v = static_cast<int>((seed >> 16) % fi.vres());
+                float a[3], b[3];
+                if (!tex->getPixel(face, u, v, a, 0, 3) ||
+                    !reference->getPixel(face, u, v, b, 0, 3) || a[0] != b[0] || a[2] != b[2]) {
+                    ++mismatches;
+                }
+                float w = static_cast<float>(seed % 100) / 400.f;
+                filter->eval(a, 0, 3, face, 0.3f, 0.6f, w, 0, 0, w);
+                refFilter->eval(b, 0, 3, face, 0.3f, 0.6f, w, 0, 0, w);
+                if (a[1] != b[1]) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
+    CacheStats s = cache->stats();
+    EXPECT_GT(s.blocksEvicted, 0u);
+    EXPECT_LE(s.memoryUsed, limit);
+    // A single face block is at most 256x256x3 floats; beyond that the limit was overrun.
+    EXPECT_LE(s.peakMemory, limit + 256 * 256 * 3 * sizeof(float) + 4096);
+}
+
+TEST(Cache, RecentlyUsedFacesSurviveEviction) {
+    std::string error;
+    auto cache = Cache::create(512 * 1024);
+    auto tex = cache->get(samplePath("flatsphere_cellnoise.ptx"), error);
+    ASSERT_TRUE(tex) << error;
+    float px[3];
+    ASSERT_TRUE(tex->getPixel(0, 0, 0, px, 0, 3));  // face 0 loaded first...
+    for (int f = 1; f < tex->numFaces(); ++f) {
+        ASSERT_TRUE(tex->getPixel(f, 0, 0, px, 0, 3));
+        ASSERT_TRUE(tex->getPixel(0, 1, 1, px, 0, 3));  // ...and kept in use throughout
+    }
+    uint64_t loaded = cache->stats().blocksLoaded;
+    ASSERT_TRUE(tex->getPixel(0, 2, 2, px, 0, 3));
+    EXPECT_EQ(cache->stats().blocksLoaded, loaded) << "face 0 was evicted though in use";
+    EXPECT_GT(cache->stats().blocksEvicted, 0u);
+}
+
+}  // namespace
+}  // namespace Ptex

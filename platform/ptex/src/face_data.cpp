@@ -1,0 +1,328 @@
+// On-demand decoding of face data: stored blocks and tiles are inflated, undifferenced and
+// converted to interleaved floats; missing reduction levels are derived from the finer level.
+// Corrupt data never fails a lookup: the face's average stands in and the error is kept.
+#include <algorithm>
+#include <cstring>
+
+#include "bytes.h"
+#include "texture_impl.h"
+#include "zip.h"
+
+namespace Ptex {
+namespace {
+
+template <typename T>
+void undoDifferencing(std::vector<uint8_t>& raw) {
+    T sum = 0;
+    for (size_t i = 0; i + sizeof(T) <= raw.size(); i += sizeof(T)) {
+        T v;
+        std::memcpy(&v, raw.data() + i, sizeof(T));
+        sum = static_cast<T>(sum + v);
+        std::memcpy(raw.data() + i, &sum, sizeof(T));
+    }
+}
+
+std::shared_ptr<Block> constantBlock(int ures, int vres, const float* px, int nchan) {
+    auto b = std::make_shared<Block>();
+    b->ures = ures;
+    b->vres = vres;
+    b->nchan = nchan;
+    b->data.assign(px, px + nchan);
+    return b;
+}
+
+}  // namespace
+
+Texture::Impl::~Impl() {
+    if (core) {
+        core->forget(this);
+    }
+}
+
+void Texture::Impl::toCacheAlpha(float* px, size_t count, bool storedPremultiplied) const {
+    if (alpha < 0 || storedPremultiplied == core->premultiply) {
+        return;
+    }
+    for (size_t i = 0; i < count; ++i, px += nchan) {
+        float a = px[alpha];
+        float scale = core->premultiply ? a : (a > 0.f ? 1.f / a : 0.f);
+        for (int c = 0; c < nchan; ++c) {
+            if (c != alpha) {
+                px[c] *= scale;
+            }
+        }
+    }
+}
+
+template <typename Make>
+BlockPtr Texture::Impl::loadSlot(Slot& slot, size_t index, Make make) const {
+    BlockPtr b = slot.load(std::memory_order_acquire);
+    if (!b) {
+        // One decoder per block: the others wait for it rather than repeat the work.
+        std::lock_guard<std::mutex> lock(loadMutex_[index % loadMutex_.size()]);
+        b = slot.load(std::memory_order_acquire);
+        if (!b) {
+            b = make();
+            slot.store(b, std::memory_order_release);
+            core->add(this, &slot, b.get());
+        }
+    }
+    core->touch(*b);
+    return b;
+}
+
+BlockPtr Texture::Impl::fallback(int face, int ures, int vres, std::string error) const {
+    auto b = constantBlock(ures, vres, constant(face), nchan);
+    b->error = path + ": " + std::move(error);
+    return b;
+}
+
+BlockPtr Texture::Impl::decode(const BlockRef& ref, int face, int ures, int vres, int level) const {
+    std::string where = "face " + std::to_string(face) + " level " + std::to_string(level);
+    size_t bpv = static_cast<size_t>(bytesPerValue(dataType));
+    if (ref.encoding == EncConstant) {
+        std::vector<uint8_t> raw(static_cast<size_t>(pixelBytes()));
+        if (ref.size != raw.size() || !source->read(raw.data(), ref.offset, raw.size())) {
+            return fallback(face, ures, vres, where + ": bad constant block");
+        }
+        std::vector<float> px(static_cast<size_t>(nchan));
+        convertValues(dataType, raw.data(), px.data(), px.size());
+        toCacheAlpha(px.data(), 1, level > 0);
+        return constantBlock(ures, vres, px.data(), nchan);
+    }
+    if (ref.encoding == EncTiled) {
+        return fallback(face, ures, vres, where + ": tile stored as tiled");
+    }
+    size_t texels = static_cast<size_t>(ures) * static_cast<size_t>(vres);
+    std::vector<uint8_t> raw;
+    std::string why;
+    if (!readZipped(*source, ref.offset, ref.size, texels * nchan * bpv, raw, why)) {
+        return fallback(face, ures, vres, where + ": " + why);
+    }
+    if (ref.encoding == EncDiffZipped) {
+        if (dataType == DataType::UInt8) {
+            undoDifferencing<uint8_t>(raw);
+        } else if (dataType == DataType::UInt16) {
+            undoDifferencing<uint16_t>(raw);
+        } else {
+            return fallback(face, ures, vres, where + ": differenced floating-point data");
+        }
+    }
+    auto b = std::make_shared<Block>();
+    b->ures = ures;
+    b->vres = vres;
+    b->nchan = nchan;
+    b->constant = false;
+    b->data.resize(texels * nchan);
+    std::vector<float> plane(texels);
+    for (int c = 0; c < nchan; ++c) {  // stored planar, kept interleaved
+        convertValues(dataType, raw.data() + c * texels * bpv, plane.data(), texels);
+        for (size_t i = 0; i < texels; ++i) {
+            b->data[i * nchan + c] = plane[i];
+        }
+    }
+    toCacheAlpha(b->data.data(), texels, level > 0);
+    return b;
+}
+
+BlockPtr Texture::Impl::derive(int face, int level) const {
+    FaceView src = view(face, level - 1);
+    int ures = std::max(src.ures() / 2, 1), vres = std::max(src.vres() / 2, 1);
+    size_t texels = static_cast<size_t>(ures) * vres;
+    // A face of constant tiles could claim far more texels than the file holds; its average
+    // serves for such reductions instead of memory the content does not justify.
+    if (texels * nchan * sizeof(float) > 8 * source->size() + (1u << 20)) {
+        return constantBlock(ures, vres, constant(face), nchan);
+    }
+    auto b = std::make_shared<Block>();
+    b->ures = ures;
+    b->vres = vres;
+    b->nchan = nchan;
+    b->constant = false;
+    b->data.assign(texels * nchan, 0.f);
+    bool tri = meshType == MeshType::Triangle;
+    int r = ures;  // triangle resolution at this level
+    std::vector<float> px(static_cast<size_t>(nchan));
+    for (int v = 0; v < vres; ++v) {
+        for (int u = 0; u < ures; ++u) {
+            int kids[4][2];
+            if (!tri) {
+                int k[4][2] = {
+                    {2 * u, 2 * v}, {2 * u + 1, 2 * v}, {2 * u, 2 * v + 1}, {2 * u + 1, 2 * v + 1}};
+                std::memcpy(kids, k, sizeof k);
+            } else if (u + v < r) {
+                // Upright triangle of cell (u, v): three upright children and the inverted one.
+                int k[4][2] = {{2 * u, 2 * v},
+                               {2 * u + 1, 2 * v},
+                               {2 * u, 2 * v + 1},
+                               {2 * r - 1 - 2 * v, 2 * r - 1 - 2 * u}};
+                std::memcpy(kids, k, sizeof k);
+            } else {
+                // Inverted triangle of cell (ci, cj): one upright child and three inverted.
+                int ci = r - 1 - v, cj = r - 1 - u, n = 2 * r;
+                auto inv = [&](int i, int j, int* out) {
+                    out[0] = n - 1 - j;
+                    out[1] = n - 1 - i;
+                };
+                kids[0][0] = 2 * ci + 1;
+                kids[0][1] = 2 * cj + 1;
+                inv(2 * ci + 1, 2 * cj + 1, kids[1]);
+                inv(2 * ci + 1, 2 * cj, kids[2]);
+                inv(2 * ci, 2 * cj + 1, kids[3]);
+            }
+            float* out = b->data.data() + (static_cast<size_t>(v) * ures + u) * nchan;
+            for (auto& k : kids) {
+                int ku = std::min(k[0], src.ures() - 1), kv = std::min(k[1], src.vres() - 1);
+                std::memcpy(px.data(), src.texel(ku, kv), px.size() * sizeof(float));
+                toCacheAlpha(px.data(), 1, !core->premultiply);  // average premultiplied
+                for (int c = 0; c < nchan; ++c) {
+                    out[c] += 0.25f * px[c];
+                }
+            }
+            if (!core->premultiply) {
+                toCacheAlpha(out, 1, true);
+            }
+        }
+    }
+    b->error = src.error();
+    return b;
+}
+
+BlockPtr Texture::Impl::wholeBlock(int face, int level) const {
+    size_t index = first[face] + level;
+    const FaceInfo& fi = faces[face];
+    int ures = std::max(fi.ures() >> level, 1), vres = std::max(fi.vres() >> level, 1);
+    if (fi.isConstant()) {
+        return loadSlot(slots[index], index,
+                        [&] { return constantBlock(ures, vres, constant(face), nchan); });
+    }
+    const BlockRef& ref = entries[index];
+    if (ref.stored) {
+        return loadSlot(slots[index], index, [&] { return decode(ref, face, ures, vres, level); });
+    }
+    if (level == 0) {
+        return loadSlot(slots[index], index,
+                        [&] { return fallback(face, ures, vres, "face has no data"); });
+    }
+    // Derived without holding a load lock: it reads the finer level through the same locks.
+    BlockPtr b = slots[index].load(std::memory_order_acquire);
+    if (!b) {
+        BlockPtr made = derive(face, level);
+        BlockPtr expected;
+        if (slots[index].compare_exchange_strong(expected, made)) {
+            core->add(this, &slots[index], made.get());
+            b = made;
+        } else {
+            b = expected;
+        }
+    }
+    core->touch(*b);
+    return b;
+}
+
+const TileTable* Texture::Impl::tileTable(int face, int level) const {
+    size_t index = first[face] + level;
+    const TileTable* t = tileTables[index].load(std::memory_order_acquire);
+    if (t) {
+        return t;
+    }
+    std::lock_guard<std::mutex> lock(tableMutex_);
+    t = tileTables[index].load(std::memory_order_acquire);
+    if (t) {
+        return t;
+    }
+    auto table = std::make_unique<TileTable>();
+    const BlockRef& ref = entries[index];
+    const FaceInfo& fi = faces[face];
+    int ulog2 = fi.ulog2 - level, vlog2 = fi.vlog2 - level;
+    uint8_t head[6];
+    std::string where =
+        path + ": face " + std::to_string(face) + " level " + std::to_string(level) + ": ";
+    if (ref.size < sizeof head || !source->read(head, ref.offset, sizeof head)) {
+        table->error = where + "tile header truncated";
+    } else {
+        ByteReader r(head, sizeof head);
+        table->tulog2 = r.get<uint8_t>();
+        table->tvlog2 = r.get<uint8_t>();
+        uint32_t hsize = r.get<uint32_t>();
+        if (table->tulog2 > ulog2 || table->tvlog2 > vlog2) {
+            table->error = where + "tiles larger than the face";
+        } else if (hsize > ref.size - sizeof head) {
+            table->error = where + "tile header runs past the face data";
+        } else {
+            table->ntu = 1 << (ulog2 - table->tulog2);
+            table->ntv = 1 << (vlog2 - table->tvlog2);
+            size_t ntiles = static_cast<size_t>(table->ntu) * table->ntv;
+            std::vector<uint8_t> raw;
+            std::string why;
+            if (!readZipped(*source, ref.offset + sizeof head, hsize, ntiles * 4, raw, why)) {
+                table->error = where + "tile header: " + why;
+            } else {
+                ByteReader words(raw.data(), raw.size());
+                uint64_t offset = ref.offset + sizeof head + hsize, end = ref.offset + ref.size;
+                table->tiles.resize(ntiles);
+                for (BlockRef& tile : table->tiles) {
+                    uint32_t w = words.get<uint32_t>();
+                    tile = BlockRef{offset, w & 0x3fffffff, static_cast<uint8_t>(w >> 30), true};
+                    if (tile.size > end - offset) {
+                        table->error = where + "tile data runs past the face data";
+                        table->tiles.clear();
+                        break;
+                    }
+                    offset += tile.size;
+                }
+                table->slots = std::make_unique<Slot[]>(table->tiles.size());
+            }
+        }
+    }
+    t = table.get();
+    ownedTables_.push_back(std::move(table));
+    tileTables[index].store(t, std::memory_order_release);
+    return t;
+}
+
+BlockPtr Texture::Impl::tile(const TileTable& t, int face, int level, int index) const {
+    return loadSlot(t.slots[index], static_cast<size_t>(index), [&] {
+        return decode(t.tiles[index], face, 1 << t.tulog2, 1 << t.tvlog2, level);
+    });
+}
+
+FaceView Texture::Impl::view(int face, int level) const {
+    return FaceView(this, face, level);
+}
+
+FaceView::FaceView(const Texture::Impl* tex, int face, int level)
+    : tex_(tex), face_(face), level_(std::clamp(level, 0, tex->maxLevel(face))) {
+    const FaceInfo& fi = tex->faces[face];
+    ures_ = std::max(fi.ures() >> level_, 1);
+    vres_ = std::max(fi.vres() >> level_, 1);
+    const BlockRef& ref = tex->entries[tex->first[face] + level_];
+    if (!fi.isConstant() && ref.stored && ref.encoding == EncTiled) {
+        table_ = tex->tileTable(face, level_);
+        if (table_->error.empty()) {
+            return;
+        }
+        error_ = table_->error;
+        auto b = std::make_shared<Block>();
+        b->nchan = tex->nchan;
+        b->data.assign(tex->constant(face), tex->constant(face) + tex->nchan);
+        whole_ = std::move(b);
+        return;
+    }
+    whole_ = tex->wholeBlock(face, level_);
+    error_ = whole_->error;
+}
+
+const float* FaceView::tiledTexel(int u, int v) {
+    int ti = (v >> table_->tvlog2) * table_->ntu + (u >> table_->tulog2);
+    if (ti != tileIndex_) {
+        tile_ = tex_->tile(*table_, face_, level_, ti);
+        tileIndex_ = ti;
+        if (error_.empty() && !tile_->error.empty()) {
+            error_ = tile_->error;
+        }
+    }
+    return tile_->texel(u & ((1 << table_->tulog2) - 1), v & ((1 << table_->tvlog2) - 1));
+}
+
+}  // namespace Ptex

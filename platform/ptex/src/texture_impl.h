@@ -1,0 +1,135 @@
+// The parsed structure of an open texture and on-demand access to its face data.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "block.h"
+#include "cache_core.h"
+#include "ptex/texture.h"
+#include "source.h"
+
+namespace Ptex {
+
+enum Encoding : uint8_t { EncConstant = 0, EncZipped = 1, EncDiffZipped = 2, EncTiled = 3 };
+
+// Where one face (or tile) at one level is stored; derived levels are made from the finer one.
+struct BlockRef {
+    uint64_t offset = 0;
+    uint32_t size = 0;
+    uint8_t encoding = EncConstant;
+    bool stored = false;
+};
+
+// The tile layout of a tiled face at one level, read on first use and kept with the texture.
+struct TileTable {
+    int tulog2 = 0;
+    int tvlog2 = 0;
+    int ntu = 1;
+    int ntv = 1;
+    std::vector<BlockRef> tiles;
+    std::unique_ptr<Slot[]> slots;
+    std::string error;  // set when the table itself was unreadable
+};
+
+class FaceView;
+
+struct Texture::Impl {
+    std::string path;
+    std::unique_ptr<Source> source;
+    std::shared_ptr<Cache::Core> core;
+
+    MeshType meshType = MeshType::Quad;
+    DataType dataType = DataType::UInt8;
+    int nchan = 0;
+    int alpha = -1;
+    BorderMode uBorder = BorderMode::Clamp;
+    BorderMode vBorder = BorderMode::Clamp;
+    int nlevels = 1;
+    bool edits = false;
+    std::vector<FaceInfo> faces;
+    std::vector<float> constants;  // nchan values per face, as the cache keeps texels
+    MetaData meta;
+
+    // Face f's levels 0..maxLevel(f) are entries[first[f]] onwards; slots use the same index.
+    std::vector<uint32_t> first;
+    std::vector<BlockRef> entries;
+    std::unique_ptr<Slot[]> slots;
+    std::unique_ptr<std::atomic<const TileTable*>[]> tileTables;
+
+    ~Impl();
+
+    int pixelBytes() const { return nchan * bytesPerValue(dataType); }
+    int maxLevel(int face) const { return static_cast<int>(first[face + 1] - first[face]) - 1; }
+    const float* constant(int face) const {
+        return constants.data() + static_cast<size_t>(face) * nchan;
+    }
+    // Texels of face at level (0 <= level <= maxLevel(face)).
+    FaceView view(int face, int level) const;
+
+    // Internal to face access.
+    BlockPtr wholeBlock(int face, int level) const;
+    const TileTable* tileTable(int face, int level) const;
+    BlockPtr tile(const TileTable& t, int face, int level, int index) const;
+
+    // Converts decoded values stored with (premultiplied) alpha to the cache's representation.
+    void toCacheAlpha(float* px, size_t count, bool storedPremultiplied) const;
+
+  private:
+    template <typename Make>
+    BlockPtr loadSlot(Slot& slot, size_t index, Make make) const;
+    BlockPtr decode(const BlockRef& ref, int face, int ures, int vres, int level) const;
+    BlockPtr derive(int face, int level) const;
+    BlockPtr fallback(int face, int ures, int vres, std::string error) const;
+
+    mutable std::array<std::mutex, 16> loadMutex_;
+    mutable std::mutex tableMutex_;
+    mutable std::vector<std::unique_ptr<TileTable>> ownedTables_;
+};
+
+// Resolves texels of one face at one level, fetching tiles as it goes. Holds the blocks it
+// uses, so eviction cannot pull them away mid-lookup.
+class FaceView {
+  public:
+    FaceView() = default;
+    FaceView(const Texture::Impl* tex, int face, int level);
+
+    int ures() const { return ures_; }
+    int vres() const { return vres_; }
+    // 0 <= u < ures(), 0 <= v < vres().
+    const float* texel(int u, int v) {
+        if (whole_) {
+            return whole_->texel(u, v);
+        }
+        return tiledTexel(u, v);
+    }
+    // The first error met reading this face, empty when none.
+    const std::string& error() const { return error_; }
+
+  private:
+    const float* tiledTexel(int u, int v);
+
+    const Texture::Impl* tex_ = nullptr;
+    int face_ = 0;
+    int level_ = 0;
+    int ures_ = 1;
+    int vres_ = 1;
+    BlockPtr whole_;
+    const TileTable* table_ = nullptr;
+    BlockPtr tile_;
+    int tileIndex_ = -1;
+    std::string error_;
+};
+
+// Converts n stored values of type to floats, integers normalised to 0..1.
+void convertValues(DataType type, const uint8_t* src, float* dst, size_t n);
+
+// Parses every block but the face data; error names the file and what is wrong.
+std::unique_ptr<Texture::Impl> openTexture(std::unique_ptr<Source> source, std::string path,
+                                           std::shared_ptr<Cache::Core> core, std::string& error);
+
+}  // namespace Ptex
