@@ -1,0 +1,84 @@
+// The host's shading context: what texture maps and materials read of the point being shaded.
+// A renderer derives its own context from it and answers ClassID with its own id, so a map can
+// tell whether richer renderer data stands behind the reference it was handed.
+#pragma once
+
+#include "host/class_id.h"
+#include "host/point3.h"
+#include "host/time.h"
+
+class INode;
+
+// What a material writes back: colour, transparency and the G-buffer id.
+struct ShadeOutput {
+    Color c;
+    Color t;
+    float ior = 1.0f;
+    int gbufId = 0;
+    constexpr void Reset() { *this = ShadeOutput(); }
+};
+
+// Coordinate systems a shading context converts points and vectors between.
+enum RefFrame { REF_CAMERA = 0, REF_WORLD = 1, REF_OBJECT = 2 };
+
+// Shading modes of the host; renderers shade in SCMODE_NORMAL.
+constexpr int SCMODE_NORMAL = 0;
+constexpr int SCMODE_SHADOW = 1;
+
+class ShadeContext {
+  public:
+    virtual ~ShadeContext() = default;
+
+    // Host contexts answer the null id; a renderer's own context answers the renderer's id.
+    virtual Class_ID ClassID() { return Class_ID(0, 0); }
+    virtual bool InMtlEditor() { return false; }
+    virtual int Antialias() { return 0; }
+    virtual int ProjType() { return 0; }
+    virtual INode* Node() { return nullptr; }
+    virtual int NodeID() { return -1; }
+    virtual int FaceNumber() { return 0; }
+    virtual TimeValue CurTime() { return 0; }
+
+    // Geometry of the shaded point, in camera (render) space unless a RefFrame says otherwise.
+    virtual Point3 P() { return {}; }
+    virtual Point3 DP() { return {}; }
+    virtual Point3 N() { return normal_; }
+    virtual Point3 Normal() { return normal_; }
+    virtual void SetNormal(const Point3& n) { normal_ = n; }
+    virtual Point3 GNormal() { return normal_; }
+    virtual Point3 OrigNormal() { return normal_; }
+    virtual Point3 V() { return view_; }
+    virtual void SetView(const Point3& v) { view_ = v; }
+    virtual Point3 OrigView() { return view_; }
+    virtual Point3 BarycentricCoords() { return {}; }
+
+    // Texture coordinates of a mapping channel and their screen derivatives.
+    virtual Point3 UVW(int /*channel*/ = 0) { return {}; }
+    virtual Point3 DUVW(int /*channel*/ = 0) { return {}; }
+    virtual void DPdUVW(Point3 dP[3], int /*channel*/ = 0) { dP[0] = dP[1] = dP[2] = Point3(); }
+
+    // Screen position of the sample, in pixels and in [0,1] image coordinates.
+    virtual Point2 ScreenCoord() { return {}; }
+    virtual Point3 UVWNormal(int /*channel*/ = 0) { return {0, 0, 1}; }
+
+    virtual Point3 PointTo(const Point3& p, RefFrame /*to*/) { return p; }
+    virtual Point3 PointFrom(const Point3& p, RefFrame /*from*/) { return p; }
+    virtual Point3 VectorTo(const Point3& v, RefFrame /*to*/) { return v; }
+    virtual Point3 VectorFrom(const Point3& v, RefFrame /*from*/) { return v; }
+
+    int mode = SCMODE_NORMAL;
+    int doMaps = 1;
+    int filterMaps = 1;
+    int shadow = 1;
+    int backFace = 0;
+    int mtlNum = 0;
+    int nLights = 0;
+    int rayLevel = 0;
+    int xshadeID = 0;
+    Color ambientLight;
+    ShadeOutput out;
+
+  protected:
+    Point3 normal_{0, 0, 1};
+    Point3 view_{0, 0, -1};
+};

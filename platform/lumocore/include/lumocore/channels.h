@@ -1,0 +1,57 @@
+// Render channels: the frame's channel list and the per-sample writer that shading and
+// intersection hooks write channel values through.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace LumoUtils {
+
+// An entry of the frame's channel list; its index is its channel id.
+class RenderChannel {
+  public:
+    virtual ~RenderChannel() = default;
+    // The renderer's alias of the channel (1000 for a plug-in's own colour channel).
+    virtual int getAlias() const = 0;
+    virtual const char* getChannelName() const { return ""; }
+};
+
+// A channel with a fixed alias and name; the renderer's own channels are of this kind.
+class NamedRenderChannel : public RenderChannel {
+  public:
+    NamedRenderChannel(int alias, const char* name) : alias_(alias), name_(name) {}
+    int getAlias() const override { return alias_; }
+    const char* getChannelName() const override { return name_; }
+
+  private:
+    int alias_;
+    const char* name_;
+};
+
+enum ChannelWriteMode {
+    CHANNEL_WRITE = 0,   // values written are kept for the sample
+    CHANNEL_IGNORE = 1,  // secondary shading: values written are dropped
+};
+
+// One sample's channel values. Sized once per frame and reused: writing never allocates.
+class ChannelWriter {
+  public:
+    void resize(int channels);
+    int channelCount() const { return static_cast<int>(written_.size()); }
+    void beginSample();
+
+    // Out-of-range ids are ignored.
+    void writeChannel(int channel, float a, float b, float c);
+    void setWriteMode(int mode) { mode_ = mode; }
+    int writeMode() const { return mode_; }
+
+    bool written(int channel) const { return written_[channel] != 0; }
+    const float* value(int channel) const { return &values_[3 * channel]; }
+
+  private:
+    std::vector<float> values_;
+    std::vector<std::uint8_t> written_;
+    int mode_ = CHANNEL_WRITE;
+};
+
+}  // namespace LumoUtils

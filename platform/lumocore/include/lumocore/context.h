@@ -1,0 +1,96 @@
+// The renderer's shading context. It is a host ShadeContext whose ClassID is the renderer's
+// own, so a texture handed a ShadeContext can tell it may read the ray, the hit, the render
+// thread and the core behind it.
+#pragma once
+
+#include <cstdint>
+
+#include "host/shade_context.h"
+#include "lumocore/ray.h"
+#include "lumocore/sample_stream.h"
+
+namespace LumoUtils {
+
+class LumoCore;
+class ChannelWriter;
+
+constexpr Class_ID LUMO_CONTEXT_CLASS_ID(0x777f469e, 0x4b0675f2);
+
+enum class RayKind {
+    Camera = 0,
+    Reflection = 1,
+    Refraction = 2,
+    Shadow = 3,
+    Occlusion = 4,
+    Other = 5
+};
+
+// Bits of the flag word.
+constexpr unsigned kContextFullShade = 1u << 2;  // set before fullShade of an instance
+constexpr unsigned kContextMatte = 1u << 3;      // the hit object is a matte object
+
+class LumoContext : public ShadeContext {
+  public:
+    LumoContext() = default;
+    LumoContext(const LumoContext&) = default;
+    LumoContext& operator=(const LumoContext&) = default;
+
+    Class_ID ClassID() override { return LUMO_CONTEXT_CLASS_ID; }
+    Point3 P() override;
+    Point3 N() override { return shadingNormal; }
+    Point3 Normal() override { return shadingNormal; }
+    void SetNormal(const Point3& n) override { shadingNormal = n; }
+    Point3 GNormal() override { return hit.geomNormal; }
+    Point3 OrigNormal() override { return hit.smoothNormal; }
+    Point3 V() override { return {ray.dir[0], ray.dir[1], ray.dir[2]}; }
+    Point3 OrigView() override { return V(); }
+    Point3 BarycentricCoords() override { return hit.bary; }
+    int FaceNumber() override { return hit.faceIndex; }
+    TimeValue CurTime() override;
+    Point3 UVW(int channel = 0) override;
+    Point2 ScreenCoord() override { return {float(pixelX), float(pixelY)}; }
+
+    // Points the ray anew; clears what the last trace left.
+    void setRay(const double origin[3], const float dir[3], double tmin, double tmax,
+                std::int64_t skipId = kNoSkipId);
+    // A context for a ray spawned from this one, from the thread's own store (no allocation);
+    // null when the store is exhausted. Give it back with releaseSecondary, newest first.
+    LumoContext* spawnSecondary(RayKind kind = RayKind::Other);
+    void releaseSecondary(LumoContext* secondary);
+    // Makes the hit (when hitFlag is nonzero) the surface this context shades.
+    void takeHit(int hitFlag, const HitRecord& record, int flags = 0);
+    bool hasHit() const { return hitValid; }
+
+    LumoCore* core = nullptr;
+    int threadIndex = 0;
+    unsigned flags = 0;
+    int rayDepth = 0;
+    RayKind kind = RayKind::Camera;
+    RayRecord ray;
+    HitRecord hit;
+    bool hitValid = false;
+    Point3 shadingNormal;
+    bool backSide = false;
+    Shadeable* shadeable = nullptr;
+    LumoShadeData* shadeData = nullptr;
+    LumoShadeInstance* shadeInstance = nullptr;
+    LumoSurfaceProperties* surfaceProperties = nullptr;
+
+    // What intersectScene leaves for a ray that continues past its hit.
+    double lastHitPoint[3] = {0, 0, 0};
+    std::int64_t lastHitSurface = kNoSkipId;
+    double continuationDistance = 0;
+
+    Color resultColor;
+    Color resultTransparency;
+    Color resultColor3;
+    Color resultColor4{1, 1, 1};
+
+    ChannelWriter* channelWriter = nullptr;
+    LumoContext* parent = nullptr;
+    int pixelX = 0, pixelY = 0, sampleIndex = 0;
+    SampleStream samples;
+    int storeIndex = 0;  // position in the thread's context store
+};
+
+}  // namespace LumoUtils

@@ -1,0 +1,41 @@
+// What the renderer knows of the frame, the camera and its own settings.
+#pragma once
+
+#include <vector>
+
+#include "host/matrix3.h"
+#include "host/point3.h"
+
+namespace LumoUtils {
+
+class RenderChannel;
+
+struct FrameData {
+    bool motionBlur = false;
+    int frameNumber = 0;
+    double frameTime = 0;  // host ticks
+    int renderThreads = 1;
+    std::vector<RenderChannel*> channels;  // not owned; the index is the channel id
+
+    // Index of the first channel with that alias, or -1.
+    int findChannel(int alias) const;
+};
+
+struct CameraData {
+    double shutterOpen = 0;  // host ticks
+    double shutterClose = 0;
+    Matrix3 worldToCamera;
+    Point3 position;
+};
+
+struct RenderSettings {
+    float secondaryRayOffset = 1e-4f;  // scene units a secondary ray starts off its surface
+    int surfacePassLimit = 16;         // surfaces one ray may pass through
+    int maxRayDepth = 8;
+    int adaptiveMinSamples = 4;
+    int adaptiveMaxSamples = 16;
+    float adaptiveThreshold = 0.01f;  // stop when the estimate's standard error is below it
+    Color background;                 // environment colour when none is set
+};
+
+}  // namespace LumoUtils

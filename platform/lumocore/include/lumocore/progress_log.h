@@ -1,0 +1,46 @@
+// The renderer's progress log: lines with a level and a code, from any render thread.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace LumoUtils {
+
+enum class LogLevel { Detail = 0, Info = 1, Warning = 2, Error = 3 };
+
+struct LogLine {
+    LogLevel level;
+    int code;
+    std::string text;
+};
+
+class ProgressLog {
+  public:
+    using Sink = std::function<void(const LogLine&)>;
+
+    void log(LogLevel level, int code, const char* text);
+    void log(int level, int code, const char* text);
+    [[gnu::format(printf, 2, 3)]] void detail(const char* format, ...);
+    [[gnu::format(printf, 2, 3)]] void info(const char* format, ...);
+    [[gnu::format(printf, 2, 3)]] void warning(const char* format, ...);
+    [[gnu::format(printf, 2, 3)]] void error(const char* format, ...);
+
+    // Lines below the level are dropped; the default keeps info and above.
+    void setLevel(LogLevel level);
+    // Where lines go besides the kept list (stderr when none is set).
+    void setSink(Sink sink);
+    std::vector<LogLine> lines() const;
+    void clear();
+
+  private:
+    void vlog(LogLevel level, const char* format, __builtin_va_list args);
+
+    mutable std::mutex mutex_;
+    std::vector<LogLine> lines_;
+    Sink sink_;
+    LogLevel level_ = LogLevel::Info;
+};
+
+}  // namespace LumoUtils

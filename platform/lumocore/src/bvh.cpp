@@ -1,0 +1,222 @@
+#include "bvh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <future>
+
+namespace LumoUtils {
+
+BoxRay::BoxRay(const RayRecord& ray) {
+    for (int a = 0; a < 3; ++a) {
+        org[a] = float(ray.origin[a]);
+        // A zero component would give 0 * inf = NaN on a slab through the origin; a tiny one
+        // gives the same answers without it.
+        float d = ray.dir[a];
+        if (d == 0.0f)
+            d = std::signbit(d) ? -1e-30f : 1e-30f;
+        inv[a] = 1.0f / d;
+        neg[a] = inv[a] < 0 ? 1 : 0;
+    }
+    tmin = float(std::max(0.0, ray.tmin));
+}
+
+namespace {
+
+constexpr int kBins = 16;
+constexpr int kMaxLeaf = 8;
+constexpr std::uint32_t kParallelItems = 32768;
+
+struct BuildRef {
+    float lo[3], hi[3];
+    std::uint32_t item;
+    float centre(int a) const { return lo[a] + hi[a]; }
+};
+
+struct Bounds {
+    float lo[3] = {1e30f, 1e30f, 1e30f};
+    float hi[3] = {-1e30f, -1e30f, -1e30f};
+    void add(const float l[3], const float h[3]) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], l[a]);
+            hi[a] = std::max(hi[a], h[a]);
+        }
+    }
+    void addPoint(float x, int a) {
+        lo[a] = std::min(lo[a], x);
+        hi[a] = std::max(hi[a], x);
+    }
+    float area() const {
+        float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+        if (dx < 0 || dy < 0 || dz < 0)
+            return 0;
+        return dx * dy + dy * dz + dz * dx;
+    }
+};
+
+struct Split {
+    int axis = -1;
+    std::uint32_t mid = 0;
+};
+
+class Builder {
+  public:
+    Builder(std::vector<BuildRef>& refs, int threads) : refs_(refs), threads_(threads) {}
+
+    // Builds refs[begin, end) into a node array of its own whose root is node 0.
+    std::vector<BvhNode> buildTree(std::uint32_t begin, std::uint32_t end, int depth, int spare) {
+        std::vector<BvhNode> nodes;
+        nodes.reserve(2 * (end - begin) / 3 + 1);
+        buildInto(nodes, begin, end, depth, spare);
+        return nodes;
+    }
+
+  private:
+    void buildInto(std::vector<BvhNode>& nodes, std::uint32_t begin, std::uint32_t end, int depth,
+                   int spare) {
+        std::uint32_t self = std::uint32_t(nodes.size());
+        nodes.emplace_back();
+        Bounds box;
+        for (std::uint32_t i = begin; i < end; ++i)
+            box.add(refs_[i].lo, refs_[i].hi);
+        setBox(nodes[self], box);
+
+        Split split = depth >= Bvh::kMaxDepth ? Split() : chooseSplit(begin, end, box);
+        if (split.axis < 0) {
+            nodes[self].index = begin;
+            nodes[self].meta = end - begin;
+            return;
+        }
+        nodes[self].meta = BvhNode::kInner | std::uint32_t(split.axis);
+        if (spare > 0 && end - begin >= kParallelItems) {
+            // Both halves own disjoint ranges of refs, so they can be built at once.
+            auto right = std::async(std::launch::async, [&, split] {
+                return buildTree(split.mid, end, depth + 1, spare / 2);
+            });
+            std::vector<BvhNode> left = buildTree(begin, split.mid, depth + 1, spare / 2);
+            std::vector<BvhNode> rightNodes = right.get();
+            append(nodes, left);
+            nodes[self].index = std::uint32_t(nodes.size());
+            append(nodes, rightNodes);
+            return;
+        }
+        buildInto(nodes, begin, split.mid, depth + 1, 0);
+        nodes[self].index = std::uint32_t(nodes.size());
+        buildInto(nodes, split.mid, end, depth + 1, 0);
+    }
+
+    static void append(std::vector<BvhNode>& nodes, const std::vector<BvhNode>& sub) {
+        std::uint32_t offset = std::uint32_t(nodes.size());
+        for (BvhNode n : sub) {
+            if (!n.isLeaf())
+                n.index += offset;
+            nodes.push_back(n);
+        }
+    }
+
+    static void setBox(BvhNode& n, const Bounds& b) {
+        for (int a = 0; a < 3; ++a) {
+            n.lo[a] = b.lo[a];
+            n.hi[a] = b.hi[a];
+        }
+    }
+
+    // Binned SAH over all three axes; no split when a leaf is cheaper.
+    Split chooseSplit(std::uint32_t begin, std::uint32_t end, const Bounds& box) {
+        std::uint32_t n = end - begin;
+        if (n <= 2)
+            return {};
+        Bounds centres;
+        for (std::uint32_t i = begin; i < end; ++i)
+            for (int a = 0; a < 3; ++a)
+                centres.addPoint(refs_[i].centre(a), a);
+
+        float bestCost = std::numeric_limits<float>::max();
+        int bestAxis = -1, bestBin = 0;
+        for (int a = 0; a < 3; ++a) {
+            float extent = centres.hi[a] - centres.lo[a];
+            if (!(extent > 0))
+                continue;
+            float k = kBins * (1 - 1e-6f) / extent;
+            Bounds bins[kBins];
+            std::uint32_t counts[kBins] = {};
+            for (std::uint32_t i = begin; i < end; ++i) {
+                int b = std::min(kBins - 1, int((refs_[i].centre(a) - centres.lo[a]) * k));
+                bins[b].add(refs_[i].lo, refs_[i].hi);
+                ++counts[b];
+            }
+            float rightArea[kBins];
+            std::uint32_t rightCount[kBins];
+            Bounds acc;
+            std::uint32_t cnt = 0;
+            for (int b = kBins - 1; b > 0; --b) {
+                acc.add(bins[b].lo, bins[b].hi);
+                cnt += counts[b];
+                rightArea[b] = acc.area();
+                rightCount[b] = cnt;
+            }
+            acc = Bounds();
+            cnt = 0;
+            for (int b = 0; b < kBins - 1; ++b) {
+                acc.add(bins[b].lo, bins[b].hi);
+                cnt += counts[b];
+                if (cnt == 0 || rightCount[b + 1] == 0)
+                    continue;
+                float cost = acc.area() * float(cnt) + rightArea[b + 1] * float(rightCount[b + 1]);
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestAxis = a;
+                    bestBin = b;
+                }
+            }
+        }
+        float area = box.area();
+        if (bestAxis < 0) {
+            // All centres coincide: halve big sets anyway so leaves stay small.
+            if (n <= kMaxLeaf)
+                return {};
+            return {0, begin + n / 2};
+        }
+        float leafCost = float(n);
+        float splitCost = area > 0 ? 0.5f + bestCost / area : leafCost;
+        if (n <= kMaxLeaf && splitCost >= leafCost)
+            return {};
+        float extent = centres.hi[bestAxis] - centres.lo[bestAxis];
+        float k = kBins * (1 - 1e-6f) / extent;
+        float lo = centres.lo[bestAxis];
+        auto mid =
+            std::partition(refs_.begin() + begin, refs_.begin() + end, [&](const BuildRef& r) {
+                return std::min(kBins - 1, int((r.centre(bestAxis) - lo) * k)) <= bestBin;
+            });
+        std::uint32_t m = std::uint32_t(mid - refs_.begin());
+        if (m == begin || m == end)
+            return {0, begin + n / 2};
+        return {bestAxis, m};
+    }
+
+    std::vector<BuildRef>& refs_;
+    int threads_;
+};
+
+}  // namespace
+
+void Bvh::build(const std::vector<StaticBox>& boxes, int threads) {
+    clear();
+    std::vector<BuildRef> refs;
+    refs.reserve(boxes.size());
+    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+        const StaticBox& b = boxes[i];
+        if (b.isEmpty() ||
+            !std::isfinite(b.min[0] + b.min[1] + b.min[2] + b.max[0] + b.max[1] + b.max[2]))
+            continue;
+        refs.push_back({{b.min[0], b.min[1], b.min[2]}, {b.max[0], b.max[1], b.max[2]}, i});
+    }
+    if (refs.empty())
+        return;
+    Builder builder(refs, threads);
+    nodes_ = builder.buildTree(0, std::uint32_t(refs.size()), 0, std::max(0, threads - 1));
+    order_.resize(refs.size());
+    for (std::size_t i = 0; i < refs.size(); ++i)
+        order_[i] = refs[i].item;
+}
+
+}  // namespace LumoUtils

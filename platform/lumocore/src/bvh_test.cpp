@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "lumocore/core.h"
+#include "triangle_set.h"
+
+namespace LumoUtils {
+namespace {
+
+struct BruteHit {
+    float t = 0;
+    int face = -1;
+    float u = 0, v = 0;
+};
+
+// Every triangle, in mesh order, with the tracer's own triangle test.
+BruteHit bruteForce(const TriangleMesh& m, const RayRecord& ray) {
+    BruteHit best;
+    float o[3] = {float(ray.origin[0]), float(ray.origin[1]), float(ray.origin[2])};
+    float tmax = float(ray.tmax);
+    for (std::size_t f = 0; f < m.faces.size(); ++f) {
+        Point3 a = m.vertices[m.faces[f][0]];
+        Point3 e1 = m.vertices[m.faces[f][1]] - a, e2 = m.vertices[m.faces[f][2]] - a;
+        AccelTriangle tri{{a.x, a.y, a.z}, {e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, 0};
+        float t, u, v;
+        if (intersectTriangle(tri, o, ray.dir, float(std::max(0.0, ray.tmin)), tmax, t, u, v)) {
+            tmax = t;
+            best = {t, int(f), u, v};
+        }
+    }
+    return best;
+}
+
+TriangleMesh randomSoup(std::mt19937& rng, int count, float size) {
+    std::uniform_real_distribution<float> pos(-10, 10), off(-size, size);
+    TriangleMesh m;
+    for (int i = 0; i < count; ++i) {
+        Point3 c(pos(rng), pos(rng), pos(rng));
+        for (int k = 0; k < 3; ++k)
+            m.vertices.push_back(c + Point3(off(rng), off(rng), off(rng)));
+        m.faces.push_back({3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    return m;
+}
+
+RayRecord rayTowards(const Point3& from, const Point3& to) {
+    RayRecord r;
+    Point3 d = (to - from).Normalize();
+    r.origin[0] = from.x, r.origin[1] = from.y, r.origin[2] = from.z;
+    r.dir[0] = d.x, r.dir[1] = d.y, r.dir[2] = d.z;
+    return r;
+}
+
+void expectSameHit(const TriangleSet& set, const TriangleMesh& m, RayRecord ray) {
+    BruteHit expected = bruteForce(m, ray);
+    bool hit = set.intersect(ray);
+    ASSERT_EQ(hit, expected.face >= 0);
+    if (!hit)
+        return;
+    int face = int(set.record(std::uint32_t(ray.hitTriangle)).face);
+    EXPECT_EQ(float(ray.hitT), expected.t);
+    if (face != expected.face) {
+        // Two faces at exactly the same distance: either answer is the closest hit.
+        RayRecord probe = ray;
+        probe.tmax = std::numeric_limits<double>::infinity();
+        TriangleMesh only;
+        only.vertices = m.vertices;
+        only.faces = {m.faces[face]};
+        EXPECT_EQ(bruteForce(only, probe).t, expected.t);
+        return;
+    }
+    EXPECT_EQ(ray.hitCoords[0], expected.u);
+    EXPECT_EQ(ray.hitCoords[1], expected.v);
+}
+
+TEST(TriangleBvh, ClosestHitMatchesBruteForceOnRandomSoups) {
+    struct Case {
+        int triangles;
+        float size;
+        int threads;
+    } cases[] = {{1, 1, 1}, {7, 3, 1}, {500, 0.5f, 1}, {3000, 2, 4}, {20000, 0.3f, 8}};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-14, 14), unit(0, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.triangles);
+        TriangleMesh m = randomSoup(rng, c.triangles, c.size);
+        m.firstId = 0;
+        TriangleSet set;
+        set.addMesh(m);
+        set.build(c.threads);
+        for (int i = 0; i < 300; ++i) {
+            Point3 from(pos(rng), pos(rng), pos(rng));
+            // Aim at a vertex, an edge midpoint or inside a random face: the grazing cases.
+            const auto& f = m.faces[rng() % m.faces.size()];
+            Point3 a = m.vertices[f[0]], b = m.vertices[f[1]], cc = m.vertices[f[2]];
+            Point3 targets[] = {a,
+                                (a + b) * 0.5f,
+                                (b + cc) * 0.5f,
+                                a + (b - a) * unit(rng),
+                                (a + b + cc) / 3.0f,
+                                Point3(pos(rng), pos(rng), pos(rng))};
+            for (const Point3& t : targets)
+                expectSameHit(set, m, rayTowards(from, t));
+        }
+        // Axis-aligned rays have zero direction components, the slab test's NaN trap.
+        for (int i = 0; i < 200; ++i) {
+            const auto& f = m.faces[rng() % m.faces.size()];
+            Point3 t = (m.vertices[f[0]] + m.vertices[f[1]] + m.vertices[f[2]]) / 3.0f;
+            int axis = i % 3;
+            Point3 from = t;
+            from[axis] -= 30;
+            expectSameHit(set, m, rayTowards(from, t));
+        }
+    }
+}
+
+TEST(TriangleBvh, RespectsTheRayIntervalAndSkipId) {
+    TriangleMesh m;
+    m.vertices = {{-1, -1, 2}, {1, -1, 2}, {0, 1, 2}, {-1, -1, 5}, {1, -1, 5}, {0, 1, 5}};
+    m.faces = {{0, 1, 2}, {3, 4, 5}};
+    m.firstId = 100;
+    TriangleSet set;
+    set.addMesh(m);
+    set.build(1);
+    RayRecord r = rayTowards({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(set.intersect(r));
+    EXPECT_FLOAT_EQ(float(r.hitT), 2.0f);
+    EXPECT_EQ(r.hitId, 100);
+
+    RayRecord skip = rayTowards({0, 0, 0}, {0, 0, 1});
+    skip.skipId = 100;
+    ASSERT_TRUE(set.intersect(skip));
+    EXPECT_EQ(skip.hitId, 101);
+
+    RayRecord shortRay = rayTowards({0, 0, 0}, {0, 0, 1});
+    shortRay.tmax = 2.0;  // a hit exactly at tmax is no hit
+    EXPECT_FALSE(set.intersect(shortRay));
+
+    RayRecord late = rayTowards({0, 0, 0}, {0, 0, 1});
+    late.tmin = 3.0;
+    ASSERT_TRUE(set.intersect(late));
+    EXPECT_FLOAT_EQ(float(late.hitT), 5.0f);
+}
+
+TEST(TriangleBvh, FacesWithVerticesOutOfRangeAreDropped) {
+    TriangleMesh m;
+    m.vertices = {{-1, -1, 2}, {1, -1, 2}, {0, 1, 2}};
+    m.faces = {{0, 1, 7}, {0, -1, 2}, {0, 1, 2}};
+    TriangleSet set;
+    set.addMesh(m);
+    set.build(1);
+    EXPECT_EQ(set.triangleCount(), 1u);
+    RayRecord r = rayTowards({0, 0, 0}, {0, 0, 1});
+    ASSERT_TRUE(set.intersect(r));
+    EXPECT_EQ(set.record(std::uint32_t(r.hitTriangle)).face, 2u);
+}
+
+TEST(TriangleBvh, CoreHitRecordCarriesFaceBarycentricsAndNormals) {
+    LumoCore core;
+    TriangleMesh m;
+    m.vertices = {{-1, -1, 2}, {1, -1, 2}, {-1, 1, 2}};
+    m.faces = {{0, 1, 2}};
+    int first = core.addTriangleMesh(m);
+    core.compileScene();
+    LumoContext& ctx = core.rootContext(0);
+    double o[3] = {-0.5, -0.5, 0};
+    float d[3] = {0, 0, 1};
+    ctx.setRay(o, d, 0, 1e30);
+    HitRecord hit;
+    ASSERT_EQ(core.intersectScene(ctx, hit), 1);
+    EXPECT_EQ(hit.id, first);
+    EXPECT_EQ(hit.faceIndex, 0);
+    EXPECT_NEAR(hit.bary.x, 0.5f, 1e-6f);
+    EXPECT_NEAR(hit.bary.y, 0.25f, 1e-6f);
+    EXPECT_NEAR(hit.bary.z, 0.25f, 1e-6f);
+    EXPECT_NEAR(hit.point[2], 2.0, 1e-9);
+    EXPECT_NEAR(hit.geomNormal.z, 1.0f, 1e-6f);
+    ctx.takeHit(1, hit);
+    EXPECT_TRUE(ctx.backSide);  // the ray arrives on the side the normal points away from
+    EXPECT_NEAR(ctx.N().z, -1.0f, 1e-6f);
+    EXPECT_EQ(ctx.ClassID(), Class_ID(0x777f469e, 0x4b0675f2));
+}
+
+}  // namespace
+}  // namespace LumoUtils

@@ -1,0 +1,95 @@
+#include "lumocore/context.h"
+
+#include <cmath>
+
+#include "lumocore/core.h"
+
+namespace LumoUtils {
+
+Point3 LumoContext::P() {
+    return {float(hit.point[0]), float(hit.point[1]), float(hit.point[2])};
+}
+
+TimeValue LumoContext::CurTime() {
+    if (!core)
+        return 0;
+    const CameraData& cam = core->cameraData();
+    double t = core->isMotionBlur()
+                   ? cam.shutterOpen + (cam.shutterClose - cam.shutterOpen) * double(ray.time)
+                   : core->frameData().frameTime;
+    return TimeValue(std::lround(t));
+}
+
+Point3 LumoContext::UVW(int channel) {
+    return core ? core->surfaceShader().uvw(*this, channel) : hit.bary;
+}
+
+void LumoContext::setRay(const double origin[3], const float dir[3], double tmin, double tmax,
+                         std::int64_t skipId) {
+    ray = RayRecord();
+    for (int a = 0; a < 3; ++a) {
+        ray.origin[a] = origin[a];
+        ray.dir[a] = dir[a];
+    }
+    ray.tmin = tmin;
+    ray.tmax = tmax;
+    ray.skipId = skipId;
+    ray.time = parent ? parent->ray.time : ray.time;
+}
+
+LumoContext* LumoContext::spawnSecondary(RayKind secondaryKind) {
+    if (!core)
+        return nullptr;
+    LumoContext* s = core->acquireContext(threadIndex);
+    if (!s)
+        return nullptr;
+    int index = s->storeIndex;
+    *s = LumoContext();
+    s->storeIndex = index;
+    s->core = core;
+    s->threadIndex = threadIndex;
+    s->flags = flags & ~kContextFullShade;
+    s->rayDepth = rayDepth + 1;
+    s->kind = secondaryKind;
+    s->ray.time = ray.time;
+    s->channelWriter = channelWriter;
+    s->parent = this;
+    s->pixelX = pixelX;
+    s->pixelY = pixelY;
+    s->sampleIndex = sampleIndex;
+    s->samples = samples.child();
+    return s;
+}
+
+void LumoContext::releaseSecondary(LumoContext* secondary) {
+    if (core && secondary)
+        core->releaseContext(secondary);
+}
+
+void LumoContext::takeHit(int hitFlag, const HitRecord& record, int /*flags*/) {
+    if (!hitFlag) {
+        hitValid = false;
+        hit = HitRecord();
+        shadeable = nullptr;
+        shadeData = nullptr;
+        shadeInstance = nullptr;
+        surfaceProperties = nullptr;
+        return;
+    }
+    hit = record;
+    hitValid = true;
+    shadeable = record.shadeable;
+    shadeData = record.shadeData;
+    shadeInstance = record.shadeInstance;
+    surfaceProperties = record.surfaceProperties;
+    Point3 d(ray.dir[0], ray.dir[1], ray.dir[2]);
+    backSide = DotProd(record.geomNormal, d) > 0;
+    backFace = backSide ? 1 : 0;
+    // Shading sees the side the ray arrived on.
+    Point3 n = record.smoothNormal.Normalize();
+    shadingNormal = backSide ? -n : n;
+    normal_ = shadingNormal;
+    view_ = d;
+}
+
+}  // namespace LumoUtils

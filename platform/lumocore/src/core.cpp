@@ -1,0 +1,276 @@
+#include "lumocore/core.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene.h"
+
+namespace LumoUtils {
+
+namespace {
+constexpr int kContextsPerThread = 64;
+}
+
+struct LumoCore::ThreadState {
+    std::vector<std::unique_ptr<LumoContext>> store;
+    int used = 1;  // the root context is always in use
+    ChannelWriter writer;
+};
+
+LumoCore::LumoCore() : server_(log_), scene_(std::make_unique<Scene>()) {
+    beginFrame();
+}
+
+LumoCore::~LumoCore() {
+    endFrame();
+}
+
+void LumoCore::beginFrame() {
+    endFrame();
+    int threads = std::max(1, frame_.renderThreads);
+    frame_.renderThreads = threads;
+    server_.setThreadCount(threads);
+    threads_.clear();
+    for (int t = 0; t < threads; ++t) {
+        auto state = std::make_unique<ThreadState>();
+        state->writer.resize(int(frame_.channels.size()));
+        for (int i = 0; i < kContextsPerThread; ++i) {
+            state->store.push_back(std::make_unique<LumoContext>());
+            state->store.back()->storeIndex = i;
+        }
+        threads_.push_back(std::move(state));
+    }
+    for (int t = 0; t < threads; ++t) {
+        LumoContext& root = *threads_[t]->store[0];
+        root.core = this;
+        root.threadIndex = t;
+        root.channelWriter = &threads_[t]->writer;
+    }
+}
+
+void LumoCore::endFrame() {
+    server_.collapseAll(0);
+    server_.forgetTopLevelNodes();
+    scene_->clear();
+}
+
+int LumoCore::newPrimitiveID() {
+    return server_.newPrimitiveID();
+}
+
+void LumoCore::registerStaticPrimitive(GeometryGenerator* primitive, GeometryGenerator* owner,
+                                       int id) {
+    if (!primitive)
+        return;
+    scene_->unbounded.push_back({primitive, nullptr, owner, id});
+    scene_->compiled = false;
+}
+
+void LumoCore::registerStaticPrimitive(StaticDynamicPrimitive* primitive, GeometryGenerator* owner,
+                                       int id) {
+    if (!primitive)
+        return;
+    PrimItem item{primitive, nullptr, owner, id};
+    if (primitive->canExpand())
+        item.node = server_.newTopLevelNode(primitive, false);
+    scene_->primitives.add(item, primitiveBounds(primitive, false));
+    scene_->compiled = false;
+}
+
+void LumoCore::addDynamicPrimitive(StaticDynamicPrimitive* primitive, GeometryGenerator* owner,
+                                   int id) {
+    registerStaticPrimitive(primitive, owner, id);
+}
+
+void LumoCore::addMovingDynamicPrimitive(MovingDynamicPrimitive* primitive,
+                                         GeometryGenerator* owner, int id) {
+    if (!primitive)
+        return;
+    PrimItem item{primitive, nullptr, owner, id};
+    if (primitive->canExpand())
+        item.node = server_.newTopLevelNode(primitive, true);
+    scene_->primitives.add(item, primitiveBounds(primitive, true));
+    scene_->compiled = false;
+}
+
+int LumoCore::addTriangleMesh(const TriangleMesh& mesh) {
+    TriangleMesh copy = mesh;
+    if (copy.firstId < 0)
+        copy.firstId = server_.reserveIds(int(copy.faces.size()));
+    int first = copy.firstId;
+    scene_->triangles.addMesh(std::move(copy));
+    scene_->compiled = false;
+    return first;
+}
+
+void LumoCore::compileScene() {
+    int threads = std::max(1, frame_.renderThreads);
+    scene_->triangles.build(threads);
+    scene_->primitives.build(threads);
+    scene_->compiled = true;
+    log_.detail("Scene compiled: %zu triangles, %zu primitives, %zu unbounded",
+                scene_->triangles.triangleCount(), scene_->primitives.items().size(),
+                scene_->unbounded.size());
+}
+
+bool LumoCore::traceRay(RayRecord& ray, int thread) {
+    if (!scene_->compiled)
+        return false;
+    ray.hitPrimitive = nullptr;
+    ray.hitTriangle = -1;
+    ray.hitT = std::numeric_limits<double>::infinity();
+    scene_->triangles.intersect(ray);
+    for (const PrimItem& item : scene_->unbounded)
+        intersectLeaf(item, ray);
+    scene_->primitives.intersect(ray, thread, server_);
+    return ray.hasHit();
+}
+
+void LumoCore::fillHit(const RayRecord& ray, HitRecord& hit, int thread) {
+    hit = HitRecord();
+    hit.distance = ray.hitT;
+    for (int a = 0; a < 3; ++a)
+        hit.point[a] = ray.origin[a] + double(ray.dir[a]) * ray.hitT;
+    hit.id = ray.hitId;
+    if (ray.hitTriangle >= 0) {
+        const TriangleSet& tris = scene_->triangles;
+        const TriangleSet::Record& rec = tris.record(std::uint32_t(ray.hitTriangle));
+        const TriangleMesh& m = tris.mesh(rec.mesh);
+        const auto& f = m.faces[rec.face];
+        float u = ray.hitCoords[0], v = ray.hitCoords[1], w = 1.0f - u - v;
+        hit.faceIndex = int(rec.face);
+        hit.bary = Point3(w, u, v);
+        hit.faceBase = m.vertices[f[0]];
+        hit.faceEdge1 = m.vertices[f[1]] - hit.faceBase;
+        hit.faceEdge2 = m.vertices[f[2]] - hit.faceBase;
+        hit.geomNormal = CrossProd(hit.faceEdge1, hit.faceEdge2).Normalize();
+        hit.smoothNormal = hit.geomNormal;
+        if (!m.vertexNormals.empty()) {
+            Point3 n =
+                m.vertexNormals[f[0]] * w + m.vertexNormals[f[1]] * u + m.vertexNormals[f[2]] * v;
+            if (n.LengthSquared() > 0)
+                hit.smoothNormal = n.Normalize();
+        }
+        if (GeometryGenerator* owner = m.owner) {
+            hit.shadeable = owner->getShadeable(ray, hit, thread);
+            hit.shadeInstance = owner->getShadeInstance(ray, hit, thread);
+            hit.shadeData = owner->getShadeData(ray, hit, thread);
+            hit.surfaceProperties = owner->getSurfaceProperties(ray, hit, thread);
+        }
+        return;
+    }
+    GeometryGenerator* prim = ray.hitPrimitive;
+    hit.primitive = prim;
+    hit.geomNormal = prim->getGeomNormal(ray);
+    hit.smoothNormal = prim->getSmoothNormal(ray);
+    hit.shadeable = prim->getShadeable(ray, hit, thread);
+    hit.shadeInstance = prim->getShadeInstance(ray, hit, thread);
+    hit.shadeData = prim->getShadeData(ray, hit, thread);
+    hit.surfaceProperties = prim->getSurfaceProperties(ray, hit, thread);
+    // The primitive (or the owner it delegates to) has the last word on every field.
+    prim->setIntersectionData(ray, hit, thread);
+}
+
+int LumoCore::intersectScene(LumoContext& ctx, HitRecord& hit) {
+    int thread = ctx.threadIndex;
+    if (thread < 0 || thread >= int(threads_.size())) {
+        log_.error("intersectScene: render thread %d is not one of the frame's", thread);
+        return 0;
+    }
+    RayRecord ray = ctx.ray;
+    if (!traceRay(ray, thread))
+        return 0;
+    fillHit(ray, hit, thread);
+    ctx.ray.hitT = ray.hitT;
+    ctx.ray.hitPrimitive = ray.hitPrimitive;
+    ctx.ray.hitTriangle = ray.hitTriangle;
+    ctx.ray.hitId = ray.hitId;
+    std::copy(ray.hitCoords, ray.hitCoords + 3, ctx.ray.hitCoords);
+    std::copy(ray.hitVector0, ray.hitVector0 + 3, ctx.ray.hitVector0);
+    std::copy(ray.hitVector1, ray.hitVector1 + 3, ctx.ray.hitVector1);
+    std::copy(hit.point, hit.point + 3, ctx.lastHitPoint);
+    ctx.lastHitSurface = hit.id;
+    // The skip id keeps a continuing ray off the surface it leaves, so it may start at once.
+    ctx.continuationDistance = 0;
+    return 1;
+}
+
+void LumoCore::computeEnvironment(LumoContext& ctx) {
+    ctx.resultColor = environment_ ? environment_->lookup(ctx) : settings_.background;
+    ctx.resultTransparency = Color();
+}
+
+int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result) {
+    result = Color();
+    LumoContext* s = rc.spawnSecondary(RayKind::Occlusion);
+    if (!s) {
+        log_.warning("sampleAdaptive: no secondary context left at ray depth %d", rc.rayDepth);
+        return 0;
+    }
+    int minSamples = std::max(1, settings_.adaptiveMinSamples);
+    int maxSamples = std::max(minSamples, settings_.adaptiveMaxSamples);
+    Color sum;
+    double weightSum = 0, lumSum = 0, lumSq = 0;
+    int taken = 0;
+    while (taken < maxSamples) {
+        Color c;
+        float weight = 1.0f;
+        float u = rc.samples.next();
+        sampler.sampleColor(c, rc, *s, u, weight);
+        ++taken;
+        if (weight > 0 && std::isfinite(weight)) {
+            sum += c * weight;
+            weightSum += weight;
+            double lum = (c.r + c.g + c.b) / 3.0;
+            lumSum += lum;
+            lumSq += lum * lum;
+        }
+        if (taken >= minSamples && weightSum > 0) {
+            double n = double(taken);
+            double mean = lumSum / n;
+            double variance = std::max(0.0, lumSq / n - mean * mean);
+            if (std::sqrt(variance / n) < settings_.adaptiveThreshold)
+                break;
+        }
+    }
+    rc.releaseSecondary(s);
+    if (weightSum > 0)
+        result = sum * float(1.0 / weightSum);
+    sampler.multiplyResult(weightSum > 0 ? float(1.0 / weightSum) : 0.0f);
+    return taken;
+}
+
+float LumoCore::getSampleValue(LumoContext& ctx, int /*dimension*/) {
+    return ctx.samples.next();
+}
+
+LumoContext& LumoCore::rootContext(int thread) {
+    return *threads_.at(thread)->store[0];
+}
+
+ChannelWriter& LumoCore::channelWriter(int thread) {
+    return threads_.at(thread)->writer;
+}
+
+LumoContext* LumoCore::acquireContext(int thread) {
+    if (thread < 0 || thread >= int(threads_.size()))
+        return nullptr;
+    ThreadState& t = *threads_[thread];
+    if (t.used >= int(t.store.size()))
+        return nullptr;
+    return t.store[t.used++].get();
+}
+
+void LumoCore::releaseContext(LumoContext* ctx) {
+    int thread = ctx->threadIndex;
+    if (thread < 0 || thread >= int(threads_.size()))
+        return;
+    ThreadState& t = *threads_[thread];
+    if (ctx->storeIndex != t.used - 1 || t.store[ctx->storeIndex].get() != ctx) {
+        log_.error("releaseSecondary: contexts must be released newest first");
+        return;
+    }
+    --t.used;
+}
+
+}  // namespace LumoUtils

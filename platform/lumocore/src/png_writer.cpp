@@ -1,0 +1,43 @@
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "lumocore/framebuffer.h"
+
+namespace LumoUtils {
+
+bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+              std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (width <= 0 || height <= 0 || rgba.size() != std::size_t(width) * height * 4)
+        return fail("the image has no pixels or its size does not match its data");
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    if (!file)
+        return fail("cannot open \"" + path + "\" for writing");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png)
+        return fail("libpng could not start");
+    png_infop info = png_create_info_struct(png);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return fail("writing \"" + path + "\" failed");
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, rgba.data() + std::size_t(y) * width * 4);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(file.get()) != 0)
+        return fail("writing \"" + path + "\" failed");
+    return true;
+}
+
+}  // namespace LumoUtils

@@ -1,0 +1,192 @@
+#include "lumocore/render_loop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "lumocore/core.h"
+
+namespace LumoUtils {
+
+namespace {
+
+// Holds every render thread still between tiles while one of them collapses lazy geometry:
+// no ray is in flight then, so no thread can hold a pointer into what is freed.
+class CollapseGate {
+  public:
+    CollapseGate(DynamicPrimitiveServer& server, int threads) : server_(server), active_(threads) {}
+
+    bool wanted() const { return wanted_.load(std::memory_order_relaxed); }
+
+    void request() { wanted_.store(true, std::memory_order_relaxed); }
+
+    // Between tiles: wait for the others, and collapse when this thread is the last to arrive.
+    void arrive(int thread) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!wanted_.load())
+            return;
+        std::uint64_t generation = generation_;
+        ++waiting_;
+        if (waiting_ == active_) {
+            run(thread);
+            return;
+        }
+        cv_.wait(lock, [&] { return generation_ != generation; });
+    }
+
+    // A thread with no tiles left stops counting; if the others all wait, it collapses.
+    void leave(int thread) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        --active_;
+        if (wanted_.load() && active_ > 0 && waiting_ == active_)
+            run(thread);
+        else if (active_ == 0 && wanted_.load())
+            run(thread);
+    }
+
+  private:
+    void run(int thread) {
+        server_.collapseToBudget(thread);
+        wanted_.store(false);
+        waiting_ = 0;
+        ++generation_;
+        cv_.notify_all();
+    }
+
+    DynamicPrimitiveServer& server_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::atomic<bool> wanted_{false};
+    int active_;
+    int waiting_ = 0;
+    std::uint64_t generation_ = 0;
+};
+
+struct Tile {
+    int x0, y0, x1, y1;
+};
+
+void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& image,
+                const Tile& tile, int spp, int thread) {
+    LumoContext& root = core.rootContext(thread);
+    ChannelWriter& writer = core.channelWriter(thread);
+    int channels = std::min(writer.channelCount(), image.channelCount());
+    bool motionBlur = core.isMotionBlur();
+    for (int y = tile.y0; y < tile.y1; ++y) {
+        for (int x = tile.x0; x < tile.x1; ++x) {
+            AColor sum(0, 0, 0, 0);
+            for (int c = 0; c < channels; ++c)
+                image.channel(c, x, y) = Color();
+            for (int s = 0; s < spp; ++s) {
+                root.samples =
+                    SampleStream::forPixel(x, y, s, std::uint64_t(core.frameData().frameNumber));
+                CameraSample cs;
+                cs.imageX = float(x) + (spp > 1 ? root.samples.next() : 0.5f);
+                cs.imageY = float(y) + (spp > 1 ? root.samples.next() : 0.5f);
+                cs.lensU = root.samples.next();
+                cs.lensV = root.samples.next();
+                cs.time = motionBlur ? root.samples.next() : 0.0f;
+                writer.beginSample();
+                root.kind = RayKind::Camera;
+                root.rayDepth = 0;
+                root.flags = 0;
+                root.pixelX = x;
+                root.pixelY = y;
+                root.sampleIndex = s;
+                root.takeHit(0, HitRecord());
+                if (!camera.generateRay(cs, root.ray))
+                    continue;
+                HitRecord hit;
+                if (core.intersectScene(root, hit)) {
+                    root.takeHit(1, hit);
+                    root.resultColor = Color();
+                    root.resultTransparency = Color();
+                    core.surfaceShader().shade(root);
+                    const Color& c = root.resultColor;
+                    const Color& t = root.resultTransparency;
+                    float alpha = 1.0f - (t.r + t.g + t.b) / 3.0f;
+                    sum = AColor(sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + alpha);
+                } else {
+                    core.computeEnvironment(root);
+                    const Color& c = root.resultColor;
+                    sum = AColor(sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a);
+                }
+                for (int c = 0; c < channels; ++c)
+                    if (writer.written(c)) {
+                        const float* v = writer.value(c);
+                        image.channel(c, x, y) += Color(v[0], v[1], v[2]);
+                    }
+            }
+            float inv = 1.0f / float(spp);
+            image.pixel(x, y) = AColor(sum.r * inv, sum.g * inv, sum.b * inv, sum.a * inv);
+            for (int c = 0; c < channels; ++c)
+                image.channel(c, x, y) *= inv;
+        }
+    }
+}
+
+}  // namespace
+
+bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& image,
+                 const RenderOptions& options) {
+    if (image.width() <= 0 || image.height() <= 0) {
+        core.progressLog().error("Nothing to render: the image has no pixels");
+        return false;
+    }
+    int spp = std::clamp(options.samplesPerPixel, 1, 1 << 16);
+    int tileSize = std::clamp(options.tileSize, 1, 4096);
+    std::vector<Tile> tiles;
+    for (int y = 0; y < image.height(); y += tileSize)
+        for (int x = 0; x < image.width(); x += tileSize)
+            tiles.push_back({x, y, std::min(x + tileSize, image.width()),
+                             std::min(y + tileSize, image.height())});
+    int threads = std::max(1, core.getNumThreads());
+    DynamicPrimitiveServer& server = core.primitiveServer();
+    CollapseGate gate(server, threads);
+    std::atomic<int> next{0};
+    std::mutex progressMutex;
+    int done = 0;
+    auto work = [&](int thread) {
+        for (;;) {
+            int i = next.fetch_add(1);
+            if (i >= int(tiles.size()))
+                break;
+            renderTile(core, camera, image, tiles[i], spp, thread);
+            if (options.progress) {
+                std::lock_guard<std::mutex> lock(progressMutex);
+                options.progress(++done, int(tiles.size()));
+            }
+            if (server.overBudget())
+                gate.request();
+            if (gate.wanted())
+                gate.arrive(thread);
+        }
+        gate.leave(thread);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work, t);
+    work(0);
+    for (auto& t : pool)
+        t.join();
+    return true;
+}
+
+std::function<void(int, int)> stderrProgressBar(const char* label) {
+    return [label](int done, int total) {
+        const int width = 40;
+        int filled = total > 0 ? done * width / total : width;
+        std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", label, filled,
+                     "########################################", width - filled, "",
+                     total > 0 ? done * 100 / total : 100);
+        if (done >= total)
+            std::fprintf(stderr, "\n");
+        std::fflush(stderr);
+    };
+}
+
+}  // namespace LumoUtils
