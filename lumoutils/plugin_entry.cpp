@@ -23,10 +23,15 @@ BOOL DllMain(HINSTANCE module, DWORD, LPVOID) {
 const char* GetString(int id) {
     if (!hInstance)
         return nullptr;
-    return LoadStringA(hInstance, static_cast<UINT>(id), stringBuffer, sizeof stringBuffer) ? stringBuffer
-                                                                                             : nullptr;
+    return LoadStringA(hInstance, static_cast<UINT>(id), stringBuffer, sizeof stringBuffer)
+               ? stringBuffer
+               : nullptr;
 }
 
-const char* LibDescription() { return GetString(1); }
+const char* LibDescription() {
+    return GetString(1);
+}
 
-unsigned long LibVersion() { return LumoUtils::kHostSdkVersion; }
+unsigned long LibVersion() {
+    return LumoUtils::kHostSdkVersion;
+}

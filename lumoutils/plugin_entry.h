@@ -27,13 +27,13 @@ LUMO_EXPORT ClassDesc* LibClassDesc(int i);
 
 // Defines LibNumberClasses and LibClassDesc from the functions that answer the library's
 // class descriptors, in index order:  LUMO_PLUGIN_CLASSES(GetLumoFurDesc)
-#define LUMO_PLUGIN_CLASSES(...)                                                      \
-    namespace {                                                                       \
-    ClassDesc* (*const lumoClassDescs[])() = {__VA_ARGS__};                           \
-    }                                                                                 \
-    LUMO_EXPORT int LibNumberClasses() {                                              \
-        return static_cast<int>(sizeof lumoClassDescs / sizeof lumoClassDescs[0]);    \
-    }                                                                                 \
-    LUMO_EXPORT ClassDesc* LibClassDesc(int i) {                                      \
-        return i >= 0 && i < LibNumberClasses() ? lumoClassDescs[i]() : nullptr;      \
+#define LUMO_PLUGIN_CLASSES(...)                                                   \
+    namespace {                                                                    \
+    ClassDesc* (*const lumoClassDescs[])() = {__VA_ARGS__};                        \
+    }                                                                              \
+    LUMO_EXPORT int LibNumberClasses() {                                           \
+        return static_cast<int>(sizeof lumoClassDescs / sizeof lumoClassDescs[0]); \
+    }                                                                              \
+    LUMO_EXPORT ClassDesc* LibClassDesc(int i) {                                   \
+        return i >= 0 && i < LibNumberClasses() ? lumoClassDescs[i]() : nullptr;   \
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "list_command.h"
+#include "params_command.h"
 #include "plugin_loader.h"
 
 namespace {
@@ -31,6 +32,11 @@ int main(int argc, char** argv) {
         plugins.loadFolder(args.empty() ? lumohost::defaultPluginFolder() : args[0]);
         lumohost::printPluginList(plugins, std::cout, std::cerr);
         return plugins.libraries().empty() ? 1 : 0;
+    }
+    if (command == "params") {
+        lumohost::PluginSet plugins;
+        int rc = lumohost::runParams(args, plugins, std::cout, std::cerr);
+        return rc == 2 ? usage() : rc;
     }
     return usage();
 }

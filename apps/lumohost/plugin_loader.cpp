@@ -34,8 +34,11 @@ bool isPluginFile(const std::string& path) {
 
 PluginSet::~PluginSet() {
     // Unload in reverse order of loading, as the host does at exit.
-    for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it)
+    for (auto it = loaded_.rbegin(); it != loaded_.rend(); ++it) {
+        for (ClassDesc* cd : it->classes)
+            host::ClassDirectory::instance().remove(cd);
         FreeLibrary(it->module);
+    }
 }
 
 void PluginSet::loadFolder(const std::string& folder) {
@@ -93,6 +96,9 @@ bool PluginSet::load(const std::string& path) {
             return refuse(module, "LibClassDesc(" + std::to_string(i) + ") answers no class");
         lib.classes.push_back(cd);
     }
+    // Only a library accepted whole makes its classes known to the host.
+    for (ClassDesc* cd : lib.classes)
+        host::ClassDirectory::instance().add(cd);
     loaded_.push_back(std::move(lib));
     return true;
 }

@@ -7,7 +7,7 @@
 using SClass_ID = std::uint32_t;
 
 class Class_ID {
-public:
+  public:
     constexpr Class_ID() = default;
     constexpr Class_ID(std::uint32_t a, std::uint32_t b) : a_(a), b_(b) {}
     constexpr std::uint32_t PartA() const { return a_; }
@@ -15,7 +15,7 @@ public:
     constexpr bool operator==(const Class_ID&) const = default;
     constexpr auto operator<=>(const Class_ID&) const = default;
 
-private:
+  private:
     std::uint32_t a_ = 0xffffffff, b_ = 0xffffffff;
 };
 
@@ -31,6 +31,9 @@ using Interface_ID = Class_ID;
 
 // Super classes the suite registers or asks about.
 constexpr SClass_ID GEN_HELPER_CLASS_ID = 0x0;
+constexpr SClass_ID BASENODE_CLASS_ID = 0x1;
+constexpr SClass_ID PARAMETER_BLOCK2_CLASS_ID = 0x82;
+constexpr SClass_ID REF_TARGET_CLASS_ID = 0x200;
 constexpr SClass_ID GEOMOBJECT_CLASS_ID = 0x10;
 constexpr SClass_ID CAMERA_CLASS_ID = 0x20;
 constexpr SClass_ID LIGHT_CLASS_ID = 0x30;
@@ -41,7 +44,7 @@ constexpr SClass_ID WSM_CLASS_ID = 0x820;
 constexpr SClass_ID MATERIAL_CLASS_ID = 0xc00;
 constexpr SClass_ID TEXMAP_CLASS_ID = 0xc10;
 constexpr SClass_ID RENDERER_CLASS_ID = 0x900;
-constexpr SClass_ID RENDER_ELEMENT_CLASS_ID = 0x9d0;
+constexpr SClass_ID RENDER_ELEMENT_CLASS_ID = 0x1150;
 constexpr SClass_ID CTRL_FLOAT_CLASS_ID = 0x9003;
 constexpr SClass_ID CTRL_POSITION_CLASS_ID = 0x900b;
 constexpr SClass_ID CTRL_ROTATION_CLASS_ID = 0x900c;

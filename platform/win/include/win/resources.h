@@ -12,14 +12,27 @@ struct StringResource {
     const char* text;
 };
 
-// Control kinds a dialog template can hold.
-enum class ControlKind { Static, Edit, Spinner, Button, CheckBox, RadioButton, GroupBox, CustomButton };
+// Control kinds a dialog template can hold. Spinner is the host's spinner custom control (its
+// edit box is a separate Edit control); CustomButton the host's push/pick/map button.
+enum class ControlKind {
+    Static,
+    Edit,
+    Spinner,
+    Button,
+    CheckBox,
+    RadioButton,
+    GroupBox,
+    CustomButton
+};
 
 struct ControlTemplate {
     int id;
     ControlKind kind;
     const char* text;
     bool disabled;  // created disabled (the template's WS_DISABLED style)
+    // Starts a new group (WS_GROUP): the radio buttons from here to the next group start
+    // exclude one another.
+    bool group = false;
 };
 
 struct DialogTemplate {
@@ -40,5 +53,7 @@ struct ResourceTable {
 
 // The symbol the loader looks up in a module for its resources.
 #define LUMO_RESOURCE_SYMBOL "LumoResources"
-#define LUMO_RESOURCE_TABLE(table) \
-    LUMO_EXPORT const win::ResourceTable* LumoResources() { return &(table); }
+#define LUMO_RESOURCE_TABLE(table)                          \
+    LUMO_EXPORT const win::ResourceTable* LumoResources() { \
+        return &(table);                                    \
+    }

@@ -1,0 +1,115 @@
+// The host's core interface: a headless scene in memory (nodes, selection, current time),
+// the command-mode stack and the command panel's rollup pages.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/inode.h"
+
+class MouseCallBack {
+  public:
+    virtual ~MouseCallBack() = default;
+};
+class ChangeForegroundCallback {
+  public:
+    virtual ~ChangeForegroundCallback() = default;
+};
+
+// A mode of the viewports' mouse (creation, selection, ...).
+class CommandMode {
+  public:
+    virtual ~CommandMode() = default;
+    virtual int Class() = 0;
+    virtual int ID() = 0;
+    virtual MouseCallBack* MouseProc(int* numPoints) = 0;
+    virtual ChangeForegroundCallback* ChangeFGProc() = 0;
+    virtual BOOL ChangeFG(CommandMode* oldMode) = 0;
+    virtual void EnterMode() = 0;
+    virtual void ExitMode() = 0;
+};
+constexpr int CREATE_COMMAND = 9;  // CommandMode::Class of creation modes
+
+constexpr int ROLLUP_CAT_STANDARD = 4000;
+
+// A rollout page open in the command panel.
+struct RollupPage {
+    HWND window;
+    std::string title;
+    int category;
+};
+
+class Interface {
+  public:
+    Interface();
+    virtual ~Interface();
+
+    // Time
+    virtual TimeValue GetTime() { return time_; }
+    virtual void SetTime(TimeValue t, BOOL redraw = TRUE);
+    // Animate mode: while on, setting an animatable value sets a key.
+    virtual void SetAnimateButtonState(BOOL on) { animate_ = on != FALSE; }
+    virtual BOOL GetAnimateButtonState() { return animate_ ? TRUE : FALSE; }
+    virtual void SuspendSetKeyMode() { ++setKeySuspended_; }
+    virtual void ResumeSetKeyMode() {
+        if (setKeySuspended_ > 0)
+            --setKeySuspended_;
+    }
+
+    // Scene
+    virtual INode* GetRootNode() { return root_; }
+    // A new node holding `object`, a child of the root, named after the object.
+    virtual INode* CreateObjectNode(Object* object);
+    virtual void DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
+    virtual INode* GetINodeByName(const char* name);
+    // Every node under the root, parents before children.
+    std::vector<INode*> SceneNodes();
+    // Deletes every node; the time goes back to 0.
+    void ResetScene();
+
+    // Selection
+    virtual int GetSelNodeCount() { return static_cast<int>(selection_.size()); }
+    virtual INode* GetSelNode(int i);
+    virtual void SelectNode(INode* node, int clearSel = 1);
+    virtual void ClearNodeSelection(BOOL redraw = TRUE);
+    bool IsSelected(INode* node) const;
+
+    // Command modes
+    virtual void PushCommandMode(CommandMode* mode);
+    virtual void PopCommandMode();
+    virtual void SetCommandMode(CommandMode* mode);
+    virtual CommandMode* GetCommandMode();
+    virtual void DeleteMode(CommandMode* mode);
+    virtual void StopCreating() { stopCreatingRequests_++; }
+    int StopCreatingRequests() const { return stopCreatingRequests_; }
+
+    // Rollup pages of the command panel: a dialog of the module, created under the panel.
+    virtual HWND AddRollupPage(HINSTANCE module, int dialogId, DLGPROC proc, const char* title,
+                               LPARAM param = 0, DWORD flags = 0,
+                               int category = ROLLUP_CAT_STANDARD);
+    virtual HWND AddRollupPage(HINSTANCE module, const win::DialogTemplate* dialog, DLGPROC proc,
+                               const char* title, LPARAM param = 0, DWORD flags = 0,
+                               int category = ROLLUP_CAT_STANDARD);
+    virtual void DeleteRollupPage(HWND page);
+    const std::vector<RollupPage>& RollupPages() const { return rollups_; }
+
+    virtual void RedrawViews(TimeValue, DWORD = 0) { ++redraws_; }
+    int RedrawCount() const { return redraws_; }
+
+  private:
+    void forgetNode(INode* node);
+
+    TimeValue time_ = 0;
+    bool animate_ = false;
+    int setKeySuspended_ = 0;
+    INode* root_;
+    std::vector<INode*> selection_;
+    std::vector<CommandMode*> modes_;
+    std::vector<RollupPage> rollups_;
+    int stopCreatingRequests_ = 0;
+    int redraws_ = 0;
+};
+
+// The one interface of the running host.
+Interface* GetCOREInterface();

@@ -1,0 +1,37 @@
+// Scene objects: what a node shows after its pipeline is evaluated.
+#pragma once
+
+#include "host/box3.h"
+#include "host/ref.h"
+
+class Object;
+class INode;
+class ViewExp;
+class CreateMouseCallBack;
+
+// The result of evaluating a node's object at a time.
+struct ObjectState {
+    Object* obj = nullptr;
+    ObjectState() = default;
+    explicit ObjectState(Object* o) : obj(o) {}
+};
+
+class Object : public ReferenceTarget {
+  public:
+    virtual ObjectState Eval(TimeValue t) = 0;
+    virtual Interval ObjectValidity(TimeValue) { return FOREVER; }
+    virtual int CanConvertToType(Class_ID) { return 0; }
+    virtual Object* ConvertToType(TimeValue, Class_ID) { return nullptr; }
+    virtual void InitNodeName(MSTR& name) { name = "Object"; }
+    virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
+    virtual int DoOwnSelectHilite() { return 0; }
+    virtual void GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
+    virtual void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vp, Box3& box);
+    // The object's box, transformed by `tm` when one is given.
+    virtual void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE);
+};
+
+class GeomObject : public Object {
+  public:
+    SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+};

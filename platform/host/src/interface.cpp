@@ -1,0 +1,164 @@
+#include "host/interface.h"
+
+#include <algorithm>
+
+Interface::Interface() : root_(new INode) {
+    root_->isRoot_ = true;
+    root_->SetName("Scene Root");
+}
+
+Interface::~Interface() {
+    ResetScene();
+    delete root_;
+}
+
+void Interface::SetTime(TimeValue t, BOOL) {
+    time_ = t;
+}
+
+INode* Interface::CreateObjectNode(Object* object) {
+    auto* node = new INode;
+    if (object) {
+        MSTR name;
+        object->InitNodeName(name);
+        node->SetName(name.c_str());
+    }
+    node->SetObjectRef(object);
+    root_->AttachChild(node);
+    return node;
+}
+
+void Interface::forgetNode(INode* node) {
+    std::erase(selection_, node);
+    // Children go up to the deleted node's parent, as the host keeps them in the scene.
+    INode* parent = node->parent_ ? node->parent_ : root_;
+    while (!node->children_.empty())
+        parent->AttachChild(node->children_.back());
+}
+
+void Interface::DeleteNode(INode* node, BOOL, BOOL) {
+    if (!node || node == root_ || node->deleting())
+        return;
+    forgetNode(node);
+    node->DeleteMe();
+}
+
+INode* Interface::GetINodeByName(const char* name) {
+    if (!name)
+        return nullptr;
+    for (INode* n : SceneNodes())
+        if (std::string(n->GetName()) == name)
+            return n;
+    return nullptr;
+}
+
+std::vector<INode*> Interface::SceneNodes() {
+    std::vector<INode*> nodes;
+    std::vector<INode*> todo(root_->children_.rbegin(), root_->children_.rend());
+    while (!todo.empty()) {
+        INode* n = todo.back();
+        todo.pop_back();
+        nodes.push_back(n);
+        todo.insert(todo.end(), n->children_.rbegin(), n->children_.rend());
+    }
+    return nodes;
+}
+
+void Interface::ResetScene() {
+    while (!root_->children_.empty())
+        DeleteNode(root_->children_.back());
+    selection_.clear();
+    time_ = 0;
+}
+
+INode* Interface::GetSelNode(int i) {
+    return i >= 0 && i < GetSelNodeCount() ? selection_[i] : nullptr;
+}
+
+void Interface::SelectNode(INode* node, int clearSel) {
+    if (clearSel)
+        selection_.clear();
+    if (node && node != root_ && !IsSelected(node))
+        selection_.push_back(node);
+}
+
+void Interface::ClearNodeSelection(BOOL) {
+    selection_.clear();
+}
+
+bool Interface::IsSelected(INode* node) const {
+    return std::find(selection_.begin(), selection_.end(), node) != selection_.end();
+}
+
+void Interface::PushCommandMode(CommandMode* mode) {
+    if (!mode)
+        return;
+    if (!modes_.empty())
+        modes_.back()->ExitMode();
+    modes_.push_back(mode);
+    mode->EnterMode();
+}
+
+void Interface::PopCommandMode() {
+    if (modes_.empty())
+        return;
+    modes_.back()->ExitMode();
+    modes_.pop_back();
+    if (!modes_.empty())
+        modes_.back()->EnterMode();
+}
+
+void Interface::SetCommandMode(CommandMode* mode) {
+    if (!modes_.empty()) {
+        modes_.back()->ExitMode();
+        modes_.pop_back();
+    }
+    if (mode) {
+        modes_.push_back(mode);
+        mode->EnterMode();
+    }
+}
+
+CommandMode* Interface::GetCommandMode() {
+    return modes_.empty() ? nullptr : modes_.back();
+}
+
+void Interface::DeleteMode(CommandMode* mode) {
+    bool current = GetCommandMode() == mode;
+    if (current)
+        mode->ExitMode();
+    std::erase(modes_, mode);
+    if (current && !modes_.empty())
+        modes_.back()->EnterMode();
+}
+
+HWND Interface::AddRollupPage(HINSTANCE module, int dialogId, DLGPROC proc, const char* title,
+                              LPARAM param, DWORD flags, int category) {
+    return AddRollupPage(module, win::findDialog(module, dialogId), proc, title, param, flags,
+                         category);
+}
+
+HWND Interface::AddRollupPage(HINSTANCE module, const win::DialogTemplate* dialog, DLGPROC proc,
+                              const char* title, LPARAM param, DWORD, int category) {
+    if (!dialog)
+        return nullptr;
+    HWND page = CreateDialogIndirectParamA(module, dialog, nullptr, proc, param);
+    if (page)
+        rollups_.push_back({page, title ? title : "", category});
+    return page;
+}
+
+void Interface::DeleteRollupPage(HWND page) {
+    auto it = std::find_if(rollups_.begin(), rollups_.end(),
+                           [&](const RollupPage& r) { return r.window == page; });
+    if (it == rollups_.end())
+        return;
+    rollups_.erase(it);
+    DestroyWindow(page);
+}
+
+Interface* GetCOREInterface() {
+    // Never destroyed: at exit the plug-ins whose objects the scene holds may be gone already.
+    static Interface* core = new Interface;
+    return core;
+}

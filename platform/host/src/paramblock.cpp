@@ -1,0 +1,472 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "host/inode.h"
+#include "host/interface.h"
+#include "host/ioapi.h"
+#include "host/iparamb2.h"
+#include "host/iparamm2.h"
+#include "host/texmap.h"
+
+namespace {
+
+bool isIntegral(ParamType2 type) {
+    switch (BaseType(type)) {
+        case TYPE_INT:
+        case TYPE_BOOL:
+        case TYPE_TIMEVALUE:
+        case TYPE_RADIOBTN_INDEX:
+        case TYPE_INDEX:
+            return true;
+        default:
+            return false;
+    }
+}
+
+int toInt(double v) {
+    if (!(v >= std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (v > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(v);
+}
+
+// Narrows `valid` to the span around t over which keyed values read as they do at t.
+template <typename Get>
+auto interpolate(const std::vector<IParamBlock2::Key>& keys, TimeValue t, Interval& valid,
+                 Get get) {
+    if (t <= keys.front().t) {
+        valid &= Interval(TIME_NegInfinity, keys.front().t);
+        return get(keys.front());
+    }
+    if (t >= keys.back().t) {
+        valid &= Interval(keys.back().t, TIME_PosInfinity);
+        return get(keys.back());
+    }
+    auto next =
+        std::upper_bound(keys.begin(), keys.end(), t,
+                         [](TimeValue time, const IParamBlock2::Key& k) { return time < k.t; });
+    auto prev = next - 1;
+    valid &= Interval(t, t);
+    double f = double(t - prev->t) / double(next->t - prev->t);
+    return get(*prev) * (1.0 - f) + get(*next) * f;
+}
+
+void setKey(std::vector<IParamBlock2::Key>& keys, const IParamBlock2::Key& key) {
+    auto it =
+        std::lower_bound(keys.begin(), keys.end(), key.t,
+                         [](const IParamBlock2::Key& k, TimeValue time) { return k.t < time; });
+    if (it != keys.end() && it->t == key.t)
+        *it = key;
+    else
+        keys.insert(it, key);
+}
+
+struct PointMix {
+    Point3 p;
+    PointMix operator*(double s) const { return {p * static_cast<float>(s)}; }
+    PointMix operator+(const PointMix& b) const { return {p + b.p}; }
+};
+
+bool animating() {
+    return GetCOREInterface()->GetAnimateButtonState() != FALSE;
+}
+
+}  // namespace
+
+IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) {
+    return desc ? new IParamBlock2(desc, owner) : nullptr;
+}
+
+IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
+    : desc_(desc), owner_(owner) {
+    entries_.reserve(desc_->paramdefs.size());
+    for (const ParamDef& def : desc_->paramdefs) {
+        Entry e{&def, std::vector<Value>(IsTab(def.type) ? std::max(0, def.tab_size) : 1)};
+        for (Value& v : e.values)
+            initValue(def, v);
+        entries_.push_back(std::move(e));
+    }
+}
+
+IParamBlock2::~IParamBlock2() {
+    if (map_)
+        map_->SetParamBlock(nullptr);
+}
+
+void IParamBlock2::initValue(const ParamDef& def, Value& v) {
+    v = Value();
+    v.num = clamp(def, def.default_value);
+    v.p = def.default_point;
+    v.text = def.default_text;
+}
+
+double IParamBlock2::clamp(const ParamDef& def, double v) const {
+    if (def.has_range)
+        v = std::clamp(v, std::min(def.range_low, def.range_high),
+                       std::max(def.range_low, def.range_high));
+    return isIntegral(def.type) ? static_cast<double>(toInt(std::round(v))) : v;
+}
+
+IParamBlock2::Entry* IParamBlock2::find(ParamID id) {
+    for (Entry& e : entries_)
+        if (e.def->ID == id)
+            return &e;
+    return nullptr;
+}
+
+IParamBlock2::Value* IParamBlock2::value(ParamID id, int tabIndex, Entry** entry) {
+    Entry* e = find(id);
+    if (entry)
+        *entry = e;
+    if (!e || tabIndex < 0 || tabIndex >= static_cast<int>(e->values.size()))
+        return nullptr;
+    return &e->values[tabIndex];
+}
+
+ParamType2 IParamBlock2::GetParameterType(ParamID id) {
+    Entry* e = find(id);
+    return e ? e->def->type : TYPE_INT;
+}
+
+void IParamBlock2::changed(ParamID id, int tabIndex) {
+    lastNotifyID_ = id;
+    lastNotifyTab_ = tabIndex;
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    if (map_)
+        map_->Invalidate(id, tabIndex);
+}
+
+BOOL IParamBlock2::setNumber(ParamID id, TimeValue t, double v, int tabIndex) {
+    Entry* e = nullptr;
+    Value* val = value(id, tabIndex, &e);
+    if (!val || !IsNumberType(e->def->type) || !std::isfinite(v))
+        return FALSE;
+    v = clamp(*e->def, v);
+    if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
+        if (val->keys.empty())
+            val->keys.push_back({0, val->num, val->p});
+        setKey(val->keys, {t, v, {}});
+    } else {
+        val->num = v;
+    }
+    changed(id, tabIndex);
+    return TRUE;
+}
+
+BOOL IParamBlock2::setVector(ParamID id, TimeValue t, const Point3& v, int tabIndex) {
+    Entry* e = nullptr;
+    Value* val = value(id, tabIndex, &e);
+    if (!val || !IsVectorType(e->def->type))
+        return FALSE;
+    if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
+        if (val->keys.empty())
+            val->keys.push_back({0, val->num, val->p});
+        setKey(val->keys, {t, 0, v});
+    } else {
+        val->p = v;
+    }
+    changed(id, tabIndex);
+    return TRUE;
+}
+
+BOOL IParamBlock2::setRef(ParamID id, ReferenceTarget* target, int tabIndex) {
+    Entry* e = nullptr;
+    Value* val = value(id, tabIndex, &e);
+    if (!val || !IsRefType(e->def->type))
+        return FALSE;
+    ParamType2 type = BaseType(e->def->type);
+    if (target && ((type == TYPE_INODE && !dynamic_cast<INode*>(target)) ||
+                   (type == TYPE_TEXMAP && !dynamic_cast<Texmap*>(target)) ||
+                   (type == TYPE_MTL && !dynamic_cast<Mtl*>(target))))
+        return FALSE;
+    if (val->ref < 0) {
+        val->ref = static_cast<int>(refs_.size());
+        refs_.push_back(nullptr);
+    }
+    ReplaceReference(val->ref, target);
+    changed(id, tabIndex);
+    return TRUE;
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, float v, int tab) {
+    return setNumber(id, t, v, tab);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, int v, int tab) {
+    return setNumber(id, t, v, tab);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Point3& v, int tab) {
+    return setVector(id, t, v, tab);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, const Color& v, int tab) {
+    return setVector(id, t, Point3(v.r, v.g, v.b), tab);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const char* v, int tab) {
+    Entry* e = nullptr;
+    Value* val = value(id, tab, &e);
+    if (!val || !IsTextType(e->def->type))
+        return FALSE;
+    val->text = v ? v : "";
+    changed(id, tab);
+    return TRUE;
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, ReferenceTarget* v, int tab) {
+    return setRef(id, v, tab);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, INode* v, int tab) {
+    return setRef(id, v, tab);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, Texmap* v, int tab) {
+    return setRef(id, v, tab);
+}
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, Mtl* v, int tab) {
+    return setRef(id, v, tab);
+}
+
+BOOL IParamBlock2::getNumber(ParamID id, TimeValue t, double& v, Interval& valid, int tabIndex) {
+    Entry* e = nullptr;
+    Value* val = value(id, tabIndex, &e);
+    if (!val || !IsNumberType(e->def->type))
+        return FALSE;
+    v = val->keys.empty() ? val->num
+                          : interpolate(val->keys, t, valid, [](const Key& k) { return k.num; });
+    if (isIntegral(e->def->type))
+        v = std::round(v);
+    return TRUE;
+}
+
+BOOL IParamBlock2::getVector(ParamID id, TimeValue t, Point3& v, Interval& valid, int tabIndex) {
+    Entry* e = nullptr;
+    Value* val = value(id, tabIndex, &e);
+    if (!val || !IsVectorType(e->def->type))
+        return FALSE;
+    v = val->keys.empty()
+            ? val->p
+            : interpolate(val->keys, t, valid, [](const Key& k) { return PointMix{k.p}; }).p;
+    return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, float& v, Interval& valid, int tab) {
+    double d = 0;
+    BOOL ok = getNumber(id, t, d, valid, tab);
+    if (ok)
+        v = static_cast<float>(d);
+    return ok;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, int& v, Interval& valid, int tab) {
+    double d = 0;
+    BOOL ok = getNumber(id, t, d, valid, tab);
+    if (ok)
+        v = toInt(d);
+    return ok;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point3& v, Interval& valid, int tab) {
+    return getVector(id, t, v, valid, tab);
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Color& v, Interval& valid, int tab) {
+    Point3 p;
+    BOOL ok = getVector(id, t, p, valid, tab);
+    if (ok)
+        v = Color(p);
+    return ok;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, const char*& v, Interval&, int tab) {
+    Entry* e = nullptr;
+    Value* val = value(id, tab, &e);
+    if (!val || !IsTextType(e->def->type))
+        return FALSE;
+    v = val->text.c_str();
+    return TRUE;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, ReferenceTarget*& v, Interval&, int tab) {
+    Entry* e = nullptr;
+    Value* val = value(id, tab, &e);
+    if (!val || !IsRefType(e->def->type))
+        return FALSE;
+    v = val->ref >= 0 ? refs_[val->ref] : nullptr;
+    return TRUE;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, INode*& v, Interval& valid, int tab) {
+    ReferenceTarget* r = nullptr;
+    BOOL ok = GetValue(id, t, r, valid, tab);
+    v = dynamic_cast<INode*>(r);
+    return ok;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& valid, int tab) {
+    ReferenceTarget* r = nullptr;
+    BOOL ok = GetValue(id, t, r, valid, tab);
+    v = dynamic_cast<Texmap*>(r);
+    return ok;
+}
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Mtl*& v, Interval& valid, int tab) {
+    ReferenceTarget* r = nullptr;
+    BOOL ok = GetValue(id, t, r, valid, tab);
+    v = dynamic_cast<Mtl*>(r);
+    return ok;
+}
+
+namespace {
+template <typename T>
+T read(IParamBlock2* pb, ParamID id, TimeValue t, int tab) {
+    T v{};
+    Interval valid = FOREVER;
+    pb->GetValue(id, t, v, valid, tab);
+    return v;
+}
+}  // namespace
+
+float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tab) {
+    return read<float>(this, id, t, tab);
+}
+int IParamBlock2::GetInt(ParamID id, TimeValue t, int tab) {
+    return read<int>(this, id, t, tab);
+}
+Point3 IParamBlock2::GetPoint3(ParamID id, TimeValue t, int tab) {
+    return read<Point3>(this, id, t, tab);
+}
+Color IParamBlock2::GetColor(ParamID id, TimeValue t, int tab) {
+    return read<Color>(this, id, t, tab);
+}
+const char* IParamBlock2::GetStr(ParamID id, TimeValue t, int tab) {
+    const char* s = nullptr;
+    Interval valid = FOREVER;
+    return GetValue(id, t, s, valid, tab) ? s : nullptr;
+}
+ReferenceTarget* IParamBlock2::GetReferenceTarget(ParamID id, TimeValue t, int tab) {
+    return read<ReferenceTarget*>(this, id, t, tab);
+}
+INode* IParamBlock2::GetINode(ParamID id, TimeValue t, int tab) {
+    return read<INode*>(this, id, t, tab);
+}
+Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tab) {
+    return read<Texmap*>(this, id, t, tab);
+}
+Mtl* IParamBlock2::GetMtl(ParamID id, TimeValue t, int tab) {
+    return read<Mtl*>(this, id, t, tab);
+}
+
+int IParamBlock2::Count(ParamID id) {
+    Entry* e = find(id);
+    return e ? static_cast<int>(e->values.size()) : 0;
+}
+
+int IParamBlock2::SetCount(ParamID id, int n) {
+    constexpr int kMaxTable = 1 << 20;
+    Entry* e = find(id);
+    if (!e || !IsTab(e->def->type) || n < 0 || n > kMaxTable)
+        return 0;
+    int old = static_cast<int>(e->values.size());
+    if (n < old)
+        return Delete(id, n, old - n), n;
+    e->values.resize(n);
+    for (int i = old; i < n; ++i)
+        initValue(*e->def, e->values[i]);
+    changed(id, -1);
+    return n;
+}
+
+int IParamBlock2::Delete(ParamID id, int start, int num) {
+    Entry* e = find(id);
+    if (!e || !IsTab(e->def->type) || start < 0 || num <= 0 ||
+        start >= static_cast<int>(e->values.size()))
+        return 0;
+    num = std::min(num, static_cast<int>(e->values.size()) - start);
+    for (int i = start; i < start + num; ++i)
+        if (e->values[i].ref >= 0)
+            ReplaceReference(e->values[i].ref, nullptr);
+    e->values.erase(e->values.begin() + start, e->values.begin() + start + num);
+    changed(id, -1);
+    return num;
+}
+
+int IParamBlock2::NumKeys(ParamID id, int tab) {
+    Value* v = value(id, tab);
+    return v ? static_cast<int>(v->keys.size()) : 0;
+}
+
+Interval IParamBlock2::GetValidity(TimeValue t) {
+    Interval valid = FOREVER;
+    for (Entry& e : entries_)
+        for (int i = 0; i < static_cast<int>(e.values.size()); ++i) {
+            double d;
+            Point3 p;
+            if (IsNumberType(e.def->type))
+                getNumber(e.def->ID, t, d, valid, i);
+            else if (IsVectorType(e.def->type))
+                getVector(e.def->ID, t, p, valid, i);
+        }
+    return valid;
+}
+
+void IParamBlock2::ResetAll(BOOL updateUI, BOOL) {
+    for (Entry& e : entries_) {
+        for (Value& v : e.values)
+            if (v.ref >= 0)
+                ReplaceReference(v.ref, nullptr);
+        e.values.assign(IsTab(e.def->type) ? std::max(0, e.def->tab_size) : 1, Value());
+        for (Value& v : e.values)
+            initValue(*e.def, v);
+    }
+    lastNotifyID_ = -1;
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    if (updateUI && map_)
+        map_->Invalidate();
+}
+
+void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL updateUI, BOOL) {
+    Entry* e = find(id);
+    if (!e)
+        return;
+    for (int i = 0; i < static_cast<int>(e->values.size()); ++i) {
+        if (tabIndex >= 0 && i != tabIndex)
+            continue;
+        Value& v = e->values[i];
+        int ref = v.ref;
+        if (ref >= 0)
+            ReplaceReference(ref, nullptr);
+        initValue(*e->def, v);
+        v.ref = ref;
+    }
+    lastNotifyID_ = id;
+    NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+    if (updateUI && map_)
+        map_->Invalidate(id);
+}
+
+ReferenceTarget* IParamBlock2::GetReference(int i) {
+    return i >= 0 && i < static_cast<int>(refs_.size()) ? refs_[i] : nullptr;
+}
+
+void IParamBlock2::SetReference(int i, ReferenceTarget* target) {
+    if (i >= 0 && i < static_cast<int>(refs_.size()))
+        refs_[i] = target;
+}
+
+RefResult IParamBlock2::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
+                                         RefMessage message) {
+    // A change of a referenced map or node is a change of the parameter that holds it.
+    if (message == REFMSG_CHANGE)
+        for (Entry& e : entries_)
+            for (int i = 0; i < static_cast<int>(e.values.size()); ++i)
+                if (e.values[i].ref >= 0 && refs_[e.values[i].ref] == target) {
+                    lastNotifyID_ = e.def->ID;
+                    lastNotifyTab_ = i;
+                }
+    return REF_SUCCEED;
+}
+
+ReferenceTarget* IParamBlock2::Clone(RemapDir& remap) {
+    auto* copy = new IParamBlock2(desc_, nullptr);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        copy->entries_[i].values = entries_[i].values;
+    copy->refs_.assign(refs_.size(), nullptr);
+    for (std::size_t i = 0; i < refs_.size(); ++i) {
+        ReferenceTarget* r = refs_[i];
+        // Nodes are shared by the copy; maps and other targets are cloned with it.
+        copy->ReplaceReference(static_cast<int>(i),
+                               dynamic_cast<INode*>(r) ? r : remap.CloneRef(r));
+    }
+    BaseClone(this, copy, remap);
+    return copy;
+}

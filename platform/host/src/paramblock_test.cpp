@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "host/classdesc.h"
+#include "host/interface.h"
+#include "host/ioapi.h"
+#include "host/iparamb2.h"
+#include "host/texmap.h"
+
+namespace {
+
+enum { p_width, p_count, p_names, p_node };
+
+ParamBlockDesc2 desc(0, "TestParams", 0, nullptr, P_AUTO_CONSTRUCT, 0,
+                     {Param(p_width, "width", TYPE_FLOAT, P_ANIMATABLE, 0).def(2.0).range(0, 100),
+                      Param(p_count, "count", TYPE_INT_TAB, 0, 0).def(5).table(2),
+                      Param(p_names, "names", TYPE_STRING, 0, 0).defText("a"),
+                      Param(p_node, "node", TYPE_INODE, 0, 0)});
+
+// Counts the changes its block tells it about.
+class Owner : public ReferenceTarget {
+  public:
+    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+    int NumRefs() override { return 1; }
+    ReferenceTarget* GetReference(int) override { return pb; }
+    void SetReference(int, ReferenceTarget* t) override { pb = static_cast<IParamBlock2*>(t); }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget* t, PartID&, RefMessage m) override {
+        if (m == REFMSG_CHANGE && t == pb)
+            changes.push_back(pb->LastNotifyParamID());
+        return REF_SUCCEED;
+    }
+    IParamBlock2* pb = nullptr;
+    std::vector<ParamID> changes;
+};
+
+class ParamBlock : public ::testing::Test {
+  protected:
+    void SetUp() override { owner->ReplaceReference(0, CreateParameterBlock2(&desc, owner)); }
+    void TearDown() override { owner->DeleteMe(); }
+    Owner* owner = new Owner;
+};
+
+TEST_F(ParamBlock, AnimatedValuesInterpolateBetweenKeysAndNarrowValidity) {
+    IParamBlock2* pb = owner->pb;
+    pb->SetValue(p_width, 0, 4.0f);
+    EXPECT_FALSE(pb->IsAnimated(p_width)) << "out of animate mode a value stays constant";
+    EXPECT_EQ(pb->GetValidity(100), FOREVER);
+
+    GetCOREInterface()->SetAnimateButtonState(TRUE);
+    pb->SetValue(p_width, 160, 8.0f);
+    GetCOREInterface()->SetAnimateButtonState(FALSE);
+    EXPECT_EQ(pb->NumKeys(p_width), 2);
+    EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 80), 6.0f);
+    EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 1000), 8.0f);
+    Interval valid = FOREVER;
+    float v;
+    pb->GetValue(p_width, 80, v, valid);
+    EXPECT_EQ(valid, Interval(80, 80));
+    EXPECT_EQ(pb->GetValidity(500), Interval(160, TIME_PosInfinity));
+    pb->SetValue(p_width, 80, 1.0f);  // a keyed value takes a key
+    EXPECT_EQ(pb->NumKeys(p_width), 3);
+}
+
+TEST_F(ParamBlock, ChangesNotifyTheOwnerWithTheParameter) {
+    IParamBlock2* pb = owner->pb;
+    pb->SetValue(p_count, 0, 9, 1);
+    pb->SetValue(p_names, 0, "b");
+    EXPECT_EQ(owner->changes, (std::vector<ParamID>{p_count, p_names}));
+    EXPECT_FALSE(pb->SetValue(p_count, 0, 9, 2)) << "past the table";
+    EXPECT_FALSE(pb->SetValue(p_names, 0, 1.0f)) << "wrong type";
+    EXPECT_FALSE(pb->SetValue(77, 0, 1)) << "unknown id";
+    EXPECT_EQ(owner->changes.size(), 2u);
+}
+
+TEST_F(ParamBlock, TablesGrowWithDefaultsAndShrink) {
+    IParamBlock2* pb = owner->pb;
+    EXPECT_EQ(pb->Count(p_count), 2);
+    EXPECT_EQ(pb->SetCount(p_count, 4), 4);
+    EXPECT_EQ(pb->GetInt(p_count, 0, 3), 5);
+    EXPECT_EQ(pb->Delete(p_count, 0, 3), 3);
+    EXPECT_EQ(pb->Count(p_count), 1);
+    EXPECT_EQ(pb->SetCount(p_count, -1), 0);
+    EXPECT_EQ(pb->SetCount(p_width, 3), 0) << "not a table";
+}
+
+TEST_F(ParamBlock, NodeValuesAreReferencesThatClearWhenTheNodeGoes) {
+    IParamBlock2* pb = owner->pb;
+    Interface* ip = GetCOREInterface();
+    INode* node = ip->CreateObjectNode(nullptr);
+    EXPECT_TRUE(pb->SetValue(p_node, 0, node));
+    EXPECT_EQ(pb->GetINode(p_node), node);
+    ip->DeleteNode(node);
+    EXPECT_EQ(pb->GetINode(p_node), nullptr);
+    EXPECT_FALSE(pb->SetValue(p_node, 0, static_cast<ReferenceTarget*>(pb)))
+        << "a block is no node";
+}
+
+TEST_F(ParamBlock, SaveAndLoadKeepValuesAndRefuseDamage) {
+    IParamBlock2* pb = owner->pb;
+    GetCOREInterface()->SetAnimateButtonState(TRUE);
+    pb->SetValue(p_width, 320, 50.0f);
+    GetCOREInterface()->SetAnimateButtonState(FALSE);
+    pb->SetCount(p_count, 3);
+    pb->SetValue(p_count, 0, -4, 2);
+    pb->SetValue(p_names, 0, "saved");
+    ISave s;
+    pb->Save(&s);
+
+    IParamBlock2* copy = CreateParameterBlock2(&desc, nullptr);
+    ILoad in(s.Bytes().data(), s.Bytes().size());
+    ASSERT_EQ(copy->Load(&in), IO_OK);
+    EXPECT_FLOAT_EQ(copy->GetFloat(p_width, 160), 26.0f);
+    EXPECT_EQ(copy->Count(p_count), 3);
+    EXPECT_EQ(copy->GetInt(p_count, 0, 2), -4);
+    EXPECT_STREQ(copy->GetStr(p_names), "saved");
+
+    const auto& bytes = s.Bytes();
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + n);
+        ILoad part(cut.data(), cut.size());
+        IParamBlock2* damaged = CreateParameterBlock2(&desc, nullptr);
+        IOResult r = damaged->Load(&part);
+        // A cut at a chunk boundary is a shorter block; anywhere else it is an error.
+        if (r == IO_OK) {
+            EXPECT_GE(damaged->GetFloat(p_width), 0.0f);
+        }
+        damaged->DeleteMe();
+    }
+    copy->DeleteMe();
+}
+
+}  // namespace

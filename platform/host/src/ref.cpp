@@ -1,0 +1,132 @@
+#include "host/ref.h"
+
+#include <algorithm>
+
+namespace {
+
+// Notification chains are short; a cycle of dependents must not recurse without end.
+constexpr int kMaxNotifyDepth = 64;
+int notifyDepth = 0;
+
+}  // namespace
+
+ReferenceMaker::~ReferenceMaker() {
+    // The derived part is gone, so references are dropped from the links this maker kept.
+    deleting_ = true;
+    while (!targets_.empty())
+        unlink(targets_.back(), true);
+}
+
+void ReferenceMaker::unlink(ReferenceTarget* target, bool deleteIfUnused) {
+    auto mine = std::find(targets_.begin(), targets_.end(), target);
+    if (mine == targets_.end())
+        return;
+    targets_.erase(mine);
+    auto& deps = target->dependents_;
+    if (auto it = std::find(deps.begin(), deps.end(), this); it != deps.end())
+        deps.erase(it);
+    if (deleteIfUnused && deps.empty() && !target->deleting_ && target->DeleteWhenUnreferenced())
+        target->DeleteMe();
+}
+
+RefResult ReferenceMaker::ReplaceReference(int which, ReferenceTarget* target, BOOL deleteOld) {
+    if (which < 0 || which >= NumRefs())
+        return REF_FAIL;
+    ReferenceTarget* old = GetReference(which);
+    if (target && target != old) {
+        targets_.push_back(target);
+        target->dependents_.push_back(this);
+    }
+    SetReference(which, target);
+    // A maker may refuse a target of the wrong kind; then neither link stays.
+    ReferenceTarget* now = GetReference(which);
+    if (target && target != old && now != target)
+        unlink(target, false);
+    if (old && old != now)
+        unlink(old, deleteOld != FALSE);
+    return now == target ? REF_SUCCEED : REF_FAIL;
+}
+
+RefResult ReferenceMaker::DeleteAllRefsFromMe() {
+    for (int i = 0; i < NumRefs(); ++i)
+        if (ReferenceTarget* t = GetReference(i)) {
+            SetReference(i, nullptr);
+            unlink(t, true);
+        }
+    return REF_SUCCEED;
+}
+
+void ReferenceMaker::DeleteMe() {
+    if (deleting_)
+        return;
+    deleting_ = true;
+    if (IsRefTarget())
+        static_cast<ReferenceTarget*>(this)->releaseDependents();
+    DeleteAllRefsFromMe();
+    DeleteThis();
+}
+
+ReferenceTarget::~ReferenceTarget() {
+    releaseDependents();
+}
+
+void ReferenceTarget::releaseDependents() {
+    deleting_ = true;
+    while (!dependents_.empty()) {
+        ReferenceMaker* d = dependents_.back();
+        PartID part = PART_ALL;
+        d->NotifyRefChanged(FOREVER, this, part, REFMSG_TARGET_DELETED);
+        for (int i = 0; i < d->NumRefs(); ++i)
+            if (d->GetReference(i) == this)
+                d->SetReference(i, nullptr);
+        // Every link of d to this target goes, including links whose slot was rewritten.
+        while (std::find(d->targets_.begin(), d->targets_.end(), this) != d->targets_.end())
+            d->unlink(this, false);
+    }
+}
+
+RefResult ReferenceTarget::NotifyDependents(Interval changeInt, PartID partID, RefMessage message,
+                                            SClass_ID sclass, BOOL propagate,
+                                            ReferenceTarget* target) {
+    if (notifyDepth >= kMaxNotifyDepth)
+        return REF_STOP;
+    ++notifyDepth;
+    ReferenceTarget* changed = target ? target : this;
+    // A dependent may drop its reference while handling the message; work on a copy.
+    std::vector<ReferenceMaker*> deps = dependents_;
+    for (ReferenceMaker* d : deps) {
+        if (std::find(dependents_.begin(), dependents_.end(), d) == dependents_.end())
+            continue;
+        if (sclass != NOTIFY_ALL && d->SuperClassID() != sclass)
+            continue;
+        PartID part = partID;
+        RefResult r = d->NotifyRefChanged(changeInt, changed, part, message);
+        if (r != REF_STOP && propagate && d->IsRefTarget())
+            static_cast<ReferenceTarget*>(d)->NotifyDependents(changeInt, part, message, sclass,
+                                                               propagate);
+    }
+    --notifyDepth;
+    return REF_SUCCEED;
+}
+
+ReferenceTarget* RemapDir::CloneRef(ReferenceTarget* original) {
+    if (!original)
+        return nullptr;
+    if (ReferenceTarget* done = FindMapping(original))
+        return done;
+    ReferenceTarget* copy = original->Clone(*this);
+    if (copy)
+        AddEntry(original, copy);
+    return copy;
+}
+
+ReferenceTarget* RemapDir::FindMapping(ReferenceTarget* original) const {
+    for (const auto& [from, to] : map_)
+        if (from == original)
+            return to;
+    return nullptr;
+}
+
+void RemapDir::AddEntry(ReferenceTarget* original, ReferenceTarget* copy) {
+    map_.emplace_back(original, copy);
+}

@@ -1,0 +1,326 @@
+// Headless windows: a dialog is a window with a procedure and one child per template control.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+#include "win/module.h"
+#include "win/user.h"
+
+struct HWND__ {
+    int id = 0;
+    win::ControlKind kind = win::ControlKind::Static;
+    bool dialog = false;
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    double value = 0, lo = 0, hi = 0;
+    int radioGroup = -1;  // index of the control's radio group within its dialog
+    LONG_PTR userData = 0;
+    LONG_PTR dialogUser = 0;
+    LONG_PTR messageResult = 0;
+    DLGPROC proc = nullptr;
+    HWND parent = nullptr;
+    std::vector<HWND> children;
+};
+
+namespace {
+
+// Every window alive, so that a stale handle is answered as "no window" instead of followed.
+std::unordered_set<HWND>& liveWindows() {
+    static std::unordered_set<HWND> windows;
+    return windows;
+}
+
+HWND live(HWND window) {
+    return window && liveWindows().count(window) ? window : nullptr;
+}
+
+HWND newWindow(HWND parent) {
+    HWND w = new HWND__;
+    w->parent = live(parent);
+    if (w->parent)
+        w->parent->children.push_back(w);
+    liveWindows().insert(w);
+    return w;
+}
+
+// Messages every control answers by itself: the headless equivalent of the system's classes.
+LRESULT controlMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_SETTEXT:
+            w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            return TRUE;
+        case WM_GETTEXT: {
+            auto* buffer = reinterpret_cast<char*>(lParam);
+            if (!buffer || wParam == 0)
+                return 0;
+            std::size_t n = std::min<std::size_t>(w->text.size(), wParam - 1);
+            std::memcpy(buffer, w->text.data(), n);
+            buffer[n] = '\0';
+            return static_cast<LRESULT>(n);
+        }
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(w->text.size());
+        case BM_GETCHECK:
+            return w->checked ? BST_CHECKED : BST_UNCHECKED;
+        case BM_SETCHECK:
+            w->checked = wParam == BST_CHECKED;
+            return 0;
+        case BM_CLICK:
+            win::click(w);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+HWND CreateDialogIndirectParamA(HINSTANCE, const win::DialogTemplate* dialog, HWND parent,
+                                DLGPROC proc, LPARAM initParam) {
+    if (!dialog)
+        return nullptr;
+    HWND w = newWindow(parent);
+    w->dialog = true;
+    w->id = dialog->id;
+    w->text = dialog->caption ? dialog->caption : "";
+    w->proc = proc;
+    int group = 0;
+    for (int i = 0; i < dialog->numControls; ++i) {
+        const win::ControlTemplate& c = dialog->controls[i];
+        HWND child = newWindow(w);
+        child->id = c.id;
+        child->kind = c.kind;
+        child->text = c.text ? c.text : "";
+        child->enabled = !c.disabled;
+        if (c.group && i > 0)
+            ++group;
+        child->radioGroup = c.kind == win::ControlKind::RadioButton ? group : -1;
+    }
+    if (proc)
+        proc(w, WM_INITDIALOG, 0, initParam);
+    return live(w);
+}
+
+HWND CreateDialogParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGPROC proc,
+                        LPARAM initParam) {
+    auto id = static_cast<int>(reinterpret_cast<ULONG_PTR>(templateName));
+    return CreateDialogIndirectParamA(module, win::findDialog(module, id), parent, proc, initParam);
+}
+
+BOOL DestroyWindow(HWND window) {
+    HWND w = live(window);
+    if (!w)
+        return FALSE;
+    if (w->proc)
+        w->proc(w, WM_DESTROY, 0, 0);
+    if (!live(w))
+        return TRUE;  // the procedure destroyed it already
+    while (!w->children.empty())
+        DestroyWindow(w->children.back());
+    if (HWND p = live(w->parent))
+        std::erase(p->children, w);
+    liveWindows().erase(w);
+    delete w;
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window) {
+    return live(window) ? TRUE : FALSE;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND w = live(window);
+    if (!w)
+        return 0;
+    if (w->proc)
+        return w->proc(w, message, wParam, lParam);
+    return controlMessage(w, message, wParam, lParam);
+}
+
+LRESULT SendDlgItemMessageA(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    return SendMessageA(GetDlgItem(dialog, id), message, wParam, lParam);
+}
+
+HWND GetDlgItem(HWND dialog, int id) {
+    HWND d = live(dialog);
+    if (!d)
+        return nullptr;
+    for (HWND c : d->children)
+        if (c->id == id)
+            return c;
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND window) {
+    return live(window) ? window->id : 0;
+}
+HWND GetParent(HWND window) {
+    return live(window) ? live(window->parent) : nullptr;
+}
+
+BOOL EnableWindow(HWND window, BOOL enable) {
+    HWND w = live(window);
+    if (!w)
+        return FALSE;
+    BOOL wasDisabled = w->enabled ? FALSE : TRUE;
+    w->enabled = enable != FALSE;
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND window) {
+    return live(window) && window->enabled ? TRUE : FALSE;
+}
+
+BOOL SetWindowTextA(HWND window, LPCSTR text) {
+    HWND w = live(window);
+    if (!w)
+        return FALSE;
+    w->text = text ? text : "";
+    return TRUE;
+}
+
+int GetWindowTextA(HWND window, LPSTR buffer, int size) {
+    HWND w = live(window);
+    if (!buffer || size <= 0)
+        return 0;
+    buffer[0] = '\0';
+    return w ? static_cast<int>(controlMessage(w, WM_GETTEXT, static_cast<WPARAM>(size),
+                                               reinterpret_cast<LPARAM>(buffer)))
+             : 0;
+}
+
+int GetWindowTextLengthA(HWND window) {
+    return live(window) ? static_cast<int>(window->text.size()) : 0;
+}
+
+BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text) {
+    return SetWindowTextA(GetDlgItem(dialog, id), text);
+}
+
+UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size) {
+    return static_cast<UINT>(GetWindowTextA(GetDlgItem(dialog, id), buffer, size));
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+    HWND c = GetDlgItem(dialog, id);
+    if (!c)
+        return FALSE;
+    c->checked = check == BST_CHECKED;
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+    HWND c = GetDlgItem(dialog, id);
+    return c && c->checked ? BST_CHECKED : BST_UNCHECKED;
+}
+
+BOOL CheckRadioButton(HWND dialog, int first, int last, int check) {
+    HWND d = live(dialog);
+    if (!d)
+        return FALSE;
+    for (HWND c : d->children)
+        if (c->id >= first && c->id <= last)
+            c->checked = c->id == check;
+    return TRUE;
+}
+
+LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
+    HWND w = live(window);
+    if (!w)
+        return 0;
+    LONG_PTR* slot = index == GWLP_USERDATA    ? &w->userData
+                     : index == DWLP_USER      ? &w->dialogUser
+                     : index == DWLP_MSGRESULT ? &w->messageResult
+                                               : nullptr;
+    if (index == GWLP_ID) {
+        LONG_PTR old = w->id;
+        w->id = static_cast<int>(value);
+        return old;
+    }
+    if (!slot)
+        return 0;
+    LONG_PTR old = *slot;
+    *slot = value;
+    return old;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND window, int index) {
+    HWND w = live(window);
+    if (!w)
+        return 0;
+    switch (index) {
+        case GWLP_USERDATA:
+            return w->userData;
+        case DWLP_USER:
+            return w->dialogUser;
+        case DWLP_MSGRESULT:
+            return w->messageResult;
+        case GWLP_ID:
+            return w->id;
+        default:
+            return 0;
+    }
+}
+
+namespace win {
+
+ControlKind controlKind(HWND window) {
+    return live(window) ? window->kind : ControlKind::Static;
+}
+bool isDialog(HWND window) {
+    return live(window) && window->dialog;
+}
+std::vector<HWND> children(HWND window) {
+    return live(window) ? window->children : std::vector<HWND>{};
+}
+const char* windowText(HWND window) {
+    return live(window) ? window->text.c_str() : "";
+}
+double controlValue(HWND window) {
+    return live(window) ? window->value : 0.0;
+}
+
+void setControlValue(HWND window, double value) {
+    if (HWND w = live(window))
+        w->value = value;
+}
+
+void controlRange(HWND window, double& lo, double& hi) {
+    HWND w = live(window);
+    lo = w ? w->lo : 0.0;
+    hi = w ? w->hi : 0.0;
+}
+
+void setControlRange(HWND window, double lo, double hi) {
+    if (HWND w = live(window)) {
+        w->lo = lo;
+        w->hi = hi;
+    }
+}
+
+void click(HWND control) {
+    HWND c = live(control);
+    if (!c || !c->enabled)
+        return;
+    if (c->kind == ControlKind::CheckBox)
+        c->checked = !c->checked;
+    if (c->kind == ControlKind::RadioButton) {
+        if (HWND p = live(c->parent))
+            for (HWND sibling : p->children)
+                if (sibling->radioGroup == c->radioGroup)
+                    sibling->checked = false;
+        c->checked = true;
+    }
+    if (HWND p = live(c->parent))
+        SendMessageA(p, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(c));
+}
+
+int liveWindowCount() {
+    return static_cast<int>(liveWindows().size());
+}
+
+}  // namespace win
