@@ -1,16 +1,104 @@
-// Materials and texture maps as far as the parameter blocks refer to them.
+// Materials and texture maps: what the renderer and the material editor call of them.
 #pragma once
 
-#include "host/ref.h"
+#include <windows.h>
 
-class MtlBase : public ReferenceTarget {};
+#include "host/point3.h"
+#include "host/ref.h"
+#include "host/shade_context.h"
+
+class ISave;
+class ILoad;
+class IMtlParams;
+class ParamDlg;
+class Texmap;
+class Mtl;
+
+// Material and map flags (MtlBase::SetMtlFlag / TestMtlFlag).
+constexpr ULONG MTL_TEX_DISPLAY_ENABLED = 1u << 17;
+constexpr ULONG MTL_BEING_EDITED = 1u << 0;
+
+// What a map or material needs of the renderer (Requirements).
+constexpr ULONG MTLREQ_UV = 1u << 1;
+constexpr ULONG MTLREQ_BUMPUV = 1u << 4;
+
+class MtlBase : public ReferenceTarget {
+  public:
+    // Brings cached values up to date for time t and narrows `valid` to their validity.
+    // Evaluation on render threads reads only what Update cached.
+    virtual void Update(TimeValue /*t*/, Interval& /*valid*/) {}
+    virtual void Reset() {}
+    virtual Interval Validity(TimeValue /*t*/) { return FOREVER; }
+    // The material editor's rollouts for this map or material.
+    virtual ParamDlg* CreateParamDlg(HWND /*editor*/, IMtlParams* /*params*/) { return nullptr; }
+
+    virtual int NumSubTexmaps() { return 0; }
+    virtual Texmap* GetSubTexmap(int) { return nullptr; }
+    virtual void SetSubTexmap(int, Texmap*) {}
+    virtual MSTR GetSubTexmapSlotName(int) { return {}; }
+
+    virtual ULONG Requirements(int /*subMtlNum*/) { return 0; }
+    virtual ULONG LocalRequirements(int subMtlNum) { return Requirements(subMtlNum); }
+
+    void SetMtlFlag(ULONG mask, BOOL on = TRUE) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
+    BOOL TestMtlFlag(ULONG mask) const { return (flags_ & mask) ? TRUE : FALSE; }
+    const MSTR& GetName() const { return name_; }
+    void SetName(const MSTR& name) { name_ = name; }
+
+    // The host's own part of a map's or material's saved data (its name and flags); plug-ins
+    // wrap it in a chunk of their own around their data.
+    IOResult SaveBase(ISave* isave);
+    IOResult LoadBase(ILoad* iload);
+
+  private:
+    ULONG flags_ = 0;
+    MSTR name_;
+};
 
 class Texmap : public MtlBase {
   public:
     SClass_ID SuperClassID() override { return TEXMAP_CLASS_ID; }
+
+    // Colour (premultiplied alpha), mono value and bump perturbation at the shaded point.
+    // Called from many render threads at once.
+    virtual AColor EvalColor(ShadeContext& /*sc*/) { return AColor(0, 0, 0, 1); }
+    virtual float EvalMono(ShadeContext& sc) {
+        AColor c = EvalColor(sc);
+        return (c.r + c.g + c.b) / 3.0f;
+    }
+    virtual Point3 EvalNormalPerturb(ShadeContext& /*sc*/) { return {}; }
+    virtual BOOL IsHighDynamicRange() const { return FALSE; }
+    // The mapping channel the map reads texture coordinates from.
+    virtual int GetMapChannel() { return 1; }
 };
 
 class Mtl : public MtlBase {
   public:
     SClass_ID SuperClassID() override { return MATERIAL_CLASS_ID; }
+
+    virtual Color GetAmbient(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return {}; }
+    virtual Color GetDiffuse(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return {0.5f, 0.5f, 0.5f}; }
+    virtual Color GetSpecular(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return {}; }
+    virtual float GetShininess(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return 0; }
+    virtual float GetXParency(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return 0; }
+    // The host's own shading of the point, used by renderers that know nothing better.
+    virtual void Shade(ShadeContext& /*sc*/) {}
+
+    virtual int NumSubMtls() { return 0; }
+    virtual Mtl* GetSubMtl(int) { return nullptr; }
+    virtual void SetSubMtl(int, Mtl*) {}
+    virtual MSTR GetSubMtlSlotName(int) { return {}; }
+};
+
+// A material editor's parameter dialog of one map or material.
+class ParamDlg {
+  public:
+    virtual ~ParamDlg() = default;
+    virtual Class_ID ClassID() = 0;
+    virtual void SetThing(ReferenceTarget* thing) = 0;
+    virtual ReferenceTarget* GetThing() = 0;
+    virtual void SetTime(TimeValue /*t*/) {}
+    virtual void ReloadDialog() {}
+    virtual void ActivateDlg(BOOL /*on*/) {}
+    virtual void DeleteThis() = 0;
 };
