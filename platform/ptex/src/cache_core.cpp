@@ -2,64 +2,151 @@
 
 #include <algorithm>
 
-namespace Ptex {
+#include "epoch.h"
 
-void Cache::Core::add(const void* owner, Slot* slot, const Block* block) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    block->lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1,
-                         std::memory_order_relaxed);
-    resident_.push_back({owner, slot, block, block->bytes()});
-    used_ += block->bytes();
-    ++loaded_;
-    if (maxMemory > 0 && used_ > maxMemory) {
-        evictLocked(block);
-    }
-    peak_ = std::max(peak_, used_);
+namespace Ptex {
+namespace {
+
+void dropBlock(void* p) {
+    delete static_cast<const Block*>(p);
 }
 
-void Cache::Core::evictLocked(const Block* keep) {
+}  // namespace
+
+Cache::Core::Shard& Cache::Core::shardOf(const Slot* slot) {
+    auto h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(slot) >> 3);
+    return shards_[(h * 0x9e3779b97f4a7c15ull) >> 60];
+}
+
+void Cache::Core::add(const void* owner, Slot* slot, const Block* block) {
+    static_assert(kShards == 16, "shardOf takes the top four bits of the hash");
+    block->lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+    size_t bytes = block->bytes();
+    {
+        Shard& s = shardOf(slot);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.resident.push_back({owner, slot, block, bytes});
+    }
+    loaded_.fetch_add(1, std::memory_order_relaxed);
+    size_t now = used_.fetch_add(bytes) + bytes;
+    if (maxMemory > 0 && now > maxMemory) {
+        evict(block);
+    } else {
+        notePeak(now);
+    }
+}
+
+void Cache::Core::notePeak(size_t bytes) {
+    size_t peak = peak_.load(std::memory_order_relaxed);
+    while (bytes > peak && !peak_.compare_exchange_weak(peak, bytes, std::memory_order_relaxed)) {
+    }
+}
+
+void Cache::Core::evict(const Block* keep) {
+    // A thread that finds another evicting leaves its bytes to that one: the evictor looks at
+    // the total again after it lets go of the flag (all seq_cst, so it sees every byte added by
+    // a thread that found the flag set).
+    size_t after = 0;
+    bool progress = true;
+    while (used_.load() > maxMemory && (progress || used_.load() != after)) {
+        if (evicting_.exchange(true)) {
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(evictMutex_);
+            progress = used_.load() > maxMemory && evictLocked(keep);
+            after = used_.load();
+        }
+        evicting_.store(false);
+    }
+}
+
+bool Cache::Core::evictLocked(const Block* keep) {
     // Evict well below the limit so a full cache does not sort on every load.
     size_t target = maxMemory - maxMemory / 4;
-    std::sort(resident_.begin(), resident_.end(), [](const Resident& a, const Resident& b) {
-        return a.block->lastUse.load(std::memory_order_relaxed) <
-               b.block->lastUse.load(std::memory_order_relaxed);
-    });
-    size_t kept = 0;
-    for (size_t i = 0; i < resident_.size(); ++i) {
-        Resident& r = resident_[i];
-        if (used_ > target && r.block != keep) {
-            // Readers holding the block keep it alive; the slot just forgets it.
-            BlockPtr current = r.slot->load(std::memory_order_acquire);
-            if (current.get() == r.block) {
-                r.slot->compare_exchange_strong(current, nullptr);
-            }
-            used_ -= r.bytes;
-            ++evicted_;
-        } else {
-            resident_[kept++] = r;
+    candidates_.clear();
+    for (uint32_t i = 0; i < kShards; ++i) {
+        std::lock_guard<std::mutex> lock(shards_[i].mutex);
+        for (const Resident& r : shards_[i].resident) {
+            candidates_.push_back(
+                {r.block->lastUse.load(std::memory_order_relaxed), i, r.block, r.bytes});
         }
     }
-    resident_.resize(kept);
+    std::sort(candidates_.begin(), candidates_.end(),
+              [](const Candidate& a, const Candidate& b) { return a.lastUse < b.lastUse; });
+    size_t held = 0;
+    for (const Candidate& c : candidates_) {
+        held += c.bytes;
+    }
+    size_t used = used_.load(), freed = 0, victims = 0;
+    for (const Candidate& c : candidates_) {
+        if (used - freed <= target) {
+            break;
+        }
+        if (c.block != keep) {
+            candidates_[victims++] = c;
+            freed += c.bytes;
+        }
+    }
+    candidates_.resize(victims);
+    std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+        return a.shard != b.shard ? a.shard < b.shard : a.block < b.block;
+    });
+    for (uint32_t i = 0; i < kShards; ++i) {
+        auto lo = std::lower_bound(candidates_.begin(), candidates_.end(), i,
+                                   [](const Candidate& c, uint32_t s) { return c.shard < s; });
+        auto hi = std::lower_bound(lo, candidates_.end(), i + 1,
+                                   [](const Candidate& c, uint32_t s) { return c.shard < s; });
+        if (lo == hi) {
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(shards_[i].mutex);
+        auto& resident = shards_[i].resident;
+        auto gone = std::remove_if(resident.begin(), resident.end(), [&](const Resident& r) {
+            Candidate probe{0, i, r.block, 0};
+            if (!std::binary_search(lo, hi, probe, [](const Candidate& a, const Candidate& b) {
+                    return a.block < b.block;
+                })) {
+                return false;
+            }
+            // New lookups no longer find the block; those under way keep it until they end.
+            const Block* expected = r.block;
+            r.slot->compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+            epoch::retire(const_cast<Block*>(r.block), dropBlock);
+            return true;
+        });
+        resident.erase(gone, resident.end());
+    }
+    used_.fetch_sub(freed);
+    // What this pass left; blocks that arrived meanwhile are the next pass's to judge.
+    notePeak(held - freed);
+    evicted_ += victims;
+    epoch::reclaim();
+    return victims > 0;
 }
 
 void Cache::Core::forget(const void* owner) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto gone = std::remove_if(resident_.begin(), resident_.end(), [&](const Resident& r) {
-        if (r.owner != owner) {
-            return false;
-        }
-        used_ -= r.bytes;
-        return true;
-    });
-    resident_.erase(gone, resident_.end());
+    std::lock_guard<std::mutex> evicting(evictMutex_);
+    for (Shard& s : shards_) {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto gone = std::remove_if(s.resident.begin(), s.resident.end(), [&](const Resident& r) {
+            if (r.owner != owner) {
+                return false;
+            }
+            used_.fetch_sub(r.bytes);
+            return true;
+        });
+        s.resident.erase(gone, s.resident.end());
+    }
 }
 
 CacheStats Cache::Core::stats() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(evictMutex_);
     CacheStats s;
-    s.memoryUsed = used_;
-    s.peakMemory = peak_;
-    s.blocksLoaded = loaded_;
+    s.memoryUsed = used_.load();
+    s.peakMemory = peak_.load();
+    s.blocksLoaded = loaded_.load();
     s.blocksEvicted = evicted_;
     s.filesOpened = filesOpened.load();
     return s;

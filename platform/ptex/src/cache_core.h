@@ -1,7 +1,10 @@
 // The memory accounting shared by a cache and its textures: which blocks are resident, how
-// much they hold, and least-recently-used eviction when the limit is passed.
+// much they hold, and least-recently-used eviction when the limit is passed. The records are
+// split in shards so loads of different faces do not queue on one lock, and one thread at a
+// time evicts while the others go on loading.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +22,9 @@ struct Cache::Core {
     const size_t maxMemory;
     const bool premultiply;
 
-    // Marks a block as used now. Reads a shared counter that only moves when blocks are loaded,
-    // so lookups of resident data write nothing shared.
+    // Marks a block as used now. Reads a shared counter that only moves when blocks are loaded
+    // and writes the block's stamp only when it changes, so lookups of resident data write
+    // nothing shared.
     void touch(const Block& b) const {
         uint32_t now = clock_.load(std::memory_order_relaxed);
         if (b.lastUse.load(std::memory_order_relaxed) != now) {
@@ -29,8 +33,9 @@ struct Cache::Core {
     }
 
     // Registers a block just stored in slot (owned by owner); evicts when over the limit.
+    // Evicted blocks are unlinked from their slots and freed once no lookup can hold them.
     void add(const void* owner, Slot* slot, const Block* block);
-    // Drops every record of owner's blocks (the owner is going away).
+    // Drops every record of owner's blocks (the owner is going away and frees them itself).
     void forget(const void* owner);
 
     CacheStats stats() const;
@@ -43,15 +48,33 @@ struct Cache::Core {
         const Block* block;
         size_t bytes;
     };
-    void evictLocked(const Block* keep);
+    struct alignas(64) Shard {
+        std::mutex mutex;
+        std::vector<Resident> resident;
+    };
+    static constexpr size_t kShards = 16;
+    Shard& shardOf(const Slot* slot);
+    void evict(const Block* keep);
+    bool evictLocked(const Block* keep);
+    void notePeak(size_t bytes);
 
-    mutable std::atomic<uint32_t> clock_{1};
-    mutable std::mutex mutex_;  // taken only when blocks come and go, never for a resident read
-    std::vector<Resident> resident_;
-    size_t used_ = 0;
-    size_t peak_ = 0;
-    uint64_t loaded_ = 0;
+    alignas(64) mutable std::atomic<uint32_t> clock_{1};
+    alignas(64) std::atomic<size_t> used_{0};
+    std::atomic<size_t> peak_{0};
+    std::atomic<uint64_t> loaded_{0};
+    std::array<Shard, kShards> shards_;
+
+    // Set by the thread evicting; the others leave their excess to it.
+    alignas(64) std::atomic<bool> evicting_{false};
+    mutable std::mutex evictMutex_;  // one eviction pass at a time; guards the members below
     uint64_t evicted_ = 0;
+    struct Candidate {
+        uint32_t lastUse;
+        uint32_t shard;
+        const Block* block;
+        size_t bytes;
+    };
+    std::vector<Candidate> candidates_;
 };
 
 }  // namespace Ptex

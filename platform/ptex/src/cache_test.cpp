@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,118 @@ TEST(Cache, SmallLimitEvictsButLookupsStayCorrect) {
     EXPECT_LE(s.memoryUsed, limit);
     // A single face block is at most 256x256x3 floats; beyond that the limit was overrun.
     EXPECT_LE(s.peakMemory, limit + 256 * 256 * 3 * sizeof(float) + 4096);
+}
+
+// Under a limit below one face every load evicts blocks other threads are reading at that
+// moment; they must keep their texels until their lookups end. Tiled, derived, triangle and
+// every data type take part.
+TEST(Cache, EvictionUnderReadersKeepsTheirTexels) {
+    const char* files[] = {"flatsphere_cellnoise.ptx", "rmantex_text_cube.ptx",
+                           "dispplane_rand_pPlane1.ptx", "tri_tri.ptx", "bordermodes_clamp.ptx"};
+    const FilterType types[] = {FilterType::Point, FilterType::Bilinear, FilterType::Box,
+                                FilterType::Mitchell};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        std::string error;
+        auto reference = Cache::create(0)->get(samplePath(file), error);
+        ASSERT_TRUE(reference) << error;
+        auto cache = Cache::create(512);
+        auto tex = cache->get(samplePath(file), error);
+        ASSERT_TRUE(tex) << error;
+        int nchan = tex->numChannels();
+
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 8; ++t) {
+            threads.emplace_back([&, t] {
+                uint32_t seed = 7654321u * (t + 1);
+                for (int i = 0; i < 300; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    FilterType type = types[(seed >> 4) % 4];
+                    auto filter = Filter::create(tex, {type, true, 0});
+                    auto refFilter = Filter::create(reference, {type, true, 0});
+                    int face = static_cast<int>(seed % tex->numFaces());
+                    float u = static_cast<float>((seed >> 8) & 255) / 256.f;
+                    float v = static_cast<float>((seed >> 16) & 255) / 256.f;
+                    float w = static_cast<float>((seed >> 24) % 9) / 8.f;
+                    float a[4] = {}, b[4] = {};
+                    filter->eval(a, 0, nchan, face, u, v, w, 0, 0, w);
+                    refFilter->eval(b, 0, nchan, face, u, v, w, 0, 0, w);
+                    for (int c = 0; c < nchan; ++c) {
+                        mismatches += a[c] != b[c];
+                    }
+                }
+            });
+        }
+        for (auto& t : threads) {
+            t.join();
+        }
+        EXPECT_EQ(mismatches.load(), 0);
+        EXPECT_GT(cache->stats().blocksEvicted, 0u);
+    }
+}
+
+TEST(Cache, ThreadsAskingForOneFaceAtOnceLoadItOnce) {
+    std::string error;
+    auto cache = Cache::create(0);
+    auto tex = cache->get(samplePath("flatsphere_cellnoise.ptx"), error);
+    ASSERT_TRUE(tex) << error;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready.load() < 8) {
+            }
+            float px[3];
+            EXPECT_TRUE(tex->getPixel(17, 1, 1, px, 0, 3));
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(cache->stats().blocksLoaded, 1u);
+}
+
+// 8-bit texels are kept as stored, not widened to float.
+TEST(Cache, IntegerTexelsKeepTheirStoredSize) {
+    std::string error;
+    auto cache = Cache::create(0);
+    auto tex = cache->get(samplePath("flatsphere_cellnoise.ptx"), error);
+    ASSERT_TRUE(tex) << error;
+    int face = 0;
+    while (tex->faceInfo(face).ures() * tex->faceInfo(face).vres() < 256 * 256) {
+        ++face;
+    }
+    float px[3];
+    ASSERT_TRUE(tex->getPixel(face, 0, 0, px, 0, 3));
+    EXPECT_LT(cache->stats().memoryUsed, 256u * 256 * 3 * 2);
+}
+
+// A texture may outlive its cache (a filter holds it) and is torn down while its blocks are
+// resident, some already evicted and waiting for readers.
+TEST(Cache, TexturesOutliveTheirCache) {
+    std::string error;
+    auto cache = Cache::create(64 * 1024);
+    auto tex = cache->get(samplePath("flatsphere_pPyramid1.ptx"), error);
+    ASSERT_TRUE(tex) << error;
+    auto filter = Filter::create(tex, {FilterType::Box, true, 0});
+    cache.reset();
+    tex.reset();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int f = t; f < 306; f += 4) {
+                float out[3];
+                filter->eval(out, 0, 3, f, 0.5f, 0.5f, 0.01f, 0, 0, 0.01f);
+                EXPECT_TRUE(std::isfinite(out[0]));
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    filter.reset();
 }
 
 TEST(Cache, RecentlyUsedFacesSurviveEviction) {

@@ -1,10 +1,12 @@
 // On-demand decoding of face data: stored blocks and tiles are inflated, undifferenced and
-// converted to interleaved floats; missing reduction levels are derived from the finer level.
-// Corrupt data never fails a lookup: the face's average stands in and the error is kept.
+// interleaved; missing reduction levels are derived from the finer level. Corrupt data never
+// fails a lookup: the face's average stands in and the error is kept.
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "bytes.h"
+#include "epoch.h"
 #include "texture_impl.h"
 #include "zip.h"
 
@@ -22,8 +24,8 @@ void undoDifferencing(std::vector<uint8_t>& raw) {
     }
 }
 
-std::shared_ptr<Block> constantBlock(int ures, int vres, const float* px, int nchan) {
-    auto b = std::make_shared<Block>();
+std::unique_ptr<Block> constantBlock(int ures, int vres, const float* px, int nchan) {
+    auto b = std::make_unique<Block>();
     b->ures = ures;
     b->vres = vres;
     b->nchan = nchan;
@@ -31,11 +33,26 @@ std::shared_ptr<Block> constantBlock(int ures, int vres, const float* px, int nc
     return b;
 }
 
+// Marks a slot whose block one thread is making; the others wait for it rather than repeat
+// the work.
+const Block kLoading;
+
 }  // namespace
 
 Texture::Impl::~Impl() {
+    // Nobody can look up a texture being destroyed, so its blocks go at once; those evicted
+    // earlier are freed by the cache when their last readers leave.
     if (core) {
         core->forget(this);
+    }
+    size_t n = first.empty() ? 0 : first.back();
+    for (size_t i = 0; slots && i < n; ++i) {
+        delete slots[i].load(std::memory_order_relaxed);
+    }
+    for (const auto& t : ownedTables_) {
+        for (size_t i = 0; t->slots && i < t->tiles.size(); ++i) {
+            delete t->slots[i].load(std::memory_order_relaxed);
+        }
     }
 }
 
@@ -55,29 +72,44 @@ void Texture::Impl::toCacheAlpha(float* px, size_t count, bool storedPremultipli
 }
 
 template <typename Make>
-BlockPtr Texture::Impl::loadSlot(Slot& slot, size_t index, Make make) const {
-    BlockPtr b = slot.load(std::memory_order_acquire);
-    if (!b) {
-        // One decoder per block: the others wait for it rather than repeat the work.
-        std::lock_guard<std::mutex> lock(loadMutex_[index % loadMutex_.size()]);
-        b = slot.load(std::memory_order_acquire);
-        if (!b) {
-            b = make();
-            slot.store(b, std::memory_order_release);
-            core->add(this, &slot, b.get());
+const Block* Texture::Impl::loadSlot(Slot& slot, Make make) const {
+    const Block* b = slot.load(std::memory_order_acquire);
+    while (!b || b == &kLoading) {
+        if (b == &kLoading) {
+            slot.wait(&kLoading, std::memory_order_acquire);
+            b = slot.load(std::memory_order_acquire);
+            continue;
         }
+        if (!slot.compare_exchange_weak(b, &kLoading, std::memory_order_acquire)) {
+            continue;
+        }
+        std::unique_ptr<Block> made;
+        try {
+            made = make();
+        } catch (...) {
+            slot.store(nullptr, std::memory_order_release);
+            slot.notify_all();
+            throw;
+        }
+        b = made.release();
+        slot.store(b, std::memory_order_release);
+        slot.notify_all();
+        core->add(this, &slot, b);
+        return b;
     }
     core->touch(*b);
     return b;
 }
 
-BlockPtr Texture::Impl::fallback(int face, int ures, int vres, std::string error) const {
+std::unique_ptr<Block> Texture::Impl::fallback(int face, int ures, int vres,
+                                               std::string error) const {
     auto b = constantBlock(ures, vres, constant(face), nchan);
     b->error = path + ": " + std::move(error);
     return b;
 }
 
-BlockPtr Texture::Impl::decode(const BlockRef& ref, int face, int ures, int vres, int level) const {
+std::unique_ptr<Block> Texture::Impl::decode(const BlockRef& ref, int face, int ures, int vres,
+                                             int level) const {
     std::string where = "face " + std::to_string(face) + " level " + std::to_string(level);
     size_t bpv = static_cast<size_t>(bytesPerValue(dataType));
     if (ref.encoding == EncConstant) {
@@ -108,11 +140,36 @@ BlockPtr Texture::Impl::decode(const BlockRef& ref, int face, int ures, int vres
             return fallback(face, ures, vres, where + ": differenced floating-point data");
         }
     }
-    auto b = std::make_shared<Block>();
+    auto b = std::make_unique<Block>();
     b->ures = ures;
     b->vres = vres;
     b->nchan = nchan;
     b->constant = false;
+    // Integer texels the cache would not change stay as stored: a quarter of the memory for
+    // 8-bit data, and the same values once normalised on read.
+    bool asStored = alpha < 0 || (level > 0) == core->premultiply;
+    if (asStored && dataType == DataType::UInt8) {
+        b->store = Store::UInt8;
+        b->u8.resize(texels * nchan);
+        for (int c = 0; c < nchan; ++c) {
+            const uint8_t* plane = raw.data() + c * texels;
+            for (size_t i = 0; i < texels; ++i) {
+                b->u8[i * nchan + c] = plane[i];
+            }
+        }
+        return b;
+    }
+    if (asStored && dataType == DataType::UInt16) {
+        b->store = Store::UInt16;
+        b->u16.resize(texels * nchan);
+        for (int c = 0; c < nchan; ++c) {
+            const uint8_t* plane = raw.data() + c * texels * 2;
+            for (size_t i = 0; i < texels; ++i) {
+                std::memcpy(&b->u16[i * nchan + c], plane + 2 * i, 2);
+            }
+        }
+        return b;
+    }
     b->data.resize(texels * nchan);
     std::vector<float> plane(texels);
     for (int c = 0; c < nchan; ++c) {  // stored planar, kept interleaved
@@ -125,7 +182,7 @@ BlockPtr Texture::Impl::decode(const BlockRef& ref, int face, int ures, int vres
     return b;
 }
 
-BlockPtr Texture::Impl::derive(int face, int level) const {
+std::unique_ptr<Block> Texture::Impl::derive(int face, int level) const {
     FaceView src = view(face, level - 1);
     int ures = std::max(src.ures() / 2, 1), vres = std::max(src.vres() / 2, 1);
     size_t texels = static_cast<size_t>(ures) * vres;
@@ -134,7 +191,7 @@ BlockPtr Texture::Impl::derive(int face, int level) const {
     if (texels * nchan * sizeof(float) > 8 * source->size() + (1u << 20)) {
         return constantBlock(ures, vres, constant(face), nchan);
     }
-    auto b = std::make_shared<Block>();
+    auto b = std::make_unique<Block>();
     b->ures = ures;
     b->vres = vres;
     b->nchan = nchan;
@@ -173,7 +230,10 @@ BlockPtr Texture::Impl::derive(int face, int level) const {
             float* out = b->data.data() + (static_cast<size_t>(v) * ures + u) * nchan;
             for (auto& k : kids) {
                 int ku = std::min(k[0], src.ures() - 1), kv = std::min(k[1], src.vres() - 1);
-                std::memcpy(px.data(), src.texel(ku, kv), px.size() * sizeof(float));
+                Texel kid = src.texel(ku, kv);
+                for (int c = 0; c < nchan; ++c) {
+                    px[c] = kid[c];
+                }
                 toCacheAlpha(px.data(), 1, !core->premultiply);  // average premultiplied
                 for (int c = 0; c < nchan; ++c) {
                     out[c] += 0.25f * px[c];
@@ -188,36 +248,23 @@ BlockPtr Texture::Impl::derive(int face, int level) const {
     return b;
 }
 
-BlockPtr Texture::Impl::wholeBlock(int face, int level) const {
+const Block* Texture::Impl::wholeBlock(int face, int level) const {
     size_t index = first[face] + level;
     const FaceInfo& fi = faces[face];
     int ures = std::max(fi.ures() >> level, 1), vres = std::max(fi.vres() >> level, 1);
+    Slot& slot = slots[index];
     if (fi.isConstant()) {
-        return loadSlot(slots[index], index,
-                        [&] { return constantBlock(ures, vres, constant(face), nchan); });
+        return loadSlot(slot, [&] { return constantBlock(ures, vres, constant(face), nchan); });
     }
     const BlockRef& ref = entries[index];
     if (ref.stored) {
-        return loadSlot(slots[index], index, [&] { return decode(ref, face, ures, vres, level); });
+        return loadSlot(slot, [&] { return decode(ref, face, ures, vres, level); });
     }
     if (level == 0) {
-        return loadSlot(slots[index], index,
-                        [&] { return fallback(face, ures, vres, "face has no data"); });
+        return loadSlot(slot, [&] { return fallback(face, ures, vres, "face has no data"); });
     }
-    // Derived without holding a load lock: it reads the finer level through the same locks.
-    BlockPtr b = slots[index].load(std::memory_order_acquire);
-    if (!b) {
-        BlockPtr made = derive(face, level);
-        BlockPtr expected;
-        if (slots[index].compare_exchange_strong(expected, made)) {
-            core->add(this, &slots[index], made.get());
-            b = made;
-        } else {
-            b = expected;
-        }
-    }
-    core->touch(*b);
-    return b;
+    // Waiting only ever runs towards finer levels, so deriving under the mark cannot deadlock.
+    return loadSlot(slot, [&] { return derive(face, level); });
 }
 
 const TileTable* Texture::Impl::tileTable(int face, int level) const {
@@ -275,14 +322,17 @@ const TileTable* Texture::Impl::tileTable(int face, int level) const {
             }
         }
     }
+    if (!table->error.empty()) {
+        table->average = constantBlock(1, 1, constant(face), nchan);
+    }
     t = table.get();
     ownedTables_.push_back(std::move(table));
     tileTables[index].store(t, std::memory_order_release);
     return t;
 }
 
-BlockPtr Texture::Impl::tile(const TileTable& t, int face, int level, int index) const {
-    return loadSlot(t.slots[index], static_cast<size_t>(index), [&] {
+const Block* Texture::Impl::tile(const TileTable& t, int face, int level, int index) const {
+    return loadSlot(t.slots[index], [&] {
         return decode(t.tiles[index], face, 1 << t.tulog2, 1 << t.tvlog2, level);
     });
 }
@@ -293,6 +343,7 @@ FaceView Texture::Impl::view(int face, int level) const {
 
 FaceView::FaceView(const Texture::Impl* tex, int face, int level)
     : tex_(tex), face_(face), level_(std::clamp(level, 0, tex->maxLevel(face))) {
+    assert(epoch::reading() && "face data is read only under an epoch::ReadGuard");
     const FaceInfo& fi = tex->faces[face];
     ures_ = std::max(fi.ures() >> level_, 1);
     vres_ = std::max(fi.vres() >> level_, 1);
@@ -302,24 +353,21 @@ FaceView::FaceView(const Texture::Impl* tex, int face, int level)
         if (table_->error.empty()) {
             return;
         }
-        error_ = table_->error;
-        auto b = std::make_shared<Block>();
-        b->nchan = tex->nchan;
-        b->data.assign(tex->constant(face), tex->constant(face) + tex->nchan);
-        whole_ = std::move(b);
+        error_ = &table_->error;
+        whole_ = table_->average.get();
         return;
     }
     whole_ = tex->wholeBlock(face, level_);
-    error_ = whole_->error;
+    error_ = &whole_->error;
 }
 
-const float* FaceView::tiledTexel(int u, int v) {
+Texel FaceView::tiledTexel(int u, int v) {
     int ti = (v >> table_->tvlog2) * table_->ntu + (u >> table_->tulog2);
     if (ti != tileIndex_) {
         tile_ = tex_->tile(*table_, face_, level_, ti);
         tileIndex_ = ti;
-        if (error_.empty() && !tile_->error.empty()) {
-            error_ = tile_->error;
+        if (error_->empty() && !tile_->error.empty()) {
+            error_ = &tile_->error;
         }
     }
     return tile_->texel(u & ((1 << table_->tulog2) - 1), v & ((1 << table_->tvlog2) - 1));

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "epoch.h"
 #include "kernels.h"
 #include "neighborhood.h"
 #include "texture_impl.h"
@@ -45,11 +46,31 @@ int weights(const Kernel& k, float x, float s, std::vector<float>& w) {
     return i0;
 }
 
-void add(const Lookup& q, const float* px, float w) {
-    if (px) {
-        for (int c = q.c0; c < q.c1; ++c) {
-            q.acc[c - q.c0] += w * px[c];
+void add(const Lookup& q, Texel px, float w) {
+    // One loop per representation keeps the type test out of the channel loop; each adds the
+    // same normalised value the float path would.
+    switch (px.store) {
+        case Store::UInt8: {
+            auto* p = static_cast<const uint8_t*>(px.p);
+            for (int c = q.c0; c < q.c1; ++c) {
+                q.acc[c - q.c0] += w * (p[c] / 255.f);
+            }
+            break;
         }
+        case Store::UInt16: {
+            auto* p = static_cast<const uint16_t*>(px.p);
+            for (int c = q.c0; c < q.c1; ++c) {
+                q.acc[c - q.c0] += w * (p[c] / 65535.f);
+            }
+            break;
+        }
+        default:
+            if (px.p) {
+                auto* p = static_cast<const float*>(px.p);
+                for (int c = q.c0; c < q.c1; ++c) {
+                    q.acc[c - q.c0] += w * p[c];
+                }
+            }
     }
 }
 
@@ -160,13 +181,16 @@ void Filter::eval(float* result, int firstChan, int nChans, int faceId, float u,
         std::copy(t.constant(faceId) + c0, t.constant(faceId) + c1, out);
         return;
     }
+    epoch::ReadGuard reading;
     if (options_.type == FilterType::Point) {
         FaceView view = t.view(faceId, 0);
         int i, j;
         locateTexel(t.meshType, std::min(u, std::nextafter(1.f, 0.f)),
                     std::min(v, std::nextafter(1.f, 0.f)), view.ures(), view.vres(), i, j);
-        const float* px = view.texel(i, j);
-        std::copy(px + c0, px + c1, out);
+        Texel px = view.texel(i, j);
+        for (int c = c0; c < c1; ++c) {
+            out[c - c0] = px[c];
+        }
         return;
     }
 

@@ -231,3 +231,30 @@ TEST(Filter, TriangleTexelsAreFoundByTheirTriangle) {
 
 }  // namespace
 }  // namespace Ptex
+
+namespace Ptex {
+namespace {
+
+// Kernels wider than a coarse face reach two faces away; a point clamped onto the far edge of
+// the last face reached must still end the walk round the neighbours.
+TEST(Filter, WideKernelsAtTheCoarsestLevelEnd) {
+    std::string error;
+    auto tex = Cache::create(0)->get(
+        std::string(LUMO_SOURCE_ROOT) + "/../shared/ptex/samples/rmantex_text_cube.ptx", error);
+    ASSERT_TRUE(tex) << error;
+    for (int type = 1; type <= static_cast<int>(FilterType::Mitchell); ++type) {
+        auto filter = Filter::create(tex, {static_cast<FilterType>(type), true, 0});
+        for (int face = 0; face < tex->numFaces(); face += 5) {
+            for (float u : {0.f, 0.65625f, 0.99f}) {
+                for (float v : {0.f, 0.24609375f, 0.99f}) {
+                    float out = -1;
+                    filter->eval(&out, 0, 1, face, u, v, 1, 0, 0, 1);
+                    EXPECT_TRUE(out >= 0.f && out <= 1.f) << out;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Ptex

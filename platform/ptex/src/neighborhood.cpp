@@ -131,12 +131,16 @@ FaceView& Neighborhood::view(int face, int level) {
     return views_[k];
 }
 
-const float* Neighborhood::at(int face, int level, float s, float t) {
+Texel Neighborhood::at(int face, int level, float s, float t) {
     MeshType m = t_.meshType;
     for (int hop = 0;; ++hop) {
         const FaceInfo& f = t_.faces[face];
-        if (hop == kMaxHops) {
+        if (hop >= kMaxHops) {
+            // Inside for good: a clamped point on the far edge would otherwise walk on round
+            // the neighbours for ever.
             clampInto(m, s, t);
+            s = std::min(s, std::nextafter(1.f, 0.f));
+            t = std::min(t, std::nextafter(1.f, 0.f));
         }
         if (insideFace(m, s, t)) {
             FaceView& v = view(face, level);
@@ -150,7 +154,7 @@ const float* Neighborhood::at(int face, int level, float s, float t) {
             BorderMode mode =
                 (m == MeshType::Quad && (e == Left || e == Right)) ? t_.uBorder : t_.vBorder;
             if (mode == BorderMode::Black) {
-                return nullptr;
+                return {};
             }
             if (mode == BorderMode::Periodic && m == MeshType::Quad) {
                 s -= std::floor(s);

@@ -15,7 +15,7 @@ class Neighborhood {
 
     // The texel at face coordinates (s, t) of face, seen at level (of face; neighbours take the
     // level with a matching texel size). Null where the black border mode gives zero.
-    const float* at(int face, int level, float s, float t);
+    Texel at(int face, int level, float s, float t);
 
     // The view of a face at a level, kept for the rest of the lookup.
     FaceView& view(int face, int level);

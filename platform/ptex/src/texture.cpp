@@ -1,5 +1,6 @@
 #include "ptex/texture.h"
 
+#include "epoch.h"
 #include "texture_impl.h"
 
 namespace Ptex {
@@ -64,8 +65,9 @@ bool Texture::getPixel(int faceId, int u, int v, float* result, int firstChan, i
     if (firstChan < 0 || nChans < 0 || firstChan + nChans > impl_->nchan) {
         return fail("channels out of range");
     }
+    epoch::ReadGuard reading;
     FaceView view = impl_->view(faceId, 0);
-    const float* px = view.texel(u, v);
+    Texel px = view.texel(u, v);
     for (int c = 0; c < nChans; ++c) {
         result[c] = px[firstChan + c];
     }

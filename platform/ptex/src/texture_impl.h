@@ -1,7 +1,6 @@
 // The parsed structure of an open texture and on-demand access to its face data.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -32,11 +31,13 @@ struct TileTable {
     int ntu = 1;
     int ntv = 1;
     std::vector<BlockRef> tiles;
-    std::unique_ptr<Slot[]> slots;
-    std::string error;  // set when the table itself was unreadable
+    std::unique_ptr<Slot[]> slots;   // one per tile
+    std::string error;               // set when the table itself was unreadable
+    std::unique_ptr<Block> average;  // stands for the face when the table is unreadable
 };
 
 class FaceView;
+inline const std::string kNoError;
 
 struct Texture::Impl {
     std::string path;
@@ -71,28 +72,28 @@ struct Texture::Impl {
     // Texels of face at level (0 <= level <= maxLevel(face)).
     FaceView view(int face, int level) const;
 
-    // Internal to face access.
-    BlockPtr wholeBlock(int face, int level) const;
+    // Internal to face access; the blocks stay valid while the caller's epoch::ReadGuard lives.
+    const Block* wholeBlock(int face, int level) const;
     const TileTable* tileTable(int face, int level) const;
-    BlockPtr tile(const TileTable& t, int face, int level, int index) const;
+    const Block* tile(const TileTable& t, int face, int level, int index) const;
 
     // Converts decoded values stored with (premultiplied) alpha to the cache's representation.
     void toCacheAlpha(float* px, size_t count, bool storedPremultiplied) const;
 
   private:
     template <typename Make>
-    BlockPtr loadSlot(Slot& slot, size_t index, Make make) const;
-    BlockPtr decode(const BlockRef& ref, int face, int ures, int vres, int level) const;
-    BlockPtr derive(int face, int level) const;
-    BlockPtr fallback(int face, int ures, int vres, std::string error) const;
+    const Block* loadSlot(Slot& slot, Make make) const;
+    std::unique_ptr<Block> decode(const BlockRef& ref, int face, int ures, int vres,
+                                  int level) const;
+    std::unique_ptr<Block> derive(int face, int level) const;
+    std::unique_ptr<Block> fallback(int face, int ures, int vres, std::string error) const;
 
-    mutable std::array<std::mutex, 16> loadMutex_;
     mutable std::mutex tableMutex_;
     mutable std::vector<std::unique_ptr<TileTable>> ownedTables_;
 };
 
-// Resolves texels of one face at one level, fetching tiles as it goes. Holds the blocks it
-// uses, so eviction cannot pull them away mid-lookup.
+// Resolves texels of one face at one level, fetching tiles as it goes. Lives only inside an
+// epoch::ReadGuard, which keeps the blocks it reached valid though eviction may unlink them.
 class FaceView {
   public:
     FaceView() = default;
@@ -101,28 +102,28 @@ class FaceView {
     int ures() const { return ures_; }
     int vres() const { return vres_; }
     // 0 <= u < ures(), 0 <= v < vres().
-    const float* texel(int u, int v) {
+    Texel texel(int u, int v) {
         if (whole_) {
             return whole_->texel(u, v);
         }
         return tiledTexel(u, v);
     }
     // The first error met reading this face, empty when none.
-    const std::string& error() const { return error_; }
+    const std::string& error() const { return *error_; }
 
   private:
-    const float* tiledTexel(int u, int v);
+    Texel tiledTexel(int u, int v);
 
     const Texture::Impl* tex_ = nullptr;
     int face_ = 0;
     int level_ = 0;
     int ures_ = 1;
     int vres_ = 1;
-    BlockPtr whole_;
+    const Block* whole_ = nullptr;
     const TileTable* table_ = nullptr;
-    BlockPtr tile_;
+    const Block* tile_ = nullptr;
     int tileIndex_ = -1;
-    std::string error_;
+    const std::string* error_ = &kNoError;
 };
 
 // Converts n stored values of type to floats, integers normalised to 0..1.
