@@ -7,12 +7,15 @@
 #include "list_command.h"
 #include "params_command.h"
 #include "plugin_loader.h"
+#include "render_command.h"
 
 namespace {
 
 int usage() {
     std::cerr << "usage: lumohost list [PLUGIN_DIR]\n"
-                 "       lumohost params CLASS [--plugins DIR]\n";
+                 "       lumohost params CLASS [--plugins DIR]\n"
+                 "       lumohost render [SCENE] [-o OUT.png] [--threads N] [--size WxH] [--spp N]\n"
+                 "                       [--plugins DIR]\n";
     return 2;
 }
 
@@ -36,6 +39,10 @@ int main(int argc, char** argv) {
     if (command == "params") {
         lumohost::PluginSet plugins;
         int rc = lumohost::runParams(args, plugins, std::cout, std::cerr);
+        return rc == 2 ? usage() : rc;
+    }
+    if (command == "render") {
+        int rc = lumohost::runRender(args, std::cout, std::cerr);
         return rc == 2 ? usage() : rc;
     }
     return usage();

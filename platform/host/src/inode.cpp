@@ -3,11 +3,39 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/ioapi.h"
+#include "host/texmap.h"
+#include "host/transform_keys.h"
 
 namespace {
 constexpr USHORT kNameChunk = 0x0200;
 constexpr USHORT kTransformChunk = 0x0210;
 constexpr USHORT kParentChunk = 0x0220;
+constexpr USHORT kKeysChunk = 0x0230;
+constexpr USHORT kRenderableChunk = 0x0240;
+// Far more keys than any scene sets; a count beyond it is a damaged file.
+constexpr std::int32_t kMaxKeys = 1 << 20;
+
+IOResult writeMatrix(ISave* isave, const Matrix3& m) {
+    for (int r = 0; r < 4; ++r) {
+        Point3 row = m.GetRow(r);
+        float f[3] = {row.x, row.y, row.z};
+        ULONG n;
+        if (isave->Write(f, sizeof f, &n) != IO_OK)
+            return IO_ERROR;
+    }
+    return IO_OK;
+}
+
+IOResult readMatrix(ILoad* iload, Matrix3& m) {
+    for (int r = 0; r < 4; ++r) {
+        float f[3];
+        ULONG n;
+        if (iload->Read(f, sizeof f, &n) != IO_OK)
+            return IO_ERROR;
+        m.SetRow(r, {f[0], f[1], f[2]});
+    }
+    return IO_OK;
+}
 }  // namespace
 
 INode::~INode() {
@@ -21,32 +49,81 @@ ObjectState INode::EvalWorldState(TimeValue t, BOOL) {
     return object_ ? object_->Eval(t) : ObjectState();
 }
 
-Matrix3 INode::GetNodeTM(TimeValue, Interval* valid) {
+Matrix3 INode::localTM(TimeValue t, Interval* valid) const {
+    Interval v = FOREVER;
+    Matrix3 tm;
+    if (keys_.size() == 1) {
+        tm = keys_.front().second;
+    } else if (!keys_.empty()) {
+        if (t <= keys_.front().first) {
+            v = Interval(TIME_NegInfinity, keys_.front().first);
+            tm = keys_.front().second;
+        } else if (t >= keys_.back().first) {
+            v = Interval(keys_.back().first, TIME_PosInfinity);
+            tm = keys_.back().second;
+        } else {
+            auto next =
+                std::upper_bound(keys_.begin(), keys_.end(), t,
+                                 [](TimeValue time, const auto& k) { return time < k.first; });
+            auto prev = next - 1;
+            float f = float(double(t - prev->first) / double(next->first - prev->first));
+            v.SetInstant(t);
+            tm = host::InterpolateTM(prev->second, next->second, f);
+        }
+    }
     if (valid)
-        *valid &= FOREVER;
-    return tm_;
+        *valid &= v;
+    return tm;
 }
 
-void INode::SetNodeTM(TimeValue, const Matrix3& tm) {
-    tm_ = tm;
+Matrix3 INode::parentTM(TimeValue t, Interval* valid) {
+    return parent_ && !parent_->isRoot_ ? parent_->GetNodeTM(t, valid) : Matrix3();
+}
+
+Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
+    Matrix3 local = localTM(t, valid);
+    return local * parentTM(t, valid);
+}
+
+void INode::SetNodeTM(TimeValue t, const Matrix3& tm) {
+    Matrix3 local = tm * Inverse(parentTM(t, nullptr));
+    auto it = std::lower_bound(keys_.begin(), keys_.end(), t,
+                               [](const auto& k, TimeValue time) { return k.first < time; });
+    if (it != keys_.end() && it->first == t)
+        it->second = local;
+    else
+        keys_.insert(it, {t, local});
     NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+}
+
+void INode::SetMtl(Mtl* mtl) {
+    ReplaceReference(1, mtl);
 }
 
 INode* INode::GetChildNode(int i) {
     return i >= 0 && i < NumberOfChildren() ? children_[i] : nullptr;
 }
 
-void INode::AttachChild(INode* child, int) {
+void INode::AttachChild(INode* child, int keepTM) {
     if (!child || child == this || child->isRoot_)
         return;
     // A node can't become a child of its own descendant.
     for (INode* p = this; p; p = p->parent_)
         if (p == child)
             return;
+    // World transforms at the child's keys, taken before the parent changes.
+    std::vector<Matrix3> world;
+    if (keepTM)
+        for (const auto& [t, local] : child->keys_)
+            world.push_back(local * child->parentTM(t, nullptr));
     if (child->parent_)
         std::erase(child->parent_->children_, child);
     child->parent_ = this;
     children_.push_back(child);
+    if (keepTM)
+        for (std::size_t i = 0; i < world.size(); ++i)
+            child->keys_[i].second =
+                world[i] * Inverse(child->parentTM(child->keys_[i].first, nullptr));
 }
 
 void INode::Detach(TimeValue, int) {
@@ -62,25 +139,33 @@ int INode::Selected() {
 }
 
 ReferenceTarget* INode::GetReference(int i) {
-    return i == 0 ? object_ : nullptr;
+    return i == 0 ? static_cast<ReferenceTarget*>(object_) : i == 1 ? mtl_ : nullptr;
 }
 
 void INode::SetReference(int i, ReferenceTarget* target) {
     if (i == 0)
         object_ = dynamic_cast<Object*>(target);
+    else if (i == 1)
+        mtl_ = dynamic_cast<Mtl*>(target);
 }
 
 IOResult INode::Save(ISave* isave) {
     isave->BeginChunk(kNameChunk);
     isave->WriteCString(name_.c_str());
     isave->EndChunk();
+    // The transform at time 0 for readers that know no keys, then the keys themselves.
     isave->BeginChunk(kTransformChunk);
-    for (int r = 0; r < 4; ++r) {
-        Point3 row = tm_.GetRow(r);
-        float f[3] = {row.x, row.y, row.z};
-        ULONG n;
-        isave->Write(f, sizeof f, &n);
+    writeMatrix(isave, localTM(0, nullptr));
+    isave->EndChunk();
+    isave->BeginChunk(kKeysChunk);
+    WriteValue(isave, static_cast<std::int32_t>(keys_.size()));
+    for (const auto& [t, tm] : keys_) {
+        WriteValue(isave, static_cast<std::int32_t>(t));
+        writeMatrix(isave, tm);
     }
+    isave->EndChunk();
+    isave->BeginChunk(kRenderableChunk);
+    WriteValue(isave, static_cast<std::uint8_t>(renderable_ ? 1 : 0));
     isave->EndChunk();
     isave->BeginChunk(kParentChunk);
     WriteValue(isave, static_cast<std::int32_t>(
@@ -101,15 +186,40 @@ IOResult INode::Load(ILoad* iload) {
                     name_ = text;
                 break;
             }
-            case kTransformChunk:
-                for (int row = 0; row < 4 && r == IO_OK; ++row) {
-                    float f[3];
-                    ULONG n;
-                    r = iload->Read(f, sizeof f, &n);
-                    if (r == IO_OK)
-                        tm_.SetRow(row, {f[0], f[1], f[2]});
-                }
+            case kTransformChunk: {
+                Matrix3 tm;
+                r = readMatrix(iload, tm);
+                if (r == IO_OK && keys_.empty())
+                    keys_.push_back({0, tm});
                 break;
+            }
+            case kKeysChunk: {
+                std::int32_t n = 0;
+                r = ReadValue(iload, n);
+                if (r == IO_OK && (n < 0 || n > kMaxKeys))
+                    r = IO_ERROR;
+                std::vector<std::pair<TimeValue, Matrix3>> keys;
+                for (std::int32_t k = 0; k < n && r == IO_OK; ++k) {
+                    std::int32_t t = 0;
+                    Matrix3 tm;
+                    r = ReadValue(iload, t);
+                    if (r == IO_OK)
+                        r = readMatrix(iload, tm);
+                    // Keys are written in time order; any other order is damage.
+                    if (r == IO_OK && !keys.empty() && t <= keys.back().first)
+                        r = IO_ERROR;
+                    keys.push_back({t, tm});
+                }
+                if (r == IO_OK)
+                    keys_ = std::move(keys);
+                break;
+            }
+            case kRenderableChunk: {
+                std::uint8_t on = 1;
+                r = ReadValue(iload, on);
+                renderable_ = on != 0;
+                break;
+            }
             case kParentChunk: {
                 std::int32_t id = -1;
                 r = ReadValue(iload, id);

@@ -221,7 +221,7 @@ void SceneLoader::commit(Interface* ip) {
         if (auto* node = dynamic_cast<INode*>(obj)) {
             auto* parent = dynamic_cast<INode*>(at(node->loadedParentId_));
             if (parent)
-                parent->AttachChild(node);
+                parent->AttachChild(node, 0);  // saved keys are relative to this parent
             // A damaged file may make a node its own ancestor; it stays in the scene at the top.
             if (!node->GetParentNode())
                 ip->GetRootNode()->AttachChild(node);

@@ -1,6 +1,7 @@
 #include "lumocore/channels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lumocore/frame_data.h"
 
@@ -8,8 +9,28 @@ namespace LumoUtils {
 
 void ChannelWriter::resize(int channels) {
     channels = std::max(0, channels);
-    values_.assign(3 * std::size_t(channels), 0.0f);
+    values_.assign(kChannelValueFloats * std::size_t(channels), 0.0f);
     written_.assign(std::size_t(channels), 0);
+    sizes_.assign(std::size_t(channels), 3);
+}
+
+void ChannelWriter::setValueSize(int channel, int floats) {
+    if (channel >= 0 && channel < channelCount())
+        sizes_[channel] = std::uint8_t(std::clamp(floats, 1, kChannelValueFloats));
+}
+
+void ChannelWriter::setValue(int channel, const void* value) {
+    if (mode_ != CHANNEL_WRITE || channel < 0 || channel >= channelCount() || !value)
+        return;
+    std::memcpy(&values_[kChannelValueFloats * std::size_t(channel)], value,
+                sizeof(float) * sizes_[channel]);
+    written_[channel] = 1;
+}
+
+float* ChannelWriter::valuePointer(int channel) {
+    if (mode_ != CHANNEL_WRITE || channel < 0 || channel >= channelCount() || !written_[channel])
+        return nullptr;
+    return &values_[kChannelValueFloats * std::size_t(channel)];
 }
 
 void ChannelWriter::beginSample() {
@@ -20,7 +41,7 @@ void ChannelWriter::beginSample() {
 void ChannelWriter::writeChannel(int channel, float a, float b, float c) {
     if (mode_ != CHANNEL_WRITE || channel < 0 || channel >= channelCount())
         return;
-    float* v = &values_[3 * std::size_t(channel)];
+    float* v = &values_[kChannelValueFloats * std::size_t(channel)];
     v[0] = a;
     v[1] = b;
     v[2] = c;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "lumocore/core.h"
+#include "lumocore/shade_interfaces.h"
 
 namespace LumoUtils {
 
@@ -21,6 +22,9 @@ TimeValue LumoContext::CurTime() {
 }
 
 Point3 LumoContext::UVW(int channel) {
+    // The hit's own shade data knows its texture coordinates best.
+    if (shadeData)
+        return shadeData->getUVWcoords(*this, channel);
     return core ? core->surfaceShader().uvw(*this, channel) : hit.bary;
 }
 
@@ -78,6 +82,7 @@ void LumoContext::takeHit(int hitFlag, const HitRecord& record, int /*flags*/) {
     }
     hit = record;
     hitValid = true;
+    materialID = record.materialID;
     shadeable = record.shadeable;
     shadeData = record.shadeData;
     shadeInstance = record.shadeInstance;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lumocore/shade_interfaces.h"
 #include "scene.h"
 
 namespace LumoUtils {
@@ -143,6 +144,8 @@ void LumoCore::fillHit(const RayRecord& ray, HitRecord& hit, int thread) {
         hit.faceBase = m.vertices[f[0]];
         hit.faceEdge1 = m.vertices[f[1]] - hit.faceBase;
         hit.faceEdge2 = m.vertices[f[2]] - hit.faceBase;
+        hit.nodeInfo = m.nodeInfo;
+        hit.materialID = m.materialID;
         hit.geomNormal = CrossProd(hit.faceEdge1, hit.faceEdge2).Normalize();
         hit.smoothNormal = hit.geomNormal;
         if (!m.vertexNormals.empty()) {
@@ -193,6 +196,13 @@ int LumoCore::intersectScene(LumoContext& ctx, HitRecord& hit) {
     // The skip id keeps a continuing ray off the surface it leaves, so it may start at once.
     ctx.continuationDistance = 0;
     return 1;
+}
+
+void LumoCore::shadeHit(LumoContext& ctx) {
+    if (ctx.shadeable)
+        ctx.shadeable->shade(ctx);
+    else
+        shader_->shade(ctx);
 }
 
 void LumoCore::computeEnvironment(LumoContext& ctx) {

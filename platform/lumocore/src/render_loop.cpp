@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lumocore/core.h"
+#include "lumocore/render_elements.h"
 
 namespace LumoUtils {
 
@@ -75,12 +76,15 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
     LumoContext& root = core.rootContext(thread);
     ChannelWriter& writer = core.channelWriter(thread);
     int channels = std::min(writer.channelCount(), image.channelCount());
+    RenderElementSet* elements = core.frameData().elements;
     bool motionBlur = core.isMotionBlur();
     for (int y = tile.y0; y < tile.y1; ++y) {
         for (int x = tile.x0; x < tile.x1; ++x) {
             AColor sum(0, 0, 0, 0);
             for (int c = 0; c < channels; ++c)
                 image.channel(c, x, y) = Color();
+            if (elements)
+                elements->beginPixel(thread, writer);
             for (int s = 0; s < spp; ++s) {
                 root.samples =
                     SampleStream::forPixel(x, y, s, std::uint64_t(core.frameData().frameNumber));
@@ -105,7 +109,10 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
                     root.takeHit(1, hit);
                     root.resultColor = Color();
                     root.resultTransparency = Color();
-                    core.surfaceShader().shade(root);
+                    if (elements)
+                        elements->shadeSample(core, root);
+                    else
+                        core.shadeHit(root);
                     const Color& c = root.resultColor;
                     const Color& t = root.resultTransparency;
                     float alpha = 1.0f - (t.r + t.g + t.b) / 3.0f;
@@ -120,11 +127,16 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
                         const float* v = writer.value(c);
                         image.channel(c, x, y) += Color(v[0], v[1], v[2]);
                     }
+                if (elements)
+                    elements->addSample(thread, writer);
             }
             float inv = 1.0f / float(spp);
             image.pixel(x, y) = AColor(sum.r * inv, sum.g * inv, sum.b * inv, sum.a * inv);
             for (int c = 0; c < channels; ++c)
                 image.channel(c, x, y) *= inv;
+            // The elements' channels become pixels through their own callbacks.
+            if (elements)
+                elements->finishPixel(thread, image, x, y);
         }
     }
 }

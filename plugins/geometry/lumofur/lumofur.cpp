@@ -9,6 +9,8 @@ LumoFur::LumoFur() {
     GetLumoFurDesc()->MakeAutoParamBlocks(this);
 }
 
+LumoFur::~LumoFur() = default;
+
 Class_ID LumoFur::ClassID() {
     return LUMOFUR_CLASS_ID;
 }
@@ -63,6 +65,21 @@ ReferenceTarget* LumoFur::Clone(RemapDir& remap) {
     for (int i = 0; i < kNumBlocks; ++i)
         copy->ReplaceReference(i, remap.CloneRef(pblocks_[i]));
     return copy;
+}
+
+void LumoFur::GetDeformBBox(TimeValue, Box3& box, Matrix3* tm, BOOL) {
+    box = tm ? kIconBox * *tm : kIconBox;
+}
+
+void* LumoFur::GetInterface(ULONG id) {
+    if (id == LumoUtils::LUMO_RENDER_OBJECT_INTERFACE)
+        return static_cast<LumoUtils::LumoRenderObject*>(this);
+    return GeomObject::GetInterface(id);
+}
+
+void LumoFur::ReleaseInterface(ULONG id, void* object) {
+    if (id != LumoUtils::LUMO_RENDER_OBJECT_INTERFACE)
+        GeomObject::ReleaseInterface(id, object);
 }
 
 void LumoFur::buildPreview(TimeValue t, bool force) {

@@ -2,18 +2,30 @@
 
 #include <plugin_entry.h>
 
+#include "create_fur_mode.h"
 #include "lumofur.h"
 
 Animatable* LumoFurClassDesc::Create(BOOL) {
     return new LumoFur;
 }
 
-// The creation mode that places fur on the selected node comes with the fur object's
-// creation; until then the create button starts and ends nothing.
-int LumoFurClassDesc::BeginCreate(Interface*) {
+int LumoFurClassDesc::BeginCreate(Interface* ip) {
+    if (!ip)
+        return 1;
+    ip->SuspendSetKeyMode();
+    CreateFurMode& mode = TheCreateFurMode();
+    mode.Begin(ip->GetSelNode(0), ip);
+    ip->SetCommandMode(&mode);
     return 1;
 }
-int LumoFurClassDesc::EndCreate(Interface*) {
+
+int LumoFurClassDesc::EndCreate(Interface* ip) {
+    if (!ip)
+        return 1;
+    ip->ResumeSetKeyMode();
+    CreateFurMode& mode = TheCreateFurMode();
+    mode.End(ip);
+    ip->DeleteMode(&mode);
     return 1;
 }
 

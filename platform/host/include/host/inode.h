@@ -2,10 +2,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/matrix3.h"
 #include "host/object.h"
+
+class Mtl;
 
 class INode : public ReferenceTarget {
   public:
@@ -24,9 +27,33 @@ class INode : public ReferenceTarget {
     // The object at time t; an empty state when the node holds none.
     ObjectState EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
 
-    // The node's transform; one for all times in this host.
+    // The node's world transform at t. Keys hold the transform relative to the parent, so a
+    // child follows its parent; between keys translation and scale are interpolated linearly
+    // and rotation by quaternion slerp. One key holds for all times; none is the identity.
     Matrix3 GetNodeTM(TimeValue t, Interval* valid = nullptr);
+    // Sets a key at t so that the node's world transform there is `tm`.
     void SetNodeTM(TimeValue t, const Matrix3& tm);
+    int NumTMKeys() const { return static_cast<int>(keys_.size()); }
+
+    // The material the node renders with (reference 1), or null.
+    Mtl* GetMtl() { return mtl_; }
+    void SetMtl(Mtl* mtl);
+    BOOL Renderable() { return renderable_ ? TRUE : FALSE; }
+    void SetRenderable(BOOL on) { renderable_ = on != FALSE; }
+    // The id the renderer gives the node for a render, and the node's object (G-buffer) id.
+    int GetRenderID() const { return renderID_; }
+    void SetRenderID(int id) { renderID_ = id; }
+    ULONG GetGBufID() const { return gbufID_; }
+    void SetGBufID(ULONG id) { gbufID_ = id; }
+    // A group head stands for its children; it renders nothing itself.
+    BOOL IsGroupHead() const { return groupHead_ ? TRUE : FALSE; }
+    void SetGroupHead(BOOL on) { groupHead_ = on != FALSE; }
+    // Hidden nodes (checkFrozen: also counting frozen ones) are left out of renders and lists.
+    BOOL IsNodeHidden(BOOL checkFrozen = FALSE) const {
+        return (hidden_ || (checkFrozen && frozen_)) ? TRUE : FALSE;
+    }
+    void Hide(BOOL on) { hidden_ = on != FALSE; }
+    void Freeze(BOOL on) { frozen_ = on != FALSE; }
     // The object's transform: the node's, as objects here have no offset of their own.
     Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
     Matrix3 GetObjTMAfterWSM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
@@ -34,14 +61,15 @@ class INode : public ReferenceTarget {
     INode* GetParentNode() { return parent_; }
     int NumberOfChildren() const { return static_cast<int>(children_.size()); }
     INode* GetChildNode(int i);
-    // Makes `child` a child of this node (taking it from its old parent). Transforms are
-    // world transforms here, so keeping the transform needs nothing further.
+    // Makes `child` a child of this node (taking it from its old parent). With keepTM the
+    // child keeps its world transform at every key; without, it keeps its transform relative
+    // to its parent and moves with the new one.
     void AttachChild(INode* child, int keepTM = 1);
     void Detach(TimeValue t, int keepTM = 1);
     BOOL IsRootNode() const { return isRoot_ ? TRUE : FALSE; }
     int Selected();
 
-    int NumRefs() override { return 1; }
+    int NumRefs() override { return 2; }
     ReferenceTarget* GetReference(int i) override;
     void SetReference(int i, ReferenceTarget* target) override;
     RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
@@ -53,8 +81,18 @@ class INode : public ReferenceTarget {
   private:
     friend class Interface;
     std::string name_;
+    Matrix3 localTM(TimeValue t, Interval* valid) const;
+    Matrix3 parentTM(TimeValue t, Interval* valid);
+
     Object* object_ = nullptr;
-    Matrix3 tm_;
+    Mtl* mtl_ = nullptr;
+    bool renderable_ = true;
+    int renderID_ = -1;
+    ULONG gbufID_ = 0;
+    bool groupHead_ = false;
+    bool hidden_ = false;
+    bool frozen_ = false;
+    std::vector<std::pair<TimeValue, Matrix3>> keys_;  // sorted by time
     INode* parent_ = nullptr;
     std::vector<INode*> children_;
     bool isRoot_ = false;

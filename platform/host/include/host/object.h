@@ -6,6 +6,7 @@
 
 class Object;
 class INode;
+class Mesh;
 class ViewExp;
 class CreateMouseCallBack;
 
@@ -34,4 +35,7 @@ class Object : public ReferenceTarget {
 class GeomObject : public Object {
   public:
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+    // The mesh the renderer shows at t: the object's own (needDelete FALSE) or one made for
+    // the caller to delete (needDelete TRUE). Null when the object has no mesh form.
+    virtual Mesh* GetRenderMesh(TimeValue t, INode* node, BOOL& needDelete);
 };

@@ -61,10 +61,18 @@ class ShadeContext {
     virtual Point2 ScreenCoord() { return {}; }
     virtual Point3 UVWNormal(int /*channel*/ = 0) { return {0, 0, 1}; }
 
+    // The shaded point in the object space of the node being shaded.
+    virtual Point3 PObj() { return PointTo(P(), REF_OBJECT); }
+    // Material and map G-buffer ids written with the sample.
+    virtual void SetGBufferID(int id) { out.gbufId = id; }
+
     virtual Point3 PointTo(const Point3& p, RefFrame /*to*/) { return p; }
     virtual Point3 PointFrom(const Point3& p, RefFrame /*from*/) { return p; }
     virtual Point3 VectorTo(const Point3& v, RefFrame /*to*/) { return v; }
     virtual Point3 VectorFrom(const Point3& v, RefFrame /*from*/) { return v; }
+    // Directions between frames without the frames' scale (normals and tangents).
+    virtual Point3 VectorToNoScale(const Point3& v, RefFrame to) { return VectorTo(v, to); }
+    virtual Point3 VectorFromNoScale(const Point3& v, RefFrame from) { return VectorFrom(v, from); }
 
     int mode = SCMODE_NORMAL;
     int doMaps = 1;

@@ -22,8 +22,23 @@ constexpr ULONG MTL_BEING_EDITED = 1u << 0;
 constexpr ULONG MTLREQ_UV = 1u << 1;
 constexpr ULONG MTLREQ_BUMPUV = 1u << 4;
 
+// Material-editor slot types of a map (InitSlotType / MapSlotType).
+constexpr int MAPSLOT_TEXTURE = 0;
+constexpr int MAPSLOT_ENVIRON = 1;
+
+// Texture tiling flags (GetTextureTiling).
+constexpr int U_WRAP = 1 << 0;
+constexpr int V_WRAP = 1 << 1;
+
 class MtlBase : public ReferenceTarget {
   public:
+    // The host's own data of a map or material (name, flags, G-buffer id), as a copy keeps it.
+    MtlBase& operator=(const MtlBase& m) {
+        flags_ = m.flags_;
+        name_ = m.name_;
+        gbufID = m.gbufID;
+        return *this;
+    }
     // Brings cached values up to date for time t and narrows `valid` to their validity.
     // Evaluation on render threads reads only what Update cached.
     virtual void Update(TimeValue /*t*/, Interval& /*valid*/) {}
@@ -50,9 +65,16 @@ class MtlBase : public ReferenceTarget {
     IOResult SaveBase(ISave* isave);
     IOResult LoadBase(ILoad* iload);
 
+    int GetGBufID() const { return gbufID; }
+    void SetGBufID(int id) { gbufID = id; }
+
+    // The material editor's slot type of the map.
+    int defaultSlotType = MAPSLOT_TEXTURE;
+
   private:
     ULONG flags_ = 0;
     MSTR name_;
+    int gbufID = 0;
 };
 
 class Texmap : public MtlBase {
@@ -101,4 +123,21 @@ class ParamDlg {
     virtual void ReloadDialog() {}
     virtual void ActivateDlg(BOOL /*on*/) {}
     virtual void DeleteThis() = 0;
+};
+
+// The sub-texture-map interface of a map or material (GetInterface(I_SUBMAP)): its texture
+// slots, as the material editor walks them.
+constexpr ULONG I_SUBMAP = 0x1150;
+
+class ISubMap {
+  public:
+    virtual ~ISubMap() = default;
+    virtual int NumSubTexmaps() { return 0; }
+    virtual Texmap* GetSubTexmap(int) { return nullptr; }
+    virtual int MapSlotType(int) = 0;
+    virtual void SetSubTexmap(int, Texmap*) {}
+    virtual int SubTexmapOn(int) { return 1; }
+    virtual MSTR GetSubTexmapSlotName(int) { return {}; }
+    virtual BOOL SetDlgThing(ParamDlg*) { return FALSE; }
+    virtual ReferenceTarget* GetRefTarget() = 0;
 };

@@ -33,6 +33,9 @@ enum ChannelWriteMode {
     CHANNEL_IGNORE = 1,  // secondary shading: values written are dropped
 };
 
+// Floats of one channel value slot: room for the largest value a channel keeps per sample.
+constexpr int kChannelValueFloats = 8;
+
 // One sample's channel values. Sized once per frame and reused: writing never allocates.
 class ChannelWriter {
   public:
@@ -42,15 +45,22 @@ class ChannelWriter {
 
     // Out-of-range ids are ignored.
     void writeChannel(int channel, float a, float b, float c);
+    // Copies a value of the channel's size (three floats unless set otherwise).
+    void setValue(int channel, const void* value);
+    // The sample's stored value of the channel, or null when nothing was written to it.
+    float* valuePointer(int channel);
+    // How many floats setValue copies for the channel (1 to kChannelValueFloats).
+    void setValueSize(int channel, int floats);
     void setWriteMode(int mode) { mode_ = mode; }
     int writeMode() const { return mode_; }
 
     bool written(int channel) const { return written_[channel] != 0; }
-    const float* value(int channel) const { return &values_[3 * channel]; }
+    const float* value(int channel) const { return &values_[kChannelValueFloats * channel]; }
 
   private:
     std::vector<float> values_;
     std::vector<std::uint8_t> written_;
+    std::vector<std::uint8_t> sizes_;
     int mode_ = CHANNEL_WRITE;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/shade_context.h"
+#include "lumocore/node_info.h"
 #include "lumocore/ray.h"
 #include "lumocore/sample_stream.h"
 
@@ -13,6 +14,7 @@ namespace LumoUtils {
 
 class LumoCore;
 class ChannelWriter;
+class ShadeChainEnd;
 
 constexpr Class_ID LUMO_CONTEXT_CLASS_ID(0x777f469e, 0x4b0675f2);
 
@@ -71,10 +73,10 @@ class LumoContext : public ShadeContext {
     bool hitValid = false;
     Point3 shadingNormal;
     bool backSide = false;
-    Shadeable* shadeable = nullptr;
-    LumoShadeData* shadeData = nullptr;
-    LumoShadeInstance* shadeInstance = nullptr;
-    LumoSurfaceProperties* surfaceProperties = nullptr;
+    RenderShadeable* shadeable = nullptr;
+    RenderShadeData* shadeData = nullptr;
+    RenderShadeInstance* shadeInstance = nullptr;
+    RenderSurfaceProperties* surfaceProperties = nullptr;
 
     // What intersectScene leaves for a ray that continues past its hit.
     double lastHitPoint[3] = {0, 0, 0};
@@ -87,6 +89,11 @@ class LumoContext : public ShadeContext {
     Color resultColor4{1, 1, 1};
 
     ChannelWriter* channelWriter = nullptr;
+    // The renderer's own shading, where the chain of intersection hooks ends.
+    ShadeChainEnd* chainEnd = nullptr;
+    int materialID = 0;  // the hit's material id
+    // The hit node's render and object ids, or null when the geometry does not know them.
+    const RenderNodeInfo* getNodeInfo() const { return hitValid ? hit.nodeInfo : nullptr; }
     LumoContext* parent = nullptr;
     int pixelX = 0, pixelY = 0, sampleIndex = 0;
     SampleStream samples;

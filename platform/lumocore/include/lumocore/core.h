@@ -73,6 +73,10 @@ class LumoCore {
     // The next sample value of the context's stream, in [0, 1).
     float getSampleValue(LumoContext& ctx, int dimension);
 
+    // Shades the context's hit: through the hit's shadeable when it has one, else through the
+    // surface shader.
+    void shadeHit(LumoContext& ctx);
+
     void setSurfaceShader(SurfaceShader* shader) { shader_ = shader ? shader : &headlight_; }
     SurfaceShader& surfaceShader() { return *shader_; }
     void setEnvironment(EnvironmentShader* environment) { environment_ = environment; }

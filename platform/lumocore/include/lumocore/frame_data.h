@@ -9,6 +9,7 @@
 namespace LumoUtils {
 
 class RenderChannel;
+class RenderElementSet;
 
 struct FrameData {
     bool motionBlur = false;
@@ -16,6 +17,7 @@ struct FrameData {
     double frameTime = 0;  // host ticks
     int renderThreads = 1;
     std::vector<RenderChannel*> channels;  // not owned; the index is the channel id
+    RenderElementSet* elements = nullptr;  // not owned; the render elements' hooks and callbacks
 
     // Index of the first channel with that alias, or -1.
     int findChannel(int alias) const;

@@ -39,20 +39,20 @@ class GeometryGenerator : public Resource {
                                           const int* /*slots*/, int /*count*/) const {}
     virtual void setIntersectionData(const RayRecord&, HitRecord&, int /*thread*/) const {}
     virtual int getIndex() const { return -1; }
-    virtual Shadeable* getShadeable(const RayRecord&, const HitRecord&, int) const {
+    virtual RenderShadeable* getShadeable(const RayRecord&, const HitRecord&, int) const {
         return nullptr;
     }
-    virtual LumoShadeInstance* getShadeInstance(const RayRecord&, const HitRecord&, int) const {
+    virtual RenderShadeInstance* getShadeInstance(const RayRecord&, const HitRecord&, int) const {
         return nullptr;
     }
-    virtual LumoShadeData* getShadeData(const RayRecord&, const HitRecord&, int) const {
+    virtual RenderShadeData* getShadeData(const RayRecord&, const HitRecord&, int) const {
         return nullptr;
     }
     virtual void* getExtraShadeObject(const RayRecord&, const HitRecord&, int) const {
         return nullptr;
     }
-    virtual LumoSurfaceProperties* getSurfaceProperties(const RayRecord&, const HitRecord&,
-                                                        int) const {
+    virtual RenderSurfaceProperties* getSurfaceProperties(const RayRecord&, const HitRecord&,
+                                                          int) const {
         return nullptr;
     }
     // Nonzero on a hit strictly inside (tmin, tmax); the hit is written into the ray.
@@ -72,21 +72,21 @@ class GenericPrimitive : public GeometryGenerator {
         if (owner)
             owner->setIntersectionData(r, h, thread);
     }
-    Shadeable* getShadeable(const RayRecord& r, const HitRecord& h, int t) const override {
+    RenderShadeable* getShadeable(const RayRecord& r, const HitRecord& h, int t) const override {
         return owner ? owner->getShadeable(r, h, t) : nullptr;
     }
-    LumoShadeInstance* getShadeInstance(const RayRecord& r, const HitRecord& h,
-                                        int t) const override {
+    RenderShadeInstance* getShadeInstance(const RayRecord& r, const HitRecord& h,
+                                          int t) const override {
         return owner ? owner->getShadeInstance(r, h, t) : nullptr;
     }
-    LumoShadeData* getShadeData(const RayRecord& r, const HitRecord& h, int t) const override {
+    RenderShadeData* getShadeData(const RayRecord& r, const HitRecord& h, int t) const override {
         return owner ? owner->getShadeData(r, h, t) : nullptr;
     }
     void* getExtraShadeObject(const RayRecord& r, const HitRecord& h, int t) const override {
         return owner ? owner->getExtraShadeObject(r, h, t) : nullptr;
     }
-    LumoSurfaceProperties* getSurfaceProperties(const RayRecord& r, const HitRecord& h,
-                                                int t) const override {
+    RenderSurfaceProperties* getSurfaceProperties(const RayRecord& r, const HitRecord& h,
+                                                  int t) const override {
         return owner ? owner->getSurfaceProperties(r, h, t) : nullptr;
     }
 

@@ -6,14 +6,15 @@
 #include <limits>
 
 #include "host/point3.h"
+#include "lumocore/node_info.h"
 
 namespace LumoUtils {
 
 class GeometryGenerator;
-class Shadeable;
-class LumoShadeInstance;
-class LumoShadeData;
-class LumoSurfaceProperties;
+class RenderShadeable;
+class RenderShadeInstance;
+class RenderShadeData;
+class RenderSurfaceProperties;
 class LumoVolume;
 
 constexpr std::int64_t kNoSkipId = std::numeric_limits<std::int64_t>::min();
@@ -66,11 +67,11 @@ struct BunchHits {
 // setIntersectionData.
 struct HitRecord {
     GeometryGenerator* primitive = nullptr;
-    Shadeable* shadeable = nullptr;
-    LumoShadeInstance* shadeInstance = nullptr;
-    LumoShadeData* shadeData = nullptr;
+    RenderShadeable* shadeable = nullptr;
+    RenderShadeInstance* shadeInstance = nullptr;
+    RenderShadeData* shadeData = nullptr;
     LumoVolume* volume = nullptr;
-    LumoSurfaceProperties* surfaceProperties = nullptr;
+    RenderSurfaceProperties* surfaceProperties = nullptr;
     std::int64_t id = -1;  // render id of the hit surface (a hair's strand id)
     double distance = 0;
     double point[3] = {0, 0, 0};
@@ -82,6 +83,8 @@ struct HitRecord {
     Point3 faceEdge1;
     Point3 faceEdge2;
     float segmentFraction = 0;
+    const RenderNodeInfo* nodeInfo = nullptr;  // the hit node's ids, when the geometry knows them
+    int materialID = 0;
 };
 
 }  // namespace LumoUtils

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/point3.h"
+#include "lumocore/node_info.h"
 
 namespace LumoUtils {
 
@@ -16,6 +17,8 @@ struct TriangleMesh {
     std::vector<Point3> vertexNormals;   // optional, one per vertex, for smooth normals
     GeometryGenerator* owner = nullptr;  // answers the shading queries of a hit
     int firstId = -1;  // render id of face 0 (faces take firstId + index); -1 reserves them
+    const RenderNodeInfo* nodeInfo = nullptr;  // the node the mesh renders, for its hits
+    int materialID = 0;
 };
 
 // A UV sphere of radius r around c: a test and benchmark mesh with smooth normals.

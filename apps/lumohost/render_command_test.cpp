@@ -1,0 +1,175 @@
+// lumohost render, run as a user runs it: a small scene rendered to a PNG and checked by its
+// pixels, the same bytes on one thread and on eight, and a bad scene refused.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "render_command.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char* at(int x, int y) const { return &rgba[(std::size_t(y) * width + x) * 4]; }
+    int luma(int x, int y) const { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2]; }
+};
+
+bool readPng(const fs::path& path, Image& image) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return false;
+    png.format = PNG_FORMAT_RGBA;
+    image.width = int(png.width);
+    image.height = int(png.height);
+    image.rgba.resize(PNG_IMAGE_SIZE(png));
+    return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class LumohostRender : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("lumohost_render_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        fs::path p = dir_ / name;
+        std::ofstream(p) << text;
+        return p;
+    }
+    // Exit status of lumohost with these arguments; stderr is kept in errors.
+    int run(const std::string& args) {
+        fs::path err = dir_ / "stderr.txt";
+        std::string cmd = std::string("\"") + LUMOHOST_EXE + "\" " + args + " > \"" +
+                          (dir_ / "stdout.txt").string() + "\" 2> \"" + err.string() + "\"";
+        int rc = std::system(cmd.c_str());
+        errors = slurp(err);
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+
+    fs::path dir_;
+    std::string errors;
+};
+
+// A sphere seen from the front and lit from the camera's side, on a blue-grey background.
+const char* kLitSphere = R"({
+  "render": {"width": 64, "height": 48, "spp": 2, "camera": "cam", "background": [0.1, 0.2, 0.4]},
+  "materials": [{"name": "white", "class": "Standard", "params": {"diffuse": [0.8, 0.8, 0.8]}}],
+  "objects": [
+    {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 32}, "material": "white"},
+    {"name": "key", "class": "Directional", "params": {"multiplier": 1},
+     "position": [0, -50, 0], "target": [0, 0, 0]},
+    {"name": "cam", "class": "TargetCamera", "params": {"fov": 45},
+     "position": [0, -40, 0], "target": [0, 0, 0]}
+  ]
+})";
+
+TEST_F(LumohostRender, LitSphereIsBrightestFacingTheLightOverTheBackground) {
+    fs::path scene = write("sphere.json", kLitSphere);
+    fs::path out = dir_ / "sphere.png";
+    ASSERT_EQ(run("render \"" + scene.string() + "\" -o \"" + out.string() + "\""), 0) << errors;
+    Image img;
+    ASSERT_TRUE(readPng(out, img));
+    ASSERT_EQ(img.width, 64);
+    ASSERT_EQ(img.height, 48);
+    // The sphere is about 19 pixels in radius at this distance and field of view.
+    int cx = 32, cy = 24;
+    int centre = img.luma(cx, cy);
+    int nearRim = img.luma(cx + 18, cy);
+    EXPECT_GT(centre, nearRim + 40) << "centre " << centre << " rim " << nearRim;
+    // Background where nothing is hit: the same colour in every corner, blue over green over red.
+    const unsigned char* bg = img.at(0, 0);
+    for (auto [x, y] : {std::pair{63, 0}, {0, 47}, {63, 47}})
+        EXPECT_EQ(std::vector<unsigned char>(img.at(x, y), img.at(x, y) + 4),
+                  std::vector<unsigned char>(bg, bg + 4));
+    EXPECT_GT(bg[2], bg[1]);
+    EXPECT_GT(bg[1], bg[0]);
+    EXPECT_NE(std::vector<unsigned char>(img.at(cx, cy), img.at(cx, cy) + 3),
+              std::vector<unsigned char>(bg, bg + 3));
+}
+
+TEST_F(LumohostRender, SameBytesOnOneThreadAndOnEight) {
+    fs::path scene = write("sphere.json", kLitSphere);
+    fs::path one = dir_ / "one.png", eight = dir_ / "eight.png";
+    ASSERT_EQ(
+        run("render \"" + scene.string() + "\" --threads 1 --spp 3 -o \"" + one.string() + "\""), 0)
+        << errors;
+    ASSERT_EQ(
+        run("render \"" + scene.string() + "\" --threads 8 --spp 3 -o \"" + eight.string() + "\""),
+        0)
+        << errors;
+    std::string a = slurp(one), b = slurp(eight);
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == b);
+}
+
+TEST_F(LumohostRender, RendersTheDemoWithoutAScene) {
+    fs::path out = dir_ / "demo.png";
+    ASSERT_EQ(run("render --size 40x30 --spp 1 -o \"" + out.string() + "\""), 0) << errors;
+    Image img;
+    ASSERT_TRUE(readPng(out, img));
+    EXPECT_EQ(img.width, 40);
+    EXPECT_EQ(img.height, 30);
+}
+
+TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {
+    fs::path scene = write("bad.json", R"({"objects": [
+        {"name": "ball", "class": "Sphere", "params": {"radius": 10}},
+        {"name": "thing", "class": "NoSuchClass"}]})");
+    fs::path out = dir_ / "bad.png";
+    EXPECT_EQ(run("render \"" + scene.string() + "\" -o \"" + out.string() + "\""), 1);
+    EXPECT_NE(errors.find("thing"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(out));
+
+    EXPECT_EQ(run("render \"" + (dir_ / "missing.json").string() + "\""), 1);
+    EXPECT_NE(errors.find("missing.json"), std::string::npos) << errors;
+}
+
+TEST(RenderArgs, ReadsOptionsAndRefusesBadOnes) {
+    lumohost::RenderArgs a;
+    std::string error;
+    ASSERT_TRUE(lumohost::parseRenderArgs(
+        {"s.json", "-o", "x.png", "--threads", "3", "--size", "20x10", "--spp", "5"}, a, error));
+    EXPECT_EQ(a.scene, "s.json");
+    EXPECT_EQ(a.output, "x.png");
+    EXPECT_EQ(a.threads, 3);
+    EXPECT_EQ(a.width, 20);
+    EXPECT_EQ(a.height, 10);
+    EXPECT_EQ(a.spp, 5);
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--size", "20"},
+                                                {"--size", "0x5"},
+                                                {"--threads", "-1"},
+                                                {"--spp", "many"},
+                                                {"-o"},
+                                                {"--fast"},
+                                                {"a.json", "b.json"},
+                                                {"--threads", "2x"}}) {
+        lumohost::RenderArgs r;
+        EXPECT_FALSE(lumohost::parseRenderArgs(bad, r, error)) << bad[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,427 @@
+#include "scene_json.h"
+
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "scene_json_params.h"
+
+namespace lumohost {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kMaxImageSide = 16384;
+constexpr int kMaxSpp = 1 << 16;
+constexpr double kMaxFrame = 1e6;
+
+// Holds every map, material and object the file made until the scene takes them, so a
+// refused file can let go of all of them at once.
+class Keeper : public ReferenceMaker {
+  public:
+    ~Keeper() override { DeleteAllRefsFromMe(); }
+    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+    void keep(ReferenceTarget* t) {
+        refs_.push_back(nullptr);
+        ReplaceReference(NumRefs() - 1, t);
+    }
+    int NumRefs() override { return static_cast<int>(refs_.size()); }
+    ReferenceTarget* GetReference(int i) override { return refs_[i]; }
+    void SetReference(int i, ReferenceTarget* t) override { refs_[i] = t; }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+
+  private:
+    std::vector<ReferenceTarget*> refs_;
+};
+
+// Refusal of a file: carries the message out of the builder.
+struct Refused {
+    std::string message;
+};
+
+std::string inQuotes(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+struct Entry {
+    std::string label;  // how messages name it: map "m1", object "ball", ...
+    const json* spec;
+    ReferenceTarget* made = nullptr;
+};
+
+struct Transform {
+    Point3 position, rotation, scale{1, 1, 1}, target;
+    bool hasTarget = false;
+};
+
+class SceneBuilder {
+  public:
+    SceneBuilder(Interface* ip) : ip_(ip) {}
+    ~SceneBuilder() {
+        // Nodes stay when nothing refers to them, so a refused file deletes its own.
+        if (!committed_)
+            for (INode* n : nodes_)
+                n->DeleteMe();
+    }
+
+    void build(const json& doc, RenderSettings& settings);
+
+  private:
+    [[noreturn]] void refuse(const std::string& what, const std::string& why) {
+        throw Refused{what + ": " + why};
+    }
+    void checkFields(const std::string& label, const json& spec, std::set<std::string> allowed);
+    std::vector<Entry> createAll(const json& doc, const char* section, const char* kind,
+                                 bool (*fits)(Animatable*));
+    void setParams(const Entry& e);
+    Point3 triple(const std::string& label, const json& spec, const char* field, Point3 def);
+    Transform transformOf(const std::string& label, const json& spec, const Transform& base);
+    Matrix3 matrixOf(const Transform& tr, INode* node, TimeValue t);
+    void linkObject(const Entry& e);
+    void placeObject(const Entry& e);
+    void readRender(const json& doc, RenderSettings& s);
+
+    Interface* ip_;
+    Keeper keeper_;
+    SceneNames names_;
+    std::vector<INode*> nodes_;
+    std::map<INode*, const Entry*> entryOf_;
+    bool committed_ = false;
+};
+
+void SceneBuilder::checkFields(const std::string& label, const json& spec,
+                               std::set<std::string> allowed) {
+    for (const auto& [key, value] : spec.items())
+        if (!allowed.count(key))
+            refuse(label, "unknown field " + inQuotes(key));
+}
+
+std::vector<Entry> SceneBuilder::createAll(const json& doc, const char* section, const char* kind,
+                                           bool (*fits)(Animatable*)) {
+    std::vector<Entry> entries;
+    if (!doc.contains(section))
+        return entries;
+    const json& list = doc[section];
+    if (!list.is_array())
+        refuse(section, "expects an array");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& spec = list[i];
+        std::string label = std::string(kind) + " #" + std::to_string(i);
+        if (!spec.is_object())
+            refuse(label, "expects an object");
+        if (!spec.contains("name") || !spec["name"].is_string() ||
+            spec["name"].get<std::string>().empty())
+            refuse(label, "missing field \"name\" (a non-empty string)");
+        std::string name = spec["name"].get<std::string>();
+        label = std::string(kind) + " " + inQuotes(name);
+        if (!seen.insert(name).second)
+            refuse(label, "the name is used twice");
+        if (!spec.contains("class") || !spec["class"].is_string())
+            refuse(label, "missing field \"class\" (a class name)");
+        std::string className = spec["class"].get<std::string>();
+        ClassDesc* cd = host::ClassDirectory::instance().find(className.c_str());
+        if (!cd)
+            refuse(label, "unknown class " + inQuotes(className));
+        Animatable* a = cd->Create(FALSE);
+        auto* made = dynamic_cast<ReferenceTarget*>(a);
+        if (!made || !fits(a)) {
+            if (made)
+                made->DeleteMe();
+            else if (a)
+                a->DeleteThis();
+            refuse(label, "class " + inQuotes(className) + " is not a " + kind + " class");
+        }
+        keeper_.keep(made);
+        entries.push_back({label, &spec, made});
+    }
+    return entries;
+}
+
+void SceneBuilder::setParams(const Entry& e) {
+    if (!e.spec->contains("params"))
+        return;
+    const json& params = (*e.spec)["params"];
+    if (!params.is_object())
+        refuse(e.label, "\"params\" expects an object of parameter values");
+    for (const auto& [name, value] : params.items()) {
+        std::string why;
+        if (!setParamFromJson(e.made, name, value, names_, why))
+            refuse(e.label, "parameter " + inQuotes(name) + " " + why);
+    }
+}
+
+Point3 SceneBuilder::triple(const std::string& label, const json& spec, const char* field,
+                            Point3 def) {
+    if (!spec.contains(field))
+        return def;
+    const json& v = spec[field];
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
+        !v[2].is_number())
+        refuse(label, inQuotes(field) + " expects [x, y, z]");
+    Point3 p(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        refuse(label, inQuotes(field) + " expects finite numbers");
+    return p;
+}
+
+Transform SceneBuilder::transformOf(const std::string& label, const json& spec,
+                                    const Transform& base) {
+    Transform tr = base;
+    tr.position = triple(label, spec, "position", base.position);
+    tr.rotation = triple(label, spec, "rotation", base.rotation);
+    tr.scale = triple(label, spec, "scale", base.scale);
+    if (spec.contains("target")) {
+        tr.target = triple(label, spec, "target", {});
+        tr.hasTarget = true;
+    }
+    return tr;
+}
+
+// The node's world transform for `tr`, whose position and rotation are relative to the
+// node's parent and whose target is a point of the world.
+Matrix3 SceneBuilder::matrixOf(const Transform& tr, INode* node, TimeValue t) {
+    INode* parent = node->GetParentNode();
+    Matrix3 parentTM = parent ? parent->GetNodeTM(t) : Matrix3();
+    Matrix3 scale = Matrix3::Scale(tr.scale);
+    if (!tr.hasTarget) {
+        constexpr float kRadians = 3.14159265358979f / 180.0f;
+        Matrix3 rot = Matrix3::RotateX(tr.rotation.x * kRadians) *
+                      Matrix3::RotateY(tr.rotation.y * kRadians) *
+                      Matrix3::RotateZ(tr.rotation.z * kRadians);
+        return scale * rot * Matrix3::Translation(tr.position) * parentTM;
+    }
+    // Aimed: local -Z points at the target and +Y stays as near the world's up (+Z) as it can.
+    Point3 eye = tr.position * parentTM;
+    Point3 z = (eye - tr.target).Normalize();
+    if (z.LengthSquared() == 0)
+        z = Point3(0, 0, 1);
+    Point3 up = std::abs(z.z) > 0.999f ? Point3(0, 1, 0) : Point3(0, 0, 1);
+    Point3 x = (up ^ z).Normalize();
+    Point3 y = z ^ x;
+    return scale * Matrix3(x, y, z, eye);
+}
+
+void SceneBuilder::linkObject(const Entry& e) {
+    const json& spec = *e.spec;
+    INode* node = names_.nodes.at(spec["name"].get<std::string>());
+    if (spec.contains("material")) {
+        const json& m = spec["material"];
+        if (!m.is_string() || !names_.mtls.count(m.get<std::string>()))
+            refuse(e.label, "\"material\" names no material " +
+                                (m.is_string() ? inQuotes(m.get<std::string>()) : m.dump()));
+        node->SetMtl(names_.mtls.at(m.get<std::string>()));
+    }
+    if (spec.contains("parent")) {
+        const json& p = spec["parent"];
+        if (!p.is_string() || !names_.nodes.count(p.get<std::string>()))
+            refuse(e.label, "\"parent\" names no object " +
+                                (p.is_string() ? inQuotes(p.get<std::string>()) : p.dump()));
+        INode* parent = names_.nodes.at(p.get<std::string>());
+        parent->AttachChild(node, 0);
+        if (node->GetParentNode() != parent)
+            refuse(e.label, "\"parent\" " + inQuotes(p.get<std::string>()) +
+                                " would make the object its own ancestor");
+    }
+}
+
+void SceneBuilder::placeObject(const Entry& e) {
+    const json& spec = *e.spec;
+    INode* node = names_.nodes.at(spec["name"].get<std::string>());
+    Transform base = transformOf(e.label, spec, Transform{});
+    node->SetNodeTM(0, matrixOf(base, node, 0));
+    if (!spec.contains("keys"))
+        return;
+    const json& keys = spec["keys"];
+    if (!keys.is_array())
+        refuse(e.label, "\"keys\" expects an array");
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const json& k = keys[i];
+        std::string label = e.label + " key #" + std::to_string(i);
+        if (!k.is_object())
+            refuse(label, "expects an object");
+        checkFields(label, k, {"frame", "position", "rotation", "scale", "target"});
+        if (!k.contains("frame") || !k["frame"].is_number() ||
+            !(std::abs(k["frame"].get<double>()) <= kMaxFrame))
+            refuse(label, "missing field \"frame\" (a number)");
+        auto t = static_cast<TimeValue>(std::lround(k["frame"].get<double>() * GetTicksPerFrame()));
+        node->SetNodeTM(t, matrixOf(transformOf(label, k, base), node, t));
+    }
+}
+
+void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
+    if (!doc.contains("render"))
+        return;
+    const json& r = doc["render"];
+    const std::string label = "render";
+    if (!r.is_object())
+        refuse(label, "expects an object");
+    checkFields(label, r,
+                {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
+                 "output"});
+    auto integer = [&](const char* field, int& out, int lo, int hi) {
+        if (!r.contains(field))
+            return;
+        const json& v = r[field];
+        if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
+            refuse(label, inQuotes(field) + " expects a whole number in [" + std::to_string(lo) +
+                              ", " + std::to_string(hi) + "]");
+        out = v.get<int>();
+    };
+    integer("width", s.width, 1, kMaxImageSide);
+    integer("height", s.height, 1, kMaxImageSide);
+    integer("spp", s.spp, 1, kMaxSpp);
+    integer("frame", s.frame, -int(kMaxFrame), int(kMaxFrame));
+    if (r.contains("motionBlur")) {
+        if (!r["motionBlur"].is_boolean())
+            refuse(label, "\"motionBlur\" expects true or false");
+        s.motionBlur = r["motionBlur"].get<bool>();
+    }
+    if (r.contains("shutter")) {
+        const json& v = r["shutter"];
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() ||
+            !(v[0].get<double>() <= v[1].get<double>()) || std::abs(v[0].get<double>()) > 1e3 ||
+            std::abs(v[1].get<double>()) > 1e3)
+            refuse(label, "\"shutter\" expects [open, close] in frames with open <= close");
+        s.shutterOpen = v[0].get<float>();
+        s.shutterClose = v[1].get<float>();
+    }
+    if (r.contains("background"))
+        s.background = Color(triple(label, r, "background", {}));
+    if (r.contains("output")) {
+        if (!r["output"].is_string())
+            refuse(label, "\"output\" expects a file name");
+        s.output = r["output"].get<std::string>();
+    }
+    if (r.contains("camera")) {
+        const json& c = r["camera"];
+        if (!c.is_string() || !names_.nodes.count(c.get<std::string>()))
+            refuse(label, "\"camera\" names no object " +
+                              (c.is_string() ? inQuotes(c.get<std::string>()) : c.dump()));
+        Object* obj = names_.nodes.at(c.get<std::string>())->GetObjectRef();
+        if (!obj || obj->SuperClassID() != CAMERA_CLASS_ID)
+            refuse(label, "\"camera\" " + inQuotes(c.get<std::string>()) + " is not a camera");
+        s.cameraNode = c.get<std::string>();
+    }
+}
+
+bool isMap(Animatable* a) {
+    return a->SuperClassID() == TEXMAP_CLASS_ID && dynamic_cast<Texmap*>(a);
+}
+bool isMtl(Animatable* a) {
+    return a->SuperClassID() == MATERIAL_CLASS_ID && dynamic_cast<Mtl*>(a);
+}
+bool isObject(Animatable* a) {
+    return dynamic_cast<Object*>(a) != nullptr;
+}
+
+void SceneBuilder::build(const json& doc, RenderSettings& settings) {
+    if (!doc.is_object())
+        refuse("scene", "expects a JSON object");
+    checkFields("scene", doc, {"render", "maps", "materials", "objects"});
+    // Everything is made first, so that parameters may name entries that come later.
+    std::vector<Entry> maps = createAll(doc, "maps", "map", isMap);
+    std::vector<Entry> mtls = createAll(doc, "materials", "material", isMtl);
+    std::vector<Entry> objects = createAll(doc, "objects", "object", isObject);
+    for (const Entry& e : maps) {
+        checkFields(e.label, *e.spec, {"name", "class", "params"});
+        names_.maps[(*e.spec)["name"].get<std::string>()] = static_cast<Texmap*>(e.made);
+        static_cast<Texmap*>(e.made)->SetName((*e.spec)["name"].get<std::string>());
+    }
+    for (const Entry& e : mtls) {
+        checkFields(e.label, *e.spec, {"name", "class", "params"});
+        names_.mtls[(*e.spec)["name"].get<std::string>()] = static_cast<Mtl*>(e.made);
+        static_cast<Mtl*>(e.made)->SetName((*e.spec)["name"].get<std::string>());
+    }
+    for (const Entry& e : objects) {
+        checkFields(e.label, *e.spec,
+                    {"name", "class", "params", "position", "rotation", "scale", "target", "parent",
+                     "material", "keys"});
+        auto* node = new INode;
+        nodes_.push_back(node);
+        entryOf_[node] = &e;
+        node->SetName((*e.spec)["name"].get<std::string>().c_str());
+        node->SetObjectRef(static_cast<Object*>(e.made));
+        names_.nodes[node->GetName()] = node;
+    }
+    for (const auto* list : {&maps, &mtls, &objects})
+        for (const Entry& e : *list)
+            setParams(e);
+    for (const Entry& e : objects)
+        linkObject(e);
+    // Parents take their keys before their children, whose world transforms depend on them.
+    std::vector<INode*> order;
+    for (INode* n : nodes_)
+        if (!n->GetParentNode()) {
+            std::vector<INode*> todo{n};
+            while (!todo.empty()) {
+                INode* x = todo.back();
+                todo.pop_back();
+                order.push_back(x);
+                for (int c = 0; c < x->NumberOfChildren(); ++c)
+                    todo.push_back(x->GetChildNode(c));
+            }
+        }
+    for (INode* n : order)
+        placeObject(*entryOf_[n]);
+    RenderSettings s = settings;
+    readRender(doc, s);
+
+    committed_ = true;
+    for (INode* n : nodes_)
+        if (!n->GetParentNode())
+            ip_->GetRootNode()->AttachChild(n);
+    settings = s;
+}
+
+}  // namespace
+
+bool loadSceneJson(const std::string& text, Interface* ip, RenderSettings& settings,
+                   std::string& error) {
+    if (!ip) {
+        error = "no host interface";
+        return false;
+    }
+    host::registerBuiltinClasses();
+    json doc;
+    try {
+        doc = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = std::string("scene: malformed JSON: ") + e.what();
+        return false;
+    }
+    try {
+        SceneBuilder builder(ip);
+        builder.build(doc, settings);
+    } catch (const Refused& r) {
+        error = r.message;
+        return false;
+    } catch (const json::exception& e) {
+        error = std::string("scene: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+bool loadSceneJsonFile(const std::string& path, Interface* ip, RenderSettings& settings,
+                       std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!loadSceneJson(text.str(), ip, settings, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lumohost

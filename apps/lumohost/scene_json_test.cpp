@@ -1,0 +1,231 @@
+#include "scene_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using lumohost::loadSceneJson;
+using lumohost::RenderSettings;
+
+constexpr TimeValue kFrame = GetTicksPerFrame();
+
+class SceneJson : public ::testing::Test {
+  protected:
+    void SetUp() override { ip()->ResetScene(); }
+    void TearDown() override { ip()->ResetScene(); }
+    static Interface* ip() { return GetCOREInterface(); }
+};
+
+const char* kGood = R"({
+  "render": {"width": 320, "height": 200, "spp": 8, "camera": "cam", "motionBlur": true,
+             "shutter": [-0.25, 0.25], "frame": 3, "background": [0.1, 0.2, 0.3], "output": "o.png"},
+  "materials": [{"name": "red", "class": "Standard", "params": {"diffuse": [0.8, 0.1, 0.1], "glossiness": 40}}],
+  "objects": [
+    {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 24}, "material": "red",
+     "position": [0, 0, 10], "keys": [{"frame": 10, "position": [20, 0, 10]}]},
+    {"name": "moon", "class": "Box", "params": {"length": 2, "width": 2, "height": 2}, "parent": "ball",
+     "position": [0, 15, 0]},
+    {"name": "lamp", "class": "Omni", "params": {"multiplier": 2, "castShadows": true, "decay": 2},
+     "position": [0, 0, 50]},
+    {"name": "cam", "class": "TargetCamera", "params": {"fov": 60}, "position": [0, -100, 10],
+     "target": [0, 0, 10]}
+  ]})";
+
+TEST_F(SceneJson, GoodSceneBuildsNodesParamsMaterialsAndHierarchy) {
+    RenderSettings s;
+    std::string error;
+    ASSERT_TRUE(loadSceneJson(kGood, ip(), s, error)) << error;
+    EXPECT_EQ(s.width, 320);
+    EXPECT_EQ(s.height, 200);
+    EXPECT_EQ(s.spp, 8);
+    EXPECT_EQ(s.cameraNode, "cam");
+    EXPECT_TRUE(s.motionBlur);
+    EXPECT_EQ(s.shutterOpen, -0.25f);
+    EXPECT_EQ(s.frame, 3);
+    EXPECT_EQ(s.background, Color(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(s.output, "o.png");
+    EXPECT_EQ(ip()->SceneNodes().size(), 4u);
+
+    INode* ball = ip()->GetINodeByName("ball");
+    ASSERT_NE(ball, nullptr);
+    auto* sphere = dynamic_cast<SphereObject*>(ball->GetObjectRef());
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_EQ(sphere->GetParamBlock(0)->GetFloat(sphere_radius, 0), 10.0f);
+    EXPECT_EQ(sphere->GetParamBlock(0)->GetInt(sphere_segs, 0), 24);
+    auto* red = dynamic_cast<StdMat*>(ball->GetMtl());
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->GetName(), "red");
+    EXPECT_EQ(red->GetDiffuse(), Color(0.8f, 0.1f, 0.1f));
+    EXPECT_NEAR(red->GetShininess(), 0.4f, 1e-6);
+    // Keys: the top-level transform at frame 0, the key's position at frame 10.
+    Point3 mid = ball->GetNodeTM(5 * kFrame).GetTrans();
+    EXPECT_NEAR(mid.x, 10, 1e-4);
+    EXPECT_NEAR(mid.z, 10, 1e-4);
+
+    // The child's position is relative to its parent and follows it.
+    INode* moon = ip()->GetINodeByName("moon");
+    ASSERT_NE(moon, nullptr);
+    EXPECT_EQ(moon->GetParentNode(), ball);
+    Point3 m = moon->GetNodeTM(10 * kFrame).GetTrans();
+    EXPECT_NEAR(m.x, 20, 1e-4);
+    EXPECT_NEAR(m.y, 15, 1e-4);
+    EXPECT_NEAR(m.z, 10, 1e-4);
+
+    auto* lamp = dynamic_cast<GenLight*>(ip()->GetINodeByName("lamp")->GetObjectRef());
+    ASSERT_NE(lamp, nullptr);
+    EXPECT_EQ(lamp->GetIntensity(0), 2.0f);
+    EXPECT_EQ(lamp->GetShadow(), 1);
+    EXPECT_EQ(lamp->GetDecayType(), DECAY_INVSQ);
+
+    // The aimed camera's -Z points at its target, with +Y up.
+    INode* cam = ip()->GetINodeByName("cam");
+    Matrix3 tm = cam->GetNodeTM(0);
+    Point3 forward = -tm.GetRow(2);
+    EXPECT_NEAR(forward.y, 1, 1e-5);
+    EXPECT_NEAR(tm.GetRow(1).z, 1, 1e-5);
+    EXPECT_NEAR(tm.GetTrans().y, -100, 1e-4);
+    auto* camera = dynamic_cast<GenCamera*>(cam->GetObjectRef());
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NEAR(camera->GetFOV(0), 60 * 3.14159265f / 180, 1e-5);
+}
+
+// A class a deliverable might register: a node parameter, as the fur's "sourceNode", and a table.
+class Grower : public host::BlockOwner<GeomObject> {
+  public:
+    Grower();
+    ObjectState Eval(TimeValue) override { return ObjectState(this); }
+};
+ClassDesc2* growerDesc() {
+    static host::BuiltinClassDesc desc("TestGrower", GEOMOBJECT_CLASS_ID, Class_ID(0x7e57, 1),
+                                       "Test", []() -> Animatable* { return new Grower; });
+    return &desc;
+}
+ParamBlockDesc2 growerParams(0, "GrowerParams", 0, growerDesc(), P_AUTO_CONSTRUCT, 0,
+                             {Param(0, "sourceNode", TYPE_INODE, 0, 0),
+                              Param(1, "weights", TYPE_FLOAT, 0, 0).table(0)});
+Grower::Grower() : BlockOwner(growerDesc()) {}
+
+TEST_F(SceneJson, NodeParamsNameObjectsOfTheFileAndTablesTakeArrays) {
+    host::ClassDirectory::instance().add(growerDesc());
+    const char* text = R"({"objects": [
+        {"name": "fur", "class": "TestGrower", "params": {"sourceNode": "ball", "weights": [1, 2.5]}},
+        {"name": "ball", "class": "Sphere"}]})";
+    RenderSettings s;
+    std::string error;
+    ASSERT_TRUE(loadSceneJson(text, ip(), s, error)) << error;
+    EXPECT_EQ(s.width, 640);  // untouched defaults
+    IParamBlock2* pb = ip()->GetINodeByName("fur")->GetObjectRef()->GetParamBlock(0);
+    EXPECT_EQ(pb->GetINode(0, 0), ip()->GetINodeByName("ball"));
+    ASSERT_EQ(pb->Count(1), 2);
+    EXPECT_EQ(pb->GetFloat(1, 0, 1), 2.5f);
+
+    ip()->ResetScene();
+    const char* bad = R"({"objects": [
+        {"name": "fur", "class": "TestGrower", "params": {"sourceNode": "nothing"}}]})";
+    EXPECT_FALSE(loadSceneJson(bad, ip(), s, error));
+    EXPECT_NE(error.find("object \"fur\": parameter \"sourceNode\""), std::string::npos) << error;
+    EXPECT_TRUE(ip()->SceneNodes().empty());
+    host::ClassDirectory::instance().remove(growerDesc());
+}
+
+struct BadCase {
+    const char* what;
+    const char* text;
+    std::vector<const char*> mentions;  // every one must appear in the message
+};
+
+TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
+    const BadCase cases[] = {
+        {"malformed", R"({"objects": [ {"name": "a", )", {"malformed JSON"}},
+        {"not an object", R"([1, 2])", {"scene"}},
+        {"unknown class",
+         R"({"objects": [{"name": "ball", "class": "Spheer"}]})",
+         {"object \"ball\"", "Spheer"}},
+        {"unknown parameter",
+         R"({"objects": [{"name": "ok", "class": "Box"}, {"name": "ball", "class": "Sphere", "params": {"radiu": 3}}]})",
+         {"object \"ball\"", "\"radiu\""}},
+        {"wrong type: string for a number",
+         R"({"objects": [{"name": "ball", "class": "Sphere", "params": {"radius": "big"}}]})",
+         {"object \"ball\"", "\"radius\"", "number"}},
+        {"wrong type: fraction for an int",
+         R"({"objects": [{"name": "ball", "class": "Sphere", "params": {"segs": 3.5}}]})",
+         {"object \"ball\"", "\"segs\"", "whole number"}},
+        {"wrong type: colour of two",
+         R"({"materials": [{"name": "red", "class": "Standard", "params": {"diffuse": [1, 0]}}]})",
+         {"material \"red\"", "\"diffuse\"", "colour"}},
+        {"wrong type: bool",
+         R"({"objects": [{"name": "l", "class": "Omni", "params": {"castShadows": "yes"}}]})",
+         {"object \"l\"", "\"castShadows\""}},
+        {"out of range",
+         R"({"objects": [{"name": "ball", "class": "Sphere", "params": {"segs": 100000}}]})",
+         {"object \"ball\"", "\"segs\"", "range"}},
+        {"dangling material",
+         R"({"objects": [{"name": "ball", "class": "Sphere", "material": "gold"}]})",
+         {"object \"ball\"", "\"material\"", "gold"}},
+        {"dangling map",
+         R"({"materials": [{"name": "red", "class": "Standard", "params": {"diffuseMap": "checker"}}]})",
+         {"material \"red\"", "\"diffuseMap\"", "checker"}},
+        {"dangling parent",
+         R"({"objects": [{"name": "ball", "class": "Sphere", "parent": "nobody"}]})",
+         {"object \"ball\"", "\"parent\"", "nobody"}},
+        {"parent cycle",
+         R"({"objects": [{"name": "a", "class": "Box", "parent": "b"}, {"name": "b", "class": "Box", "parent": "a"}]})",
+         {"\"parent\"", "ancestor"}},
+        {"dangling camera",
+         R"({"render": {"camera": "cam"}, "objects": [{"name": "a", "class": "Box"}]})",
+         {"render", "\"camera\"", "cam"}},
+        {"camera not a camera",
+         R"({"render": {"camera": "a"}, "objects": [{"name": "a", "class": "Box"}]})",
+         {"render", "\"camera\"", "not a camera"}},
+        {"material in the objects",
+         R"({"objects": [{"name": "m", "class": "Standard"}]})",
+         {"object \"m\"", "Standard"}},
+        {"missing name", R"({"objects": [{"class": "Box"}]})", {"object #0", "\"name\""}},
+        {"missing class", R"({"objects": [{"name": "a"}]})", {"object \"a\"", "\"class\""}},
+        {"missing key frame",
+         R"({"objects": [{"name": "a", "class": "Box", "keys": [{"position": [1, 2, 3]}]}]})",
+         {"object \"a\" key #0", "\"frame\""}},
+        {"bad position",
+         R"({"objects": [{"name": "a", "class": "Box", "position": [1, 2]}]})",
+         {"object \"a\"", "\"position\""}},
+        {"unknown field",
+         R"({"objects": [{"name": "a", "class": "Box", "positon": [1, 2, 3]}]})",
+         {"object \"a\"", "\"positon\""}},
+        {"duplicate name",
+         R"({"objects": [{"name": "a", "class": "Box"}, {"name": "a", "class": "Sphere"}]})",
+         {"object \"a\"", "twice"}},
+        {"bad render size", R"({"render": {"width": 0}})", {"render", "\"width\""}},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderSettings s;
+        s.width = 123;
+        std::string error;
+        EXPECT_FALSE(loadSceneJson(c.text, ip(), s, error));
+        if (std::getenv("SCENE_JSON_SHOW"))
+            std::printf("%s\n", error.c_str());
+        for (const char* m : c.mentions)
+            EXPECT_NE(error.find(m), std::string::npos) << "message: " << error << "\nlacks: " << m;
+        EXPECT_TRUE(ip()->SceneNodes().empty());
+        EXPECT_EQ(s.width, 123);
+    }
+}
+
+TEST_F(SceneJson, SampleSceneLoads) {
+    std::ifstream in(std::string(LUMO_SOURCE_ROOT) + "/scenes/basic.json");
+    ASSERT_TRUE(in);
+    std::stringstream text;
+    text << in.rdbuf();
+    RenderSettings s;
+    std::string error;
+    ASSERT_TRUE(loadSceneJson(text.str(), ip(), s, error)) << error;
+    EXPECT_EQ(s.cameraNode, "cam");
+    EXPECT_NE(ip()->GetINodeByName("ball"), nullptr);
+}
+
+}  // namespace

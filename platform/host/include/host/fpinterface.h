@@ -1,0 +1,111 @@
+// Function publishing: an object exposes named properties and functions to the host's
+// scripting through an interface descriptor, and scripts call them by id with typed values.
+// A call whose arguments are missing or of the wrong type is refused before it reaches the
+// object's dispatch.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "host/class_id.h"
+#include "host/iparamb2.h"
+#include "host/time.h"
+
+class ClassDesc;
+class INode;
+
+using FunctionID = int;
+using FPStatus = int;
+constexpr FPStatus FPS_FAIL = 0;
+constexpr FPStatus FPS_OK = 1;
+constexpr FPStatus FPS_NO_SUCH_FUNCTION = -1;
+
+constexpr ULONG FP_MIXIN = 0x0004;
+
+// The scripting system's "undefined".
+constexpr int TYPE_VALUE_UNDEFINED = -2;
+
+// A table of nodes, as scripts pass node arrays.
+class INodeTab {
+  public:
+    int Count() const { return static_cast<int>(nodes_.size()); }
+    INode* operator[](int i) const { return nodes_[std::size_t(i)]; }
+    void Append(INode* n) { nodes_.push_back(n); }
+
+  private:
+    std::vector<INode*> nodes_;
+};
+
+// One typed value of a call: an int (TYPE_INT, TYPE_BOOL), a node table (TYPE_INODE_TAB) or
+// undefined.
+struct FPValue {
+    int type = TYPE_VALUE_UNDEFINED;
+    int i = 0;
+    std::shared_ptr<INodeTab> n_tab;
+
+    static FPValue Int(int v) { return {TYPE_INT, v, nullptr}; }
+    static FPValue NodeTab(std::shared_ptr<INodeTab> t) {
+        return {TYPE_INODE_TAB, 0, std::move(t)};
+    }
+    bool IsUndefined() const { return type == TYPE_VALUE_UNDEFINED; }
+};
+
+struct FPParams {
+    std::vector<FPValue> params;
+    int Count() const { return static_cast<int>(params.size()); }
+};
+
+struct FPPropertyDef {
+    const char* internal_name;
+    FunctionID getter_ID;
+    FunctionID setter_ID;
+    int type;
+};
+
+class FPInterfaceDesc {
+  public:
+    FPInterfaceDesc(Interface_ID id, const char* internalName, int description, ClassDesc* cd,
+                    ULONG flags, std::vector<FPPropertyDef> props)
+        : ID(id),
+          internal_name(internalName),
+          description(description),
+          cd(cd),
+          flags(flags),
+          props(std::move(props)) {}
+    const FPPropertyDef* FindProperty(const char* name) const;
+    const FPPropertyDef* FindProperty(FunctionID id) const;
+
+    Interface_ID ID;
+    const char* internal_name;
+    int description;
+    ClassDesc* cd;
+    ULONG flags;
+    std::vector<FPPropertyDef> props;
+};
+
+class FPInterface {
+  public:
+    virtual ~FPInterface() = default;
+    virtual FPInterfaceDesc* GetDesc() = 0;
+    Interface_ID GetID() { return GetDesc()->ID; }
+    // Calls function (or property accessor) fid. Setters are refused unless their first
+    // argument has the property's type.
+    FPStatus Invoke(FunctionID fid, TimeValue t, FPValue& result, FPParams* p = nullptr);
+
+  protected:
+    virtual FPStatus _dispatch_fn(FunctionID fid, TimeValue t, FPValue& result, FPParams* p) = 0;
+};
+
+class FPMixinInterface : public FPInterface {};
+
+namespace host {
+
+// Scripting access by property name: FPS_NO_SUCH_FUNCTION for an unknown name, FPS_FAIL for
+// a value of the wrong type.
+FPStatus GetProperty(FPInterface* fpi, const char* name, FPValue& out, TimeValue t = 0);
+FPStatus SetProperty(FPInterface* fpi, const char* name, const FPValue& value, TimeValue t = 0);
+
+}  // namespace host

@@ -1,0 +1,19 @@
+#include "host/builtin_classes.h"
+
+#include "host/camera.h"
+#include "host/lights.h"
+#include "host/primitives.h"
+#include "host/stdmat.h"
+
+namespace host {
+
+void registerBuiltinClasses() {
+    auto& directory = ClassDirectory::instance();
+    // The directory keeps each descriptor once, so a second call adds nothing.
+    for (ClassDesc2* cd :
+         {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
+          GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc()})
+        directory.add(cd);
+}
+
+}  // namespace host

@@ -1,0 +1,93 @@
+#include "lumocore/exr_writer.h"
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfOutputFile.h>
+
+#include <exception>
+#include <set>
+
+#include "lumocore/channels.h"
+#include "lumocore/frame_data.h"
+#include "lumocore/framebuffer.h"
+#include "lumocore/render_elements.h"
+
+namespace LumoUtils {
+
+std::vector<ExrLayer> frameLayers(const FrameData& frame, const Framebuffer& image) {
+    std::vector<ExrLayer> layers;
+    std::set<std::string> used;
+    int n = std::min(int(frame.channels.size()), image.channelCount());
+    for (int c = 0; c < n; ++c) {
+        const RenderChannel* ch = frame.channels[c];
+        if (!ch)
+            continue;
+        ExrLayer layer;
+        layer.channel = c;
+        const char* name = ch->getChannelName();
+        layer.name = name && *name ? name : "channel" + std::to_string(c);
+        // Layer names are separated from channel names by dots.
+        for (char& k : layer.name)
+            if (k == '.')
+                k = '_';
+        std::string base = layer.name;
+        for (int i = 2; used.count(layer.name); ++i)
+            layer.name = base + "_" + std::to_string(i);
+        used.insert(layer.name);
+        if (frame.elements)
+            if (RegionChannelCallback* cb = frame.elements->callback(c))
+                layer.components = cb->getDataType() == 1 ? 1 : 3;
+        layers.push_back(layer);
+    }
+    return layers;
+}
+
+bool writeLayersExr(const std::string& path, const Framebuffer& image,
+                    const std::vector<ExrLayer>& layers, std::string* error) {
+    int w = image.width(), h = image.height();
+    if (w <= 0 || h <= 0) {
+        if (error)
+            *error = "the image has no pixels";
+        return false;
+    }
+    // Planes interleave three floats per pixel; each layer reads its components with a stride.
+    std::vector<std::vector<float>> planes;
+    Imf::Header header(w, h);
+    Imf::FrameBuffer fb;
+    static const char* const kRgb[] = {"R", "G", "B"};
+    for (const ExrLayer& layer : layers) {
+        if (layer.channel < 0 || layer.channel >= image.channelCount())
+            continue;
+        std::vector<float> rgb(std::size_t(w) * h * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Color& c = image.channel(layer.channel, x, y);
+                float* p = &rgb[(std::size_t(y) * w + x) * 3];
+                p[0] = c.r;
+                p[1] = c.g;
+                p[2] = c.b;
+            }
+        planes.push_back(std::move(rgb));
+        char* base = reinterpret_cast<char*>(planes.back().data());
+        int count = layer.components == 1 ? 1 : 3;
+        for (int k = 0; k < count; ++k) {
+            std::string name = layer.name + "." + (count == 1 ? "A" : kRgb[k]);
+            header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+            fb.insert(name, Imf::Slice(Imf::FLOAT, base + k * sizeof(float), 3 * sizeof(float),
+                                       3 * sizeof(float) * std::size_t(w)));
+        }
+    }
+    try {
+        Imf::OutputFile file(path.c_str(), header);
+        file.setFrameBuffer(fb);
+        file.writePixels(h);
+    } catch (const std::exception& e) {
+        if (error)
+            *error = e.what();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace LumoUtils

@@ -1,0 +1,144 @@
+#include "lumocore/render_elements.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lumocore/context.h"
+#include "lumocore/core.h"
+#include "lumocore/frame_data.h"
+#include "lumocore/framebuffer.h"
+
+namespace LumoUtils {
+namespace {
+
+TEST(ChannelTable, GrowsByStepOrDoubling) {
+    struct Case {
+        int step, capacity, count, expected;
+    } cases[] = {{0, 0, 0, 1}, {10, 10, 10, 20}, {0, 3, 3, 6}, {10, 0, 0, 10}, {3, 4, 4, 6}};
+    for (const Case& c : cases) {
+        ChannelTable t;
+        t.step = c.step;
+        t.capacity = c.capacity;
+        t.count = c.count;
+        t.entries = new RegionChannelCallback*[std::size_t(std::max(1, c.capacity))]();
+        EXPECT_EQ(t.append(nullptr), c.count);
+        EXPECT_EQ(t.count, c.count + 1);
+        EXPECT_EQ(t.capacity, c.expected) << "step " << c.step << " capacity " << c.capacity;
+        t.freeMem();
+    }
+}
+
+// A colour callback that keeps three floats.
+class SumCallback : public RegionChannelCallback {
+  public:
+    explicit SumCallback(int alias = kElementChannelAlias) : alias_(alias) {}
+    PluginInterface* getInterface(int) override { return nullptr; }
+    void clearValue(void* v) override { std::fill_n(static_cast<float*>(v), 3, 0.0f); }
+    void addValue(void* d, const void* s) override {
+        int off = alias_ == kBumpNormalAlias ? 3 : 0;
+        for (int i = 0; i < 3; ++i)
+            static_cast<float*>(d)[i] += static_cast<const float*>(s)[i + off];
+    }
+    void accumulateValue(void* d, const void* s, const Color* w, void*, int) override {
+        for (int i = 0; i < 3; ++i)
+            static_cast<float*>(d)[i] += static_cast<const float*>(s)[i] * (*w)[i];
+    }
+    void scaleValue(void*, const Color*, int) override {}
+    void colorMapValue(float*, void*, ColorMapper*, void*, double, void*) override {}
+    void fetchValue(void*, void*, float* out, PixelAccumulator*, PixelSource* f, void*,
+                    int c) override {
+        f->readValue(c, out);
+    }
+    int getDataType() override { return 2; }
+    int getAlias() override { return alias_; }
+    const char* getChannelName() override { return "sum"; }
+
+  private:
+    int alias_;
+};
+
+// Hooks that log their order: each runs the hook it replaced first.
+class LoggingHook : public LumoIntersectionShader {
+  public:
+    LoggingHook(std::string& log, char tag) : log_(log), tag_(tag) {}
+    void shade(LumoContext& ctx) override {
+        if (next)
+            next->shade(ctx);
+        else if (ctx.chainEnd)
+            ctx.chainEnd->shadeDefault(ctx);
+        log_ += tag_;
+    }
+    LumoIntersectionShader* next = nullptr;
+
+  private:
+    std::string& log_;
+    char tag_;
+};
+
+TEST(RenderElementSet, HooksRunOldestFirstAfterTheRenderersShading) {
+    for (int hooks : {2, 3}) {
+        LumoCore core;
+        RenderElementSet set;
+        std::string log;
+        std::vector<std::unique_ptr<LoggingHook>> chain;
+        for (int i = 0; i < hooks; ++i) {
+            chain.push_back(std::make_unique<LoggingHook>(log, char('a' + i)));
+            chain.back()->next = set.hookChainHead;
+            set.hookChainHead = chain.back().get();
+        }
+        set.publish(core.frameData(), 1);
+        LumoContext ctx;
+        ctx.core = &core;
+        set.shadeSample(core, ctx);
+        EXPECT_EQ(log, hooks == 2 ? "ab" : "abc");
+    }
+}
+
+TEST(RenderElementSet, SamplesBecomePixelsThroughTheCallbacks) {
+    LumoCore core;
+    RenderElementSet set;
+    set.reserveFrameChannels(core.frameData());
+    SumCallback colour, bump(kBumpNormalAlias);
+    EXPECT_EQ(set.channels.append(&colour), 0);
+    EXPECT_EQ(set.channels.append(&bump), 1);
+    set.publish(core.frameData(), 1);
+    ASSERT_EQ(core.frameData().channels.size(), 2u);
+    EXPECT_EQ(core.frameData().findChannel(kBumpNormalAlias), 1);
+    core.beginFrame();
+    ChannelWriter& w = core.channelWriter(0);
+    Framebuffer image(1, 1, 2);
+    set.beginPixel(0, w);
+    float value[3] = {4, 8, 12};
+    for (int s = 0; s < 4; ++s) {
+        w.beginSample();
+        if (s < 2)
+            w.setValue(0, value);
+        LumoContext& ctx = core.rootContext(0);
+        ctx.shadingNormal = Point3(0, 0, 1);
+        set.shadeSample(core, ctx);
+        set.addSample(0, w);
+    }
+    set.finishPixel(0, image, 0, 0);
+    // Two of four samples wrote the colour; every sample stored the bump normal.
+    EXPECT_FLOAT_EQ(image.channel(0, 0, 0).g, 4.0f);
+    EXPECT_FLOAT_EQ(image.channel(1, 0, 0).b, 1.0f);
+}
+
+TEST(ChannelWriter, ValuePointerOnlyForWrittenValues) {
+    ChannelWriter w;
+    w.resize(2);
+    w.setValueSize(1, 1);
+    EXPECT_EQ(w.valuePointer(0), nullptr);
+    float v[3] = {1, 2, 3};
+    w.setValue(1, v);
+    ASSERT_NE(w.valuePointer(1), nullptr);
+    EXPECT_EQ(w.valuePointer(1)[0], 1.0f);
+    EXPECT_EQ(w.valuePointer(1)[1], 0.0f);  // one float copied, not three
+    w.setWriteMode(CHANNEL_IGNORE);
+    EXPECT_EQ(w.valuePointer(1), nullptr);
+    w.setValue(5, v);  // out of range: ignored
+}
+
+}  // namespace
+}  // namespace LumoUtils

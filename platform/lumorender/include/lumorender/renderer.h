@@ -1,0 +1,45 @@
+// The renderer as the host sees it: a "Lumo" renderer class that renders the host's scene at a
+// frame through the renderer core into a framebuffer, with the host's pre- and post-render
+// notifications around it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "host/classdesc.h"
+#include "host/interface.h"
+#include "lumocore/framebuffer.h"
+
+namespace LumoUtils {
+
+// The current renderer is this one exactly when its ClassID is this.
+constexpr Class_ID LUMO_RENDERER_CLASS_ID(0x73bab286, 0x77f8fd0c);
+
+struct RenderJob {
+    int width = 640, height = 480;
+    int samplesPerPixel = 4;
+    int threads = 0;  // 0: every core
+    int frame = 0;
+    bool motionBlur = false;
+    float shutterOpen = 0, shutterClose = 0.5f;  // frames, relative to `frame`
+    Color background;
+    std::string cameraNode;  // empty: the scene's first camera, else a framing of the scene
+    std::function<void(int done, int total)> progress;
+};
+
+class LumoRenderer : public ReferenceTarget {
+  public:
+    SClass_ID SuperClassID() override { return RENDERER_CLASS_ID; }
+    Class_ID ClassID() override { return LUMO_RENDERER_CLASS_ID; }
+    void GetClassName(MSTR& name) override { name = "Lumo"; }
+
+    // Renders the scene of `ip` into `image` (made the job's size). False with a message when
+    // nothing could be rendered.
+    bool render(Interface* ip, const RenderJob& job, Framebuffer& image, std::string& error);
+};
+
+ClassDesc2* GetLumoRendererDesc();
+// Adds the renderer's class to host::ClassDirectory; calling it again adds nothing.
+void registerLumoRenderer();
+
+}  // namespace LumoUtils

@@ -1,0 +1,111 @@
+#include "host_lights.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "host/lights.h"
+#include "lumocore/bsdf.h"
+#include "lumocore/channels.h"
+#include "lumocore/core.h"
+
+namespace LumoUtils {
+
+void LumoRenderLightWithChannels::writeRenderChannels(const LumoContext& ctx,
+                                                      const Color& value) const {
+    if (!ctx.channelWriter)
+        return;
+    for (int c : renderChannels)
+        ctx.channelWriter->writeChannel(c, value.r, value.g, value.b);
+}
+
+namespace {
+
+// Whether anything lies between the shading point and `distance` along `dir`.
+bool occluded(const LumoContext& ctx, const double origin[3], const Point3& dir, double distance) {
+    if (!ctx.core)
+        return false;
+    LumoContext shadow;
+    shadow.core = ctx.core;
+    shadow.threadIndex = ctx.threadIndex;
+    shadow.kind = RayKind::Shadow;
+    shadow.rayDepth = ctx.rayDepth + 1;
+    float d[3] = {dir.x, dir.y, dir.z};
+    shadow.setRay(origin, d, 0.0, distance, ctx.hit.id);
+    shadow.ray.time = ctx.ray.time;
+    HitRecord hit;
+    return ctx.core->intersectScene(shadow, hit) != 0;
+}
+
+}  // namespace
+
+Color HostLight::computeDirectLight(const LumoContext& ctx, BRDFSampler& brdf) {
+    Point3 n = ctx.shadingNormal;
+    double origin[3];
+    float offset = ctx.core ? ctx.core->getSecondaryRayOffset() : 1e-4f;
+    for (int a = 0; a < 3; ++a)
+        origin[a] = ctx.hit.point[a] + double(n[a]) * offset;
+    Point3 toLight;
+    double distance;
+    Color light = p_.color;
+    if (p_.kind == HostLightParams::Directional) {
+        toLight = (-p_.direction).Normalize();
+        distance = std::numeric_limits<double>::infinity();
+    } else {
+        Point3 d(float(p_.position.x - origin[0]), float(p_.position.y - origin[1]),
+                 float(p_.position.z - origin[2]));
+        distance = d.Length();
+        if (!(distance > 0))
+            return {};
+        toLight = d / float(distance);
+        if (p_.decay == 1)
+            light = light * float(1.0 / distance);
+        else if (p_.decay == 2)
+            light = light * float(1.0 / (distance * distance));
+    }
+    if (DotProd(toLight, n) <= 0)
+        return {};
+    if (p_.shadows && occluded(ctx, origin, toLight, distance))
+        return {};
+    Color lightOrig = light;
+    Color result = brdf.eval(ctx, toLight, light, lightOrig, 1e18f, kBrdfEvalDiffuse);
+    writeRenderChannels(ctx, result);
+    return result;
+}
+
+void HostLight::emitPhoton(LumoContext& ctx, float scale) {
+    double origin[3] = {p_.position.x, p_.position.y, p_.position.z};
+    Point3 d = p_.kind == HostLightParams::Directional
+                   ? p_.direction.Normalize()
+                   : Point3(ctx.ray.dir[0], ctx.ray.dir[1], ctx.ray.dir[2]);
+    float dir[3] = {d.x, d.y, d.z};
+    ctx.setRay(origin, dir, 0.0, std::numeric_limits<double>::infinity());
+    ctx.resultColor = p_.color * scale;
+}
+
+std::unique_ptr<LumoRenderLight> makeHostLight(INode* node, TimeValue t) {
+    if (!node)
+        return nullptr;
+    ObjectState os = node->EvalWorldState(t);
+    auto* light = dynamic_cast<GenLight*>(os.obj);
+    if (!light)
+        return nullptr;
+    HostLightParams p;
+    Matrix3 tm = node->GetNodeTM(t);
+    int type = light->Type();
+    if (type == DIR_LIGHT) {
+        p.kind = HostLightParams::Directional;
+        p.direction = (-tm.GetRow(2)).Normalize();
+    } else if (type == OMNI_LIGHT) {
+        p.kind = HostLightParams::Omni;
+        p.position = tm.GetTrans();
+        p.decay = light->GetDecayType();
+    } else {
+        return nullptr;
+    }
+    p.color = light->GetRGBColor(t) * light->GetIntensity(t);
+    p.shadows = light->GetShadow() != 0;
+    return std::make_unique<HostLight>(p);
+}
+
+}  // namespace LumoUtils

@@ -1,0 +1,91 @@
+#include "host_material.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "host/stdmat.h"
+#include "lumocore/core.h"
+
+namespace LumoUtils {
+
+namespace {
+
+constexpr int kStackDepth = 16;
+
+std::mutex registryMutex;
+std::map<Mtl*, std::unique_ptr<HostMaterial>>& registry() {
+    static std::map<Mtl*, std::unique_ptr<HostMaterial>> materials;
+    return materials;
+}
+
+}  // namespace
+
+void HostMaterial::renderBegin(TimeValue t, LumoCore* core) {
+    Interval valid = FOREVER;
+    mtl_->Update(t, valid);
+    diffuse_ = mtl_->GetDiffuse();
+    map_ = nullptr;
+    if (auto* std = dynamic_cast<StdMat*>(mtl_))
+        map_ = std->GetDiffuseMap();
+    if (map_)
+        map_->Update(t, valid);
+    int threads = core ? std::max(1, core->getNumThreads()) : 1;
+    stacks_.assign(std::size_t(threads), ThreadStack());
+    for (ThreadStack& s : stacks_)
+        s.items.resize(kStackDepth);
+}
+
+void HostMaterial::renderEnd(LumoCore*) {
+    stacks_.clear();
+}
+
+BSDFSampler* HostMaterial::newBSDF(LumoContext& ctx, bool) {
+    if (ctx.threadIndex < 0 || ctx.threadIndex >= int(stacks_.size()))
+        return nullptr;
+    ThreadStack& s = stacks_[std::size_t(ctx.threadIndex)];
+    if (s.used >= int(s.items.size()))
+        return nullptr;
+    LambertBSDF& b = s.items[std::size_t(s.used++)];
+    b.color = diffuse_;
+    if (map_) {
+        AColor c = map_->EvalColor(ctx);
+        b.color = Color(c.r, c.g, c.b);
+    }
+    b.normal = ctx.shadingNormal;
+    b.transparency = Color();
+    return &b;
+}
+
+void HostMaterial::deleteBSDF(LumoContext& ctx, BSDFSampler* bsdf) {
+    if (!bsdf || ctx.threadIndex < 0 || ctx.threadIndex >= int(stacks_.size()))
+        return;
+    ThreadStack& s = stacks_[std::size_t(ctx.threadIndex)];
+    if (s.used > 0 && bsdf == &s.items[std::size_t(s.used - 1)])
+        --s.used;
+}
+
+LumoRenderMtl* hostMaterialFor(Mtl* mtl) {
+    if (!mtl)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(registryMutex);
+    auto& slot = registry()[mtl];
+    if (!slot)
+        slot = std::make_unique<HostMaterial>(mtl);
+    return slot.get();
+}
+
+void forgetHostMaterials() {
+    std::lock_guard<std::mutex> lock(registryMutex);
+    registry().clear();
+}
+
+LumoRenderMtl* getLumoRenderMtl(Mtl* mtl) {
+    if (!mtl)
+        return nullptr;
+    if (void* own = mtl->GetInterface(LUMO_RENDER_MTL_INTERFACE))
+        return static_cast<LumoRenderMtl*>(own);
+    return hostMaterialFor(mtl);
+}
+
+}  // namespace LumoUtils

@@ -1,0 +1,186 @@
+// The order in which a render drives an object that renders itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/notify.h"
+#include "lumocore/core.h"
+#include "lumorender/render_object.h"
+#include "lumorender/renderer.h"
+
+namespace LumoUtils {
+namespace {
+
+std::vector<std::string> calls;
+
+class FakeInstance : public LumoRenderInstance {
+  public:
+    explicit FakeInstance(bool moving) : moving_(moving) {}
+    bool isMoving() const override { return moving_; }
+    int init(LumoRenderObject* o, INode* n, LumoCore* c, int id) override {
+        LumoRenderInstance::init(o, n, c, id);
+        log("instance.init");
+        return 1;
+    }
+    void renderBegin(TimeValue t, LumoCore* c) override {
+        LumoRenderInstance::renderBegin(t, c);
+        log("instance.renderBegin");
+    }
+    void frameBegin(TimeValue t, LumoCore* c) override {
+        LumoRenderInstance::frameBegin(t, c);
+        log("instance.frameBegin");
+    }
+    int compileGeometry(LumoCore* c) override {
+        log("instance.compileGeometry samples=" + std::to_string(getNumGeometrySamples(c)));
+        return 0;
+    }
+    void frameEnd(LumoCore* c) override {
+        LumoRenderInstance::frameEnd(c);
+        log("instance.frameEnd");
+    }
+    void renderEnd(LumoCore* c) override {
+        LumoRenderInstance::renderEnd(c);
+        log("instance.renderEnd");
+    }
+
+  private:
+    void log(const std::string& what) {
+        calls.push_back(what + " " + node->GetName() + (moving_ ? " moving" : " static"));
+    }
+    bool moving_;
+};
+
+class FakeObject : public GeomObject, public LumoRenderObject {
+  public:
+    ObjectState Eval(TimeValue) override { return ObjectState(this); }
+    void* GetInterface(ULONG id) override {
+        return id == LUMO_RENDER_OBJECT_INTERFACE ? static_cast<LumoRenderObject*>(this)
+                                                  : GeomObject::GetInterface(id);
+    }
+    int init(const ObjectState& os, INode* node, LumoCore* core) override {
+        LumoRenderObject::init(os, node, core);
+        calls.push_back("object.init");
+        return 1;
+    }
+    void renderBegin(TimeValue t, LumoCore* c) override {
+        LumoRenderObject::renderBegin(t, c);
+        calls.push_back("object.renderBegin");
+    }
+    void frameBegin(TimeValue t, LumoCore* c) override {
+        LumoRenderObject::frameBegin(t, c);
+        calls.push_back("object.frameBegin");
+    }
+    void frameEnd(LumoCore* c) override {
+        LumoRenderObject::frameEnd(c);
+        calls.push_back("object.frameEnd");
+    }
+    void renderEnd(LumoCore* c) override {
+        LumoRenderObject::renderEnd(c);
+        calls.push_back("object.renderEnd");
+    }
+    LumoRenderInstance* newRenderInstance(INode* node, LumoCore* core, int id) override {
+        calls.push_back(std::string("object.newRenderInstance ") + node->GetName());
+        auto* inst = new FakeInstance(core->isMotionBlur());
+        inst->init(this, node, core, id);
+        return inst;
+    }
+    void deleteRenderInstance(LumoRenderInstance* inst) override {
+        calls.push_back(std::string("object.deleteRenderInstance ") + inst->node->GetName());
+        LumoRenderObject::deleteRenderInstance(inst);
+    }
+};
+
+void logNotification(void* what, NotifyInfo*) {
+    calls.push_back(static_cast<const char*>(what));
+}
+
+std::vector<std::string> renderTwoNodes(bool motionBlur) {
+    calls.clear();
+    Interface ip;
+    auto* object = new FakeObject;
+    INode* a = ip.CreateObjectNode(object);
+    a->SetName("a");
+    INode* b = ip.CreateObjectNode(object);
+    b->SetName("b");
+    static char pre[] = "PRE_RENDER", post[] = "POST_RENDER";
+    RegisterNotification(logNotification, pre, NOTIFY_PRE_RENDER);
+    RegisterNotification(logNotification, post, NOTIFY_POST_RENDER);
+    RenderJob job;
+    job.width = job.height = 4;
+    job.samplesPerPixel = 1;
+    job.threads = 2;
+    job.motionBlur = motionBlur;
+    Framebuffer image(1, 1);
+    std::string error;
+    LumoRenderer renderer;
+    EXPECT_TRUE(renderer.render(&ip, job, image, error)) << error;
+    UnRegisterNotification(logNotification, pre, NOTIFY_PRE_RENDER);
+    UnRegisterNotification(logNotification, post, NOTIFY_POST_RENDER);
+    EXPECT_EQ(image.width(), 4);
+    return calls;
+}
+
+TEST(RenderProtocol, DrivesAnObjectAndItsInstancesInOrder) {
+    for (bool mb : {false, true}) {
+        std::string kind = mb ? " moving" : " static";
+        std::string samples = mb ? "samples=2" : "samples=1";
+        std::vector<std::string> expected = {
+            "PRE_RENDER",
+            "object.init",
+            "object.newRenderInstance a",
+            "instance.init a" + kind,
+            "object.newRenderInstance b",
+            "instance.init b" + kind,
+            "object.renderBegin",
+            "instance.renderBegin a" + kind,
+            "instance.renderBegin b" + kind,
+            "object.frameBegin",
+            "instance.frameBegin a" + kind,
+            "instance.compileGeometry " + samples + " a" + kind,
+            "instance.frameBegin b" + kind,
+            "instance.compileGeometry " + samples + " b" + kind,
+            "instance.frameEnd a" + kind,
+            "instance.frameEnd b" + kind,
+            "object.frameEnd",
+            "instance.renderEnd a" + kind,
+            "instance.renderEnd b" + kind,
+            "object.renderEnd",
+            "object.deleteRenderInstance a",
+            "object.deleteRenderInstance b",
+            "POST_RENDER",
+        };
+        EXPECT_EQ(renderTwoNodes(mb), expected) << (mb ? "with motion blur" : "without");
+    }
+}
+
+TEST(RenderProtocol, RefusesACameraThatIsNotInTheScene) {
+    Interface ip;
+    RenderJob job;
+    job.width = job.height = 2;
+    job.cameraNode = "nowhere";
+    Framebuffer image(1, 1);
+    std::string error;
+    LumoRenderer renderer;
+    EXPECT_FALSE(renderer.render(&ip, job, image, error));
+    EXPECT_NE(error.find("nowhere"), std::string::npos);
+}
+
+TEST(RenderProtocol, RegistersTheRendererClassOnce) {
+    registerLumoRenderer();
+    registerLumoRenderer();
+    int n = 0;
+    for (ClassDesc* cd : host::ClassDirectory::instance().all())
+        n += cd->SuperClassID() == RENDERER_CLASS_ID && cd->ClassID() == LUMO_RENDERER_CLASS_ID;
+    EXPECT_EQ(n, 1);
+    ClassDesc* cd =
+        host::ClassDirectory::instance().find(RENDERER_CLASS_ID, LUMO_RENDERER_CLASS_ID);
+    ASSERT_NE(cd, nullptr);
+    EXPECT_STREQ(cd->ClassName(), "Lumo");
+    Animatable* r = cd->Create();
+    EXPECT_EQ(r->ClassID(), Class_ID(0x73bab286, 0x77f8fd0c));
+    r->DeleteThis();
+}
+
+}  // namespace
+}  // namespace LumoUtils

@@ -1,0 +1,294 @@
+#include "lumorender/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "host/builtin_classes.h"
+#include "host/camera.h"
+#include "host/notify.h"
+#include "host_lights.h"
+#include "host_material.h"
+#include "lumocore/core.h"
+#include "lumocore/render_loop.h"
+#include "lumorender/render_object.h"
+#include "material_shader.h"
+#include "node_surface.h"
+
+namespace LumoUtils {
+
+namespace {
+
+// One object that renders itself, with the nodes that show it.
+struct RenderObjectEntry {
+    LumoRenderObject* object;
+    ObjectState state;
+    std::vector<INode*> nodes;
+    std::vector<LumoRenderInstance*> instances;
+    bool initialised = false;
+};
+
+// A camera's transform without its scale, so rays keep their length.
+Matrix3 unscaled(const Matrix3& tm) {
+    Matrix3 r = tm;
+    for (int i = 0; i < 3; ++i)
+        r.SetRow(i, tm.GetRow(i).Normalize());
+    return r;
+}
+
+// Looks at the box from the front and above, far enough to hold all of it.
+Matrix3 framingCamera(const Box3& box, float fov) {
+    Point3 centre = box.IsEmpty() ? Point3() : box.Center();
+    float radius = box.IsEmpty() ? 1.0f : std::max(0.5f * box.Width().Length(), 1e-3f);
+    float distance = radius / std::sin(0.5f * fov) * 1.1f;
+    Point3 back = Point3(0, -1, 0.5f).Normalize();
+    Point3 x = CrossProd(Point3(0, 0, 1), back).Normalize();
+    Point3 y = CrossProd(back, x);
+    return Matrix3(x, y, back, centre + back * distance);
+}
+
+class RenderSession {
+  public:
+    RenderSession(Interface* ip, const RenderJob& job) : ip_(ip), job_(job) {}
+    ~RenderSession() { finish(); }
+
+    bool run(Framebuffer& image, std::string& error);
+
+  private:
+    bool setUpCore(std::string& error);
+    bool collectScene(std::string& error);
+    void beginObjects();
+    void compileFrame();
+    void finish();
+
+    Interface* ip_;
+    const RenderJob& job_;
+    TimeValue t_ = 0;
+    LumoCore core_;
+    MaterialShader shader_;
+    std::vector<RenderObjectEntry> objects_;
+    std::vector<std::unique_ptr<NodeSurface>> surfaces_;
+    std::vector<LumoRenderMtl*> materials_;
+    INode* camera_ = nullptr;
+    Box3 sceneBox_;
+    bool begun_ = false, frameOpen_ = false;
+};
+
+bool RenderSession::setUpCore(std::string& error) {
+    if (job_.width <= 0 || job_.height <= 0 || job_.width > 1 << 15 || job_.height > 1 << 15) {
+        error = "the image size " + std::to_string(job_.width) + "x" + std::to_string(job_.height) +
+                " is out of range";
+        return false;
+    }
+    t_ = TimeValue(job_.frame) * GetTicksPerFrame();
+    FrameData& frame = core_.frameData();
+    frame.motionBlur = job_.motionBlur;
+    frame.frameNumber = job_.frame;
+    frame.frameTime = t_;
+    int threads = job_.threads > 0 ? job_.threads : int(std::thread::hardware_concurrency());
+    frame.renderThreads = std::clamp(threads, 1, 256);
+    CameraData& cam = core_.cameraData();
+    cam.shutterOpen = t_ + double(job_.shutterOpen) * GetTicksPerFrame();
+    cam.shutterClose = t_ + double(job_.shutterClose) * GetTicksPerFrame();
+    core_.settings().background = job_.background;
+    core_.setSurfaceShader(&shader_);
+    shader_.setAmbient(job_.background);
+    return true;
+}
+
+bool RenderSession::collectScene(std::string& error) {
+    if (!job_.cameraNode.empty()) {
+        camera_ = ip_->GetINodeByName(job_.cameraNode.c_str());
+        if (!camera_ || !dynamic_cast<GenCamera*>(camera_->EvalWorldState(t_).obj)) {
+            error = "the camera \"" + job_.cameraNode + "\" is not a camera of the scene";
+            return false;
+        }
+    }
+    for (INode* node : ip_->SceneNodes()) {
+        ObjectState os = node->EvalWorldState(t_);
+        if (!os.obj)
+            continue;
+        SClass_ID sc = os.obj->SuperClassID();
+        if (sc == LIGHT_CLASS_ID) {
+            if (auto light = makeHostLight(node, t_))
+                shader_.addLight(std::move(light));
+            continue;
+        }
+        if (sc == CAMERA_CLASS_ID) {
+            if (!camera_ && job_.cameraNode.empty() && dynamic_cast<GenCamera*>(os.obj))
+                camera_ = node;
+            continue;
+        }
+        if (sc != GEOMOBJECT_CLASS_ID || !node->Renderable())
+            continue;
+        Box3 box;
+        os.obj->GetWorldBoundBox(t_, node, nullptr, box);
+        sceneBox_ += box;
+        if (Mtl* m = node->GetMtl()) {
+            LumoRenderMtl* rm = getLumoRenderMtl(m);
+            shader_.addMaterial(m, rm);
+            if (rm && std::find(materials_.begin(), materials_.end(), rm) == materials_.end())
+                materials_.push_back(rm);
+        }
+        if (void* ro = os.obj->GetInterface(LUMO_RENDER_OBJECT_INTERFACE)) {
+            auto* object = static_cast<LumoRenderObject*>(ro);
+            auto it = std::find_if(objects_.begin(), objects_.end(),
+                                   [&](const RenderObjectEntry& e) { return e.object == object; });
+            if (it == objects_.end())
+                objects_.push_back({object, os, {node}, {}, false});
+            else
+                it->nodes.push_back(node);
+            continue;
+        }
+        auto surface = std::make_unique<NodeSurface>(node, node->GetMtl());
+        if (surface->update(t_))
+            surfaces_.push_back(std::move(surface));
+    }
+    return true;
+}
+
+void RenderSession::beginObjects() {
+    begun_ = true;
+    int renderID = 0;
+    for (RenderObjectEntry& e : objects_) {
+        e.initialised = e.object->init(e.state, e.nodes.front(), &core_) != 0;
+        if (!e.initialised) {
+            core_.progressLog().warning("A render object of node \"%s\" failed to initialise",
+                                        e.nodes.front()->GetName());
+            continue;
+        }
+        for (INode* node : e.nodes)
+            if (LumoRenderInstance* inst = e.object->newRenderInstance(node, &core_, renderID++))
+                e.instances.push_back(inst);
+    }
+    for (LumoRenderMtl* m : materials_)
+        m->renderBegin(t_, &core_);
+    for (RenderObjectEntry& e : objects_) {
+        if (!e.initialised)
+            continue;
+        e.object->renderBegin(t_, &core_);
+        for (LumoRenderInstance* inst : e.instances)
+            inst->renderBegin(t_, &core_);
+    }
+}
+
+void RenderSession::compileFrame() {
+    BroadcastNotification(NOTIFY_PRE_RENDERFRAME);
+    core_.beginFrame();
+    frameOpen_ = true;
+    for (LumoRenderMtl* m : materials_)
+        m->frameBegin(t_, &core_);
+    for (RenderObjectEntry& e : objects_) {
+        if (!e.initialised)
+            continue;
+        e.object->frameBegin(t_, &core_);
+        for (LumoRenderInstance* inst : e.instances) {
+            inst->frameBegin(t_, &core_);
+            inst->compileGeometry(&core_);
+        }
+    }
+    for (auto& s : surfaces_)
+        core_.addTriangleMesh(s->worldMesh(t_));
+    core_.compileScene();
+}
+
+void RenderSession::finish() {
+    if (frameOpen_) {
+        // The core lets go of expanded geometry before its owners free it.
+        core_.endFrame();
+        for (RenderObjectEntry& e : objects_) {
+            if (!e.initialised)
+                continue;
+            for (LumoRenderInstance* inst : e.instances)
+                inst->frameEnd(&core_);
+            e.object->frameEnd(&core_);
+        }
+        for (LumoRenderMtl* m : materials_)
+            m->frameEnd(&core_);
+        frameOpen_ = false;
+        BroadcastNotification(NOTIFY_POST_RENDERFRAME);
+    }
+    if (begun_) {
+        for (RenderObjectEntry& e : objects_) {
+            if (!e.initialised)
+                continue;
+            for (LumoRenderInstance* inst : e.instances)
+                inst->renderEnd(&core_);
+            e.object->renderEnd(&core_);
+        }
+        for (LumoRenderMtl* m : materials_)
+            m->renderEnd(&core_);
+        for (RenderObjectEntry& e : objects_) {
+            for (LumoRenderInstance* inst : e.instances)
+                e.object->deleteRenderInstance(inst);
+            e.instances.clear();
+        }
+        begun_ = false;
+        forgetHostMaterials();
+    }
+    core_.setSurfaceShader(nullptr);
+}
+
+bool RenderSession::run(Framebuffer& image, std::string& error) {
+    if (!setUpCore(error) || !collectScene(error))
+        return false;
+    // Instances read the camera at frameBegin, so it is placed first.
+    Matrix3 camTM;
+    float fov = 0.785398f;
+    if (camera_) {
+        camTM = unscaled(camera_->GetNodeTM(t_));
+        fov = static_cast<GenCamera*>(camera_->EvalWorldState(t_).obj)->GetFOV(t_);
+    } else {
+        camTM = framingCamera(sceneBox_, fov);
+    }
+    core_.cameraData().worldToCamera = Inverse(camTM);
+    core_.cameraData().position = camTM.GetTrans();
+    PinholeCamera camera(camTM, fov, job_.width, job_.height);
+
+    beginObjects();
+    compileFrame();
+    image = Framebuffer(job_.width, job_.height);
+    RenderOptions options;
+    options.samplesPerPixel = job_.samplesPerPixel;
+    options.progress = job_.progress;
+    bool ok = renderFrame(core_, camera, image, options);
+    if (!ok)
+        error = "the frame could not be rendered";
+    finish();
+    return ok;
+}
+
+}  // namespace
+
+bool LumoRenderer::render(Interface* ip, const RenderJob& job, Framebuffer& image,
+                          std::string& error) {
+    if (!ip) {
+        error = "no scene to render";
+        return false;
+    }
+    // Plug-ins add their render-time nodes here and take them away after.
+    BroadcastNotification(NOTIFY_PRE_RENDER);
+    bool ok;
+    {
+        RenderSession session(ip, job);
+        ok = session.run(image, error);
+    }
+    BroadcastNotification(NOTIFY_POST_RENDER);
+    return ok;
+}
+
+ClassDesc2* GetLumoRendererDesc() {
+    static host::BuiltinClassDesc desc("Lumo", RENDERER_CLASS_ID, LUMO_RENDERER_CLASS_ID, "Lumo",
+                                       []() -> Animatable* { return new LumoRenderer; });
+    return &desc;
+}
+
+void registerLumoRenderer() {
+    host::ClassDirectory& dir = host::ClassDirectory::instance();
+    if (!dir.find(RENDERER_CLASS_ID, LUMO_RENDERER_CLASS_ID))
+        dir.add(GetLumoRendererDesc());
+}
+
+}  // namespace LumoUtils

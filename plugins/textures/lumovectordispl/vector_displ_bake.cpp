@@ -1,0 +1,116 @@
+#include "vector_displ_bake.h"
+
+#include <lumocore/channels.h>
+#include <lumocore/context.h>
+#include <lumocore/shade_interfaces.h>
+
+#include <cmath>
+
+#include "tangent_frame.h"
+
+namespace {
+
+Animatable* createBake() {
+    return new SkeletonTexmap;
+}
+
+// The displacement frame (coordinates along U, V, W) and the normal frame (V reversed) of the
+// channel at the context's hit; identities when the hit has no shade data.
+void tangentFrames(LumoUtils::LumoContext& ctx, int channel, Matrix3& displacement,
+                   Matrix3& normal) {
+    displacement = normal = Matrix3();
+    if (!ctx.shadeData)
+        return;
+    Point3 bases[4];
+    ctx.shadeData->getUVWbasesAndNormal(ctx, channel, bases);
+    Point3 n = ctx.backSide ? -bases[3] : bases[3];
+    LumoUtils::TangentBasis b = LumoUtils::tangentBasis(bases[0], bases[1], bases[2], n, 1e-12f);
+    displacement = LumoUtils::tangentSpaceMatrix(b);
+    b.v = -b.v;
+    normal = LumoUtils::tangentSpaceMatrix(b);
+}
+
+}  // namespace
+
+SkeletonTexmapClassDesc::SkeletonTexmapClassDesc()
+    : SkeletonClassDesc({"LumoVectorDisplBake", "LumoVectorDisplBake", "", MATERIAL_CLASS_ID,
+                         LUMOVECTORDISPLBAKE_CLASS_ID, 105, 106, &createBake}) {}
+
+SkeletonTexmapClassDesc* GetVectorDisplBakeDesc() {
+    static SkeletonTexmapClassDesc desc;
+    return &desc;
+}
+
+SkeletonTexmap::SkeletonTexmap() : SkeletonMaterial(GetVectorDisplBakeDesc()) {}
+
+SkeletonTexmap::~SkeletonTexmap() {
+    targetMesh.freeMem();
+    faceTree.freeMem();
+}
+
+ParamMap2UserDlgProc* SkeletonTexmap::userDlgProc() {
+    static LumoVectorDisplBakeDlgProc proc;
+    return &proc;
+}
+
+RefResult SkeletonTexmap::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
+                                           RefMessage message) {
+    if (message == REFMSG_CHANGE && target == pblock) {
+        LumoUtils::skeleton::invalidateBlockUI(pblock);
+        ivalid = NEVER;
+    }
+    return REF_SUCCEED;
+}
+
+void SkeletonTexmap::Update(TimeValue t, Interval& valid) {
+    if (!ivalid.InInterval(t)) {
+        ivalid = FOREVER;
+        pblock->GetValue(bake_map_channel, t, mapChannel, ivalid);
+        pblock->GetValue(bake_amount, t, amount, ivalid);
+        pblock->GetValue(bake_shift, t, shift, ivalid);
+        // The node's own changes do not narrow the cache.
+        targetNode = pblock->GetINode(bake_target, t);
+        // Without a target, or one without a mesh, the last snapshot and tree stay.
+        if (targetNode) {
+            ObjectState os = targetNode->EvalWorldState(t, TRUE);
+            // The snapshot keeps its map channels: the tree is laid out in one of them.
+            if (os.obj && targetMesh.updateEx(targetNode, os.obj, t, nullptr, 1, 1) &&
+                targetMesh.getMesh())
+                LumoUtils::buildTextureSpaceTree(*targetMesh.getMesh(), mapChannel, faceTree);
+        }
+    }
+    valid &= ivalid;
+}
+
+namespace LumoUtils {
+
+Color bakeColor(const Point3& d, float amount, float shift) {
+    float a = amount != 0 && std::isfinite(amount) ? amount : 1.0f;
+    return Color(0.5f * d.x / a + 0.5f, 0.5f * d.y / a + 0.5f, (d.z - shift) / a);
+}
+
+}  // namespace LumoUtils
+
+void SkeletonTexmap::Shade(ShadeContext& sc) {
+    if (sc.ClassID() != LumoUtils::LUMO_CONTEXT_CLASS_ID)
+        return;
+    auto& ctx = static_cast<LumoUtils::LumoContext&>(sc);
+    noteGBufferID(sc);
+    Point3 uvw = sc.UVW(mapChannel);
+    Point3 d;
+    LumoUtils::TextureSpaceHit hit = LumoUtils::castTextureSpaceRay(faceTree, uvw.x, uvw.y);
+    if (hit.face && targetMesh.validFace(hit.face->faceIndex)) {
+        Point3 p = targetMesh.getPoint(hit.face->faceIndex, hit.bary);
+        Point3 nt = targetMesh.getNormal(hit.face->faceIndex, hit.bary);
+        Matrix3 displacementFrame, normalFrame;
+        tangentFrames(ctx, mapChannel, displacementFrame, normalFrame);
+        d = (p - sc.PObj()) * displacementFrame;
+        if (ctx.channelWriter && sc.mode != SCMODE_SHADOW) {
+            Point3 m = sc.VectorFromNoScale(nt, REF_OBJECT);
+            m = normalFrame.VectorTransform(sc.VectorToNoScale(m, REF_WORLD));
+            ctx.channelWriter->writeChannel(kBakeNormalChannel, m.x, m.y, m.z);
+        }
+    }
+    sc.out.c = LumoUtils::bakeColor(d, amount, shift);
+    sc.out.t = Color(0, 0, 0);
+}

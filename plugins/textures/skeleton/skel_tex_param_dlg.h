@@ -1,0 +1,55 @@
+// The material editor's dialog of an object on the skeleton, and the rollout's user procedure.
+// The rollout is generated from the object's block; the parameter map does all the work, so
+// the procedure only exists for deliverables to replace DlgProc when they need dialog logic.
+#pragma once
+
+#include <host.h>
+#include <host/iparamm2.h>
+#include <host/texmap.h>
+
+class IMtlParams;
+
+namespace LumoUtils {
+
+class SkelTexDlgProc : public ParamMap2UserDlgProc {
+  public:
+    INT_PTR DlgProc(TimeValue, IParamMap2*, HWND, UINT, WPARAM, LPARAM) override { return FALSE; }
+    // One static instance per class: the host never deletes it.
+    void DeleteThis() override {}
+    void SetThing(ReferenceTarget*) override {}
+    void Update(TimeValue) override {}
+    void Update(TimeValue t, Interval&, IParamMap2*) override { Update(t); }
+    void SetParamBlock(IParamBlock2*) override {}
+};
+
+class SkelTexParamDlg : public ParamDlg {
+  public:
+    // Opens the rollout of `thing`'s block 0 in the editor, titled with its sub-anim name and
+    // handled by `proc` after the map.
+    SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
+                    ParamMap2UserDlgProc* proc);
+
+    Class_ID ClassID() override { return thing_ ? thing_->ClassID() : Class_ID(0, 0); }
+    void SetThing(ReferenceTarget* m) override;
+    ReferenceTarget* GetThing() override { return thing_; }
+    void SetTime(TimeValue) override {}
+    void ReloadDialog() override {}
+    void DeleteThis() override;
+    void ActivateDlg(BOOL) override {}
+    int FindSubTexFromHWND(HWND) { return -1; }
+    int FindSubMtlFromHWND(HWND) { return -1; }
+    int Execute(int, ULONG_PTR = 0, ULONG_PTR = 0, ULONG_PTR = 0) { return 0; }
+
+    // Null when the rollout could not be opened.
+    IParamMap2* paramMap() const { return paramMap_; }
+
+  protected:
+    ~SkelTexParamDlg() override = default;
+
+  private:
+    ReferenceTarget* thing_;
+    IMtlParams* mtlParams_;
+    IParamMap2* paramMap_ = nullptr;
+};
+
+}  // namespace LumoUtils

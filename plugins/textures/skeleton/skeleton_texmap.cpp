@@ -1,0 +1,78 @@
+#include "skeleton_texmap.h"
+
+#include <host/mparammap2.h>
+#include <lumorender/pb2_template.h>
+#include <plugin_entry.h>
+
+#include "skel_tex_param_dlg.h"
+
+namespace LumoUtils {
+namespace skeleton {
+
+IOResult save(MtlBase& object, ISave* isave) {
+    isave->BeginChunk(kSkeletonBaseChunk);
+    IOResult res = object.SaveBase(isave);
+    // Closed on failure too: the host reports the error, and the file stays a tree of chunks.
+    isave->EndChunk();
+    return res;
+}
+
+IOResult load(MtlBase& object, ILoad* iload) {
+    IOResult res;
+    while ((res = iload->OpenChunk()) == IO_OK) {
+        // Chunks of other ids (older versions, other writers) are skipped.
+        IOResult inner = iload->CurChunkID() == kSkeletonBaseChunk ? object.LoadBase(iload) : IO_OK;
+        IOResult closed = iload->CloseChunk();
+        if (inner != IO_OK)
+            return inner;
+        if (closed != IO_OK)
+            return closed;
+    }
+    // The end of the object's chunks is success; a cut-off or overlong header is not.
+    return res == IO_END ? IO_OK : res;
+}
+
+ParamMap2UserDlgProc* defaultDlgProc() {
+    static SkelTexDlgProc dlgProc;
+    return &dlgProc;
+}
+
+ParamDlg* createParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
+                         ParamMap2UserDlgProc* proc) {
+    return new SkelTexParamDlg(thing, editor, params, proc);
+}
+
+void invalidateBlockUI(IParamBlock2* pblock) {
+    ParamBlockDesc2* pbd = pblock->GetDesc();
+    if (pbd && pbd->cd)
+        pbd->cd->InvalidateUI(pbd, pblock->LastNotifyParamID(), -1);
+}
+
+}  // namespace skeleton
+
+SkelTexParamDlg::SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
+                                 ParamMap2UserDlgProc* proc)
+    : thing_(thing), mtlParams_(params) {
+    IParamBlock2* pblock = thing_ ? thing_->GetParamBlock(0) : nullptr;
+    MSTR title = thing_ ? thing_->SubAnimName(0) : MSTR();
+    win::DialogTemplate* dialog =
+        Pb2TemplateGenerator::GenerateTemplate(pblock, title.c_str(), kSkeletonRolloutWidth);
+    paramMap_ = CreateMParamMap2(0, pblock, mtlParams_, hInstance, editor, nullptr, nullptr, dialog,
+                                 title.c_str(), 0, proc, nullptr, 4000);
+    Pb2TemplateGenerator::ReleaseDlgTemplate(dialog);
+}
+
+void SkelTexParamDlg::SetThing(ReferenceTarget* m) {
+    thing_ = m;
+    if (paramMap_)
+        paramMap_->SetParamBlock(m ? m->GetParamBlock(0) : nullptr);
+}
+
+void SkelTexParamDlg::DeleteThis() {
+    if (paramMap_)
+        DestroyMParamMap2(paramMap_);
+    paramMap_ = nullptr;
+    delete this;
+}
+
+}  // namespace LumoUtils
