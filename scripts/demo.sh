@@ -6,3 +6,4 @@ scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 build/bin/lumohost list
+build/bin/lumohost render -o demo.png
