@@ -63,7 +63,8 @@ TEST(CharString, AssignmentSharesAndReleases) {
         b = a;
         EXPECT_EQ(b.ptr(), a.ptr());
         EXPECT_EQ(a.shareCount(), 2);
-        b = b;  // self-assignment keeps the buffer alive
+        CharString& alias = b;
+        b = alias;  // self-assignment keeps the buffer alive
         EXPECT_STREQ(b.ptr(), "one");
     }
     EXPECT_EQ(a.shareCount(), 1);

@@ -8,6 +8,7 @@
 #include <host.h>
 
 #include "host/builtin_classes.h"
+#include "lumocore/exr_writer.h"
 #include "lumocore/render_loop.h"
 #include "lumorender/renderer.h"
 #include "plugin_loader.h"
@@ -45,7 +46,8 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std:
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
-        if (a == "-o" || a == "--threads" || a == "--size" || a == "--spp" || a == "--plugins") {
+        if (a == "-o" || a == "--elements" || a == "--threads" || a == "--size" || a == "--spp" ||
+            a == "--plugins") {
             if (!hasValue) {
                 error = a + " needs a value";
                 return false;
@@ -54,6 +56,8 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std:
             bool ok = true;
             if (a == "-o")
                 out.output = v;
+            else if (a == "--elements")
+                out.elementsOutput = v;
             else if (a == "--plugins")
                 out.pluginFolder = v;
             else if (a == "--threads")
@@ -121,6 +125,11 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.background = settings.background;
     job.cameraNode = settings.cameraNode;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
+    if (settings.elements)
+        job.elements = settings.elements->all();
+    std::vector<LumoUtils::ExrLayer> layers;
+    if (!ra.elementsOutput.empty())
+        job.channelLayers = &layers;
     std::string output = !ra.output.empty()
                              ? ra.output
                              : (!settings.output.empty() ? settings.output : "render.png");
@@ -141,12 +150,25 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "lumohost render: " << error << "\n";
         return 1;
     }
-    if (!LumoUtils::writePng(output, image.width(), image.height(), image.toRgba8(), &error)) {
+    if (!LumoUtils::writePng(output, image.width(), image.height(), image.toOpaqueRgba8(),
+                             &error)) {
         err << "lumohost render: " << error << "\n";
         return 1;
     }
     out << "Wrote " << output << " (" << image.width() << "x" << image.height() << ", "
         << job.samplesPerPixel << " samples a pixel)\n";
+    if (ra.elementsOutput.empty())
+        return 0;
+    if (layers.empty()) {
+        err << "lumohost render: the scene has no enabled render elements; " << ra.elementsOutput
+            << " not written\n";
+        return 1;
+    }
+    if (!LumoUtils::writeLayersExr(ra.elementsOutput, image, layers, &error)) {
+        err << "lumohost render: " << error << "\n";
+        return 1;
+    }
+    out << "Wrote " << ra.elementsOutput << " (" << layers.size() << " render channels)\n";
     return 0;
 }
 

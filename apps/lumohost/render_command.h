@@ -1,5 +1,6 @@
 // lumohost render: loads the deliverables and a JSON scene (or the built-in demo), renders it
-// with the Lumo renderer and writes a PNG.
+// with the Lumo renderer and writes a PNG, and on request the render elements' channels as
+// the layers of one OpenEXR file.
 #pragma once
 
 #include <iosfwd>
@@ -14,9 +15,11 @@ struct RenderArgs {
     int threads = 0;                     // 0: every core
     int width = 0, height = 0, spp = 0;  // 0: the scene's
     std::string pluginFolder;            // empty: the default folder
+    std::string elementsOutput;          // empty: no render channels written
 };
 
-// Reads [SCENE] [-o OUT.png] [--threads N] [--size WxH] [--spp N] [--plugins DIR]; false with
+// Reads [SCENE] [-o OUT.png] [--elements OUT.exr] [--threads N] [--size WxH] [--spp N]
+// [--plugins DIR]; false with
 // a message for anything else or an out-of-range number.
 bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std::string& error);
 

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include <host/render_element.h>
+
 #include "scene_json_params.h"
 
 namespace lumohost {
@@ -85,6 +87,8 @@ class SceneBuilder {
     void linkObject(const Entry& e);
     void placeObject(const Entry& e);
     void readRender(const json& doc, RenderSettings& s);
+    int idField(const std::string& label, const json& spec, const char* field);
+    std::shared_ptr<SceneElements> createElements(const json& doc);
 
     Interface* ip_;
     Keeper keeper_;
@@ -93,6 +97,57 @@ class SceneBuilder {
     std::map<INode*, const Entry*> entryOf_;
     bool committed_ = false;
 };
+
+int SceneBuilder::idField(const std::string& label, const json& spec, const char* field) {
+    if (!spec.contains(field))
+        return 0;
+    const json& v = spec[field];
+    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 65535)
+        refuse(label, inQuotes(field) + " expects a whole number from 0 to 65535");
+    return v.get<int>();
+}
+
+std::shared_ptr<SceneElements> SceneBuilder::createElements(const json& doc) {
+    if (!doc.contains("elements"))
+        return nullptr;
+    const json& list = doc["elements"];
+    if (!list.is_array())
+        refuse("elements", "expects an array");
+    auto elements = std::make_shared<SceneElements>();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& spec = list[i];
+        std::string label = "element #" + std::to_string(i);
+        if (!spec.is_object())
+            refuse(label, "expects an object");
+        checkFields(label, spec, {"name", "class", "params"});
+        if (spec.contains("name")) {
+            if (!spec["name"].is_string() || spec["name"].get<std::string>().empty())
+                refuse(label, "\"name\" expects a non-empty string");
+            label = "element " + inQuotes(spec["name"].get<std::string>());
+        }
+        if (!spec.contains("class") || !spec["class"].is_string())
+            refuse(label, "missing field \"class\" (a class name)");
+        std::string className = spec["class"].get<std::string>();
+        ClassDesc* cd = host::ClassDirectory::instance().find(className.c_str());
+        if (!cd)
+            refuse(label, "unknown class " + inQuotes(className));
+        Animatable* a = cd->Create(FALSE);
+        auto* made = dynamic_cast<IRenderElement*>(a);
+        if (!made || a->SuperClassID() != RENDER_ELEMENT_CLASS_ID) {
+            if (auto* r = dynamic_cast<ReferenceTarget*>(a))
+                r->DeleteMe();
+            else if (a)
+                a->DeleteThis();
+            refuse(label, "class " + inQuotes(className) + " is not a render element class");
+        }
+        keeper_.keep(made);
+        elements->add(made);
+        if (spec.contains("name"))
+            made->SetElementName(spec["name"].get<std::string>().c_str());
+        setParams({label, &spec, made});
+    }
+    return elements;
+}
 
 void SceneBuilder::checkFields(const std::string& label, const json& spec,
                                std::set<std::string> allowed) {
@@ -323,7 +378,7 @@ bool isObject(Animatable* a) {
 void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     if (!doc.is_object())
         refuse("scene", "expects a JSON object");
-    checkFields("scene", doc, {"render", "maps", "materials", "objects"});
+    checkFields("scene", doc, {"render", "maps", "materials", "objects", "elements"});
     // Everything is made first, so that parameters may name entries that come later.
     std::vector<Entry> maps = createAll(doc, "maps", "map", isMap);
     std::vector<Entry> mtls = createAll(doc, "materials", "material", isMtl);
@@ -334,16 +389,25 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         static_cast<Texmap*>(e.made)->SetName((*e.spec)["name"].get<std::string>());
     }
     for (const Entry& e : mtls) {
-        checkFields(e.label, *e.spec, {"name", "class", "params"});
+        checkFields(e.label, *e.spec, {"name", "class", "params", "effectsID"});
         names_.mtls[(*e.spec)["name"].get<std::string>()] = static_cast<Mtl*>(e.made);
         static_cast<Mtl*>(e.made)->SetName((*e.spec)["name"].get<std::string>());
+        static_cast<Mtl*>(e.made)->SetGBufID(idField(e.label, *e.spec, "effectsID"));
     }
     for (const Entry& e : objects) {
         checkFields(e.label, *e.spec,
                     {"name", "class", "params", "position", "rotation", "scale", "target", "parent",
-                     "material", "keys"});
+                     "material", "keys", "objectID", "renderable"});
         auto* node = new INode;
         nodes_.push_back(node);
+        node->SetGBufID(ULONG(idField(e.label, *e.spec, "objectID")));
+        // A bake's target shapes the result without being seen in it.
+        if (e.spec->contains("renderable")) {
+            const json& r = (*e.spec)["renderable"];
+            if (!r.is_boolean())
+                refuse(e.label, "\"renderable\" expects true or false");
+            node->SetRenderable(r.get<bool>());
+        }
         entryOf_[node] = &e;
         node->SetName((*e.spec)["name"].get<std::string>().c_str());
         node->SetObjectRef(static_cast<Object*>(e.made));
@@ -371,6 +435,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         placeObject(*entryOf_[n]);
     RenderSettings s = settings;
     readRender(doc, s);
+    s.elements = createElements(doc);
 
     committed_ = true;
     for (INode* n : nodes_)

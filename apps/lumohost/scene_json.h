@@ -2,11 +2,38 @@
 // the settings a render of it uses.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <host.h>
 
 namespace lumohost {
+
+// The render elements a scene asks for, in file order. They live as long as the list refers
+// to them.
+class SceneElements : public ReferenceMaker {
+  public:
+    SceneElements() = default;
+    SceneElements(const SceneElements&) = delete;
+    SceneElements& operator=(const SceneElements&) = delete;
+    ~SceneElements() override { DeleteAllRefsFromMe(); }
+    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+    void add(ReferenceTarget* element) {
+        refs_.push_back(nullptr);
+        ReplaceReference(NumRefs() - 1, element);
+    }
+    const std::vector<ReferenceTarget*>& all() const { return refs_; }
+    int NumRefs() override { return static_cast<int>(refs_.size()); }
+    ReferenceTarget* GetReference(int i) override { return refs_[i]; }
+    void SetReference(int i, ReferenceTarget* t) override { refs_[i] = t; }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+
+  private:
+    std::vector<ReferenceTarget*> refs_;
+};
 
 struct RenderSettings {
     int width = 640, height = 480, spp = 4;
@@ -16,6 +43,7 @@ struct RenderSettings {
     int frame = 0;
     Color background{0, 0, 0};
     std::string output;
+    std::shared_ptr<SceneElements> elements;  // null when the file names none
 };
 
 // Builds the scene described by `text` into the host's scene (the built-in classes are
@@ -24,7 +52,10 @@ struct RenderSettings {
 // [r, g, b] and [x, y, z] for colours and points; names of objects, maps and materials of the
 // same file for node, map and material parameters; arrays of these for tables. Returns false
 // with a message that names the object and the parameter when anything is wrong; then
-// nothing of the file is left in the scene and `settings` is untouched.
+// nothing of the file is left in the scene and `settings` is untouched. Objects may carry an
+// "objectID" (the node's G-buffer id) and materials an "effectsID" (their G-buffer id); the
+// "elements" section lists render elements by class, with an optional "name" and their
+// parameters, checked as an object's are.
 bool loadSceneJson(const std::string& text, Interface* ip, RenderSettings& settings,
                    std::string& error);
 // The same, reading the file at `path`.

@@ -6,6 +6,7 @@
 #include "host/box3.h"
 #include "host/builtin_classes.h"
 #include "host/camera.h"
+#include "host/checker.h"
 #include "host/class_id.h"
 #include "host/classdesc.h"
 #include "host/custcont.h"

@@ -1,6 +1,7 @@
 #include "host/builtin_classes.h"
 
 #include "host/camera.h"
+#include "host/checker.h"
 #include "host/lights.h"
 #include "host/primitives.h"
 #include "host/stdmat.h"
@@ -12,7 +13,7 @@ void registerBuiltinClasses() {
     // The directory keeps each descriptor once, so a second call adds nothing.
     for (ClassDesc2* cd :
          {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
-          GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc()})
+          GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc()})
         directory.add(cd);
 }
 

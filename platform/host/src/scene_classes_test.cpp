@@ -151,6 +151,21 @@ TEST_F(SceneClasses, BuiltinClassesRegisterOnceAndAnswerTheirKinds) {
     mtl->SetDiffuse({1, 0, 0}, 0);
     EXPECT_EQ(mtl->GetDiffuse(), Color(1, 0, 0));
     EXPECT_EQ(mtl->GetDiffuseMap(), nullptr);
+    // The bump slot: sub-texmap 1, its amount 1 until set and read at the next Update.
+    EXPECT_EQ(mtl->NumSubTexmaps(), 2);
+    EXPECT_EQ(mtl->GetSubTexmapSlotName(1), "Bump");
+    EXPECT_EQ(mtl->GetBumpAmount(), 1.0f);
+    auto* bump = new Texmap;
+    mtl->SetSubTexmap(1, bump);
+    EXPECT_EQ(mtl->GetBumpMap(), bump);
+    EXPECT_EQ(mtl->GetSubTexmap(1), bump);
+    EXPECT_EQ(mtl->GetSubTexmap(0), nullptr);
+    ParamBlockDesc2* pbd = mtl->GetParamBlock(0)->GetDesc();
+    EXPECT_EQ(pbd->FindParamDef("bumpMap")->sub_tex, 1);
+    mtl->GetParamBlock(0)->SetValue(std_bumpAmount, 0, 0.25f);
+    Interval valid = FOREVER;
+    mtl->Update(0, valid);
+    EXPECT_EQ(mtl->GetBumpAmount(), 0.25f);
     mtl->DeleteMe();
 
     auto* omni = create<GenLight>("Omni");
@@ -258,6 +273,36 @@ TEST_F(SceneClasses, NotificationsReachTheirCodeOnly) {
     EXPECT_EQ(UnRegisterNotification(unregisterOther, &a, NOTIFY_PRE_RENDER), 1);
     EXPECT_EQ(UnRegisterNotification(record, &b, NOTIFY_POST_RENDER), 1);
     EXPECT_EQ(UnRegisterNotification(record, &b, NOTIFY_POST_RENDER), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A shading context that answers a fixed UVW on every channel.
+struct UVWContext : ShadeContext {
+    Point3 uvw;
+    Point3 UVW(int) override { return uvw; }
+};
+
+TEST_F(SceneClasses, CheckerAlternatesItsColoursAcrossUV) {
+    auto* checker = create<CheckerTexmap>("Checker");
+    ASSERT_NE(checker, nullptr);
+    checker->GetParamBlock(0)->SetValue(checker_color1, 0, Color(0.2f, 0.2f, 0.2f));
+    checker->GetParamBlock(0)->SetValue(checker_tiling, 0, 2.0f);
+    Interval valid = FOREVER;
+    checker->Update(0, valid);
+    UVWContext sc;
+    struct Case {
+        Point3 uvw;
+        float mono;
+    } cases[] = {{{0.1f, 0.1f, 0}, 0.2f},  {{0.6f, 0.1f, 0}, 1.0f}, {{0.6f, 0.6f, 0}, 0.2f},
+                 {{-0.1f, 0.1f, 0}, 1.0f}, {{1.1f, 0.1f, 0}, 0.2f}};
+    for (const Case& c : cases) {
+        sc.uvw = c.uvw;
+        EXPECT_NEAR(checker->EvalMono(sc), c.mono, 1e-6f) << c.uvw.x << ", " << c.uvw.y;
+    }
+    checker->DeleteThis();
 }
 
 }  // namespace

@@ -13,6 +13,8 @@ ParamBlockDesc2 stdMatParams(
             .def(0.0)
             .range(0, 999),
         Param(std_glossiness, "glossiness", TYPE_FLOAT, P_ANIMATABLE, 0).def(10.0).range(0, 100),
+        Param(std_bumpMap, "bumpMap", TYPE_TEXMAP, P_SUBTEX, 0).subTex(1),
+        Param(std_bumpAmount, "bumpAmount", TYPE_FLOAT, P_ANIMATABLE, 0).def(1.0).range(-999, 999),
     });
 
 }  // namespace
@@ -34,18 +36,21 @@ void StdMat::cache(TimeValue t, Interval& valid) {
     pblock_->GetValue(std_diffuse, t, diffuse_, valid);
     pblock_->GetValue(std_specularLevel, t, specularLevel_, valid);
     pblock_->GetValue(std_glossiness, t, glossiness_, valid);
+    pblock_->GetValue(std_bumpAmount, t, bumpAmount_, valid);
 }
 
 void StdMat::Update(TimeValue t, Interval& valid) {
     cache(t, valid);
-    if (Texmap* map = GetDiffuseMap())
-        map->Update(t, valid);
+    for (Texmap* map : {GetDiffuseMap(), GetBumpMap()})
+        if (map)
+            map->Update(t, valid);
 }
 
 Interval StdMat::Validity(TimeValue t) {
     Interval valid = pblock_ ? pblock_->GetValidity(t) : FOREVER;
-    if (Texmap* map = GetDiffuseMap())
-        valid &= map->Validity(t);
+    for (Texmap* map : {GetDiffuseMap(), GetBumpMap()})
+        if (map)
+            valid &= map->Validity(t);
     return valid;
 }
 
@@ -80,14 +85,36 @@ void StdMat::SetDiffuseMap(Texmap* map) {
         pblock_->SetValue(std_diffuseMap, 0, map);
 }
 
+Texmap* StdMat::GetBumpMap() {
+    return pblock_ ? pblock_->GetTexmap(std_bumpMap, 0) : nullptr;
+}
+
+void StdMat::SetBumpMap(Texmap* map) {
+    if (pblock_)
+        pblock_->SetValue(std_bumpMap, 0, map);
+}
+
+Texmap* StdMat::GetSubTexmap(int i) {
+    return i == 0 ? GetDiffuseMap() : i == 1 ? GetBumpMap() : nullptr;
+}
+
 void StdMat::SetSubTexmap(int i, Texmap* map) {
     if (i == 0)
         SetDiffuseMap(map);
+    else if (i == 1)
+        SetBumpMap(map);
+}
+
+MSTR StdMat::GetSubTexmapSlotName(int i) {
+    return i == 0 ? "Diffuse Color" : i == 1 ? "Bump" : "";
 }
 
 ULONG StdMat::Requirements(int subMtlNum) {
-    Texmap* map = GetDiffuseMap();
-    return map ? map->Requirements(subMtlNum) | MTLREQ_UV : 0;
+    ULONG req = 0;
+    for (Texmap* map : {GetDiffuseMap(), GetBumpMap()})
+        if (map)
+            req |= map->Requirements(subMtlNum) | MTLREQ_UV;
+    return req;
 }
 
 void StdMat::SetReference(int i, ReferenceTarget* target) {

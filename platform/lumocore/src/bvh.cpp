@@ -17,14 +17,32 @@ BoxRay::BoxRay(const RayRecord& ray) {
         inv[a] = 1.0f / d;
         neg[a] = inv[a] < 0 ? 1 : 0;
     }
-    tmin = float(std::max(0.0, ray.tmin));
+    // The largest float not above tmin: a hit beyond the double tmin is beyond this one too.
+    double t0 = std::max(0.0, ray.tmin);
+    tmin = float(t0);
+    if (double(tmin) > t0)
+        tmin = std::nextafter(tmin, -std::numeric_limits<float>::infinity());
 }
 
 namespace {
 
 constexpr int kBins = 16;
-constexpr int kMaxLeaf = 8;
 constexpr std::uint32_t kParallelItems = 32768;
+
+// The binary tree the build makes before collapsing it into four-wide nodes.
+struct BvhNode {
+    float lo[3];
+    std::uint32_t index;  // leaf: first item; inner: the second child (the first follows)
+    float hi[3];
+    std::uint32_t meta;  // leaf: item count; inner: kInner
+
+    static constexpr std::uint32_t kInner = 0x80000000u;
+    bool isLeaf() const { return (meta & kInner) == 0; }
+    float area() const {
+        float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+        return dx * dy + dy * dz + dz * dx;
+    }
+};
 
 struct BuildRef {
     float lo[3], hi[3];
@@ -60,7 +78,7 @@ struct Split {
 
 class Builder {
   public:
-    Builder(std::vector<BuildRef>& refs, int threads) : refs_(refs), threads_(threads) {}
+    Builder(std::vector<BuildRef>& refs, std::uint32_t maxLeaf) : refs_(refs), maxLeaf_(maxLeaf) {}
 
     // Builds refs[begin, end) into a node array of its own whose root is node 0.
     std::vector<BvhNode> buildTree(std::uint32_t begin, std::uint32_t end, int depth, int spare) {
@@ -86,7 +104,7 @@ class Builder {
             nodes[self].meta = end - begin;
             return;
         }
-        nodes[self].meta = BvhNode::kInner | std::uint32_t(split.axis);
+        nodes[self].meta = BvhNode::kInner;
         if (spare > 0 && end - begin >= kParallelItems) {
             // Both halves own disjoint ranges of refs, so they can be built at once.
             auto right = std::async(std::launch::async, [&, split] {
@@ -123,7 +141,7 @@ class Builder {
     // Binned SAH over all three axes; no split when a leaf is cheaper.
     Split chooseSplit(std::uint32_t begin, std::uint32_t end, const Bounds& box) {
         std::uint32_t n = end - begin;
-        if (n <= 2)
+        if (n <= 1 || (n <= 2 && maxLeaf_ >= 2))
             return {};
         Bounds centres;
         for (std::uint32_t i = begin; i < end; ++i)
@@ -172,13 +190,13 @@ class Builder {
         float area = box.area();
         if (bestAxis < 0) {
             // All centres coincide: halve big sets anyway so leaves stay small.
-            if (n <= kMaxLeaf)
+            if (n <= maxLeaf_)
                 return {};
             return {0, begin + n / 2};
         }
         float leafCost = float(n);
         float splitCost = area > 0 ? 0.5f + bestCost / area : leafCost;
-        if (n <= kMaxLeaf && splitCost >= leafCost)
+        if (n <= maxLeaf_ && splitCost >= leafCost)
             return {};
         float extent = centres.hi[bestAxis] - centres.lo[bestAxis];
         float k = kBins * (1 - 1e-6f) / extent;
@@ -194,12 +212,89 @@ class Builder {
     }
 
     std::vector<BuildRef>& refs_;
-    int threads_;
+    std::uint32_t maxLeaf_;
+};
+
+// Folds a binary tree into four-wide nodes: each node takes its two children and keeps opening
+// the inner child with the largest area until it has four.
+class Collapser {
+  public:
+    Collapser(const std::vector<BvhNode>& bin, std::vector<Bvh4Node>& out) : bin_(bin), out_(out) {
+        out_.reserve(bin.size() / 3 + 1);
+    }
+
+    void collapseRoot() {
+        if (bin_[0].isLeaf()) {
+            std::uint32_t self = newNode();
+            setSlot(self, 0, 0);
+            return;
+        }
+        collapse(0);
+    }
+
+  private:
+    std::uint32_t newNode() {
+        Bvh4Node n;
+        for (int k = 0; k < 4; ++k) {
+            for (int a = 0; a < 3; ++a) {
+                n.box[0][a][k] = std::numeric_limits<float>::infinity();
+                n.box[1][a][k] = -std::numeric_limits<float>::infinity();
+            }
+            n.child[k] = 0;
+            n.count[k] = 0;
+        }
+        out_.push_back(n);
+        return std::uint32_t(out_.size() - 1);
+    }
+
+    void setSlot(std::uint32_t self, int k, std::uint32_t b) {
+        const BvhNode& c = bin_[b];
+        for (int a = 0; a < 3; ++a) {
+            out_[self].box[0][a][k] = c.lo[a];
+            out_[self].box[1][a][k] = c.hi[a];
+        }
+        if (c.isLeaf()) {
+            out_[self].child[k] = c.index;
+            out_[self].count[k] = c.meta;
+        } else {
+            std::uint32_t sub = collapse(b);
+            out_[self].child[k] = sub;
+            out_[self].count[k] = 0;
+        }
+    }
+
+    std::uint32_t collapse(std::uint32_t b) {
+        std::uint32_t kids[4] = {b + 1, bin_[b].index, 0, 0};
+        int m = 2;
+        while (m < 4) {
+            int open = -1;
+            float best = -1;
+            for (int i = 0; i < m; ++i) {
+                const BvhNode& c = bin_[kids[i]];
+                if (!c.isLeaf() && c.area() > best) {
+                    best = c.area();
+                    open = i;
+                }
+            }
+            if (open < 0)
+                break;
+            std::uint32_t c = kids[open];
+            kids[open] = c + 1;
+            kids[m++] = bin_[c].index;
+        }
+        std::uint32_t self = newNode();
+        for (int k = 0; k < m; ++k)
+            setSlot(self, k, kids[k]);
+        return self;
+    }
+
+    const std::vector<BvhNode>& bin_;
+    std::vector<Bvh4Node>& out_;
 };
 
 }  // namespace
 
-void Bvh::build(const std::vector<StaticBox>& boxes, int threads) {
+void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf) {
     clear();
     std::vector<BuildRef> refs;
     refs.reserve(boxes.size());
@@ -212,8 +307,10 @@ void Bvh::build(const std::vector<StaticBox>& boxes, int threads) {
     }
     if (refs.empty())
         return;
-    Builder builder(refs, threads);
-    nodes_ = builder.buildTree(0, std::uint32_t(refs.size()), 0, std::max(0, threads - 1));
+    Builder builder(refs, std::uint32_t(std::max(1, maxLeaf)));
+    std::vector<BvhNode> binary =
+        builder.buildTree(0, std::uint32_t(refs.size()), 0, std::max(0, threads - 1));
+    Collapser(binary, nodes_).collapseRoot();
     order_.resize(refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i)
         order_[i] = refs[i].item;

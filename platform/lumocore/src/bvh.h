@@ -1,29 +1,35 @@
-// A binary BVH over boxes: binned SAH build (subtrees built on several threads when large) and
-// a stack traversal that visits the nearer child first. Nodes are 32 bytes; traversal touches
-// nothing but the node array and the caller's leaves, and allocates nothing.
+// A 4-wide BVH over boxes. The build is a binned SAH binary tree (subtrees built on several
+// threads when large) collapsed into nodes of four children, whose boxes are laid out per axis
+// so one SSE test answers all four. Traversal keeps a fixed-size stack, visits the children a
+// ray enters nearest first, skips what lies beyond the closest hit so far, and allocates
+// nothing.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "lumocore/boxes.h"
 #include "lumocore/ray.h"
 
 namespace LumoUtils {
 
-struct BvhNode {
-    float lo[3];
-    std::uint32_t index;  // leaf: first item; inner: the second child (the first follows)
-    float hi[3];
-    std::uint32_t meta;  // leaf: item count; inner: kInner | split axis
-
-    static constexpr std::uint32_t kInner = 0x80000000u;
-    bool isLeaf() const { return (meta & kInner) == 0; }
+// Four children's boxes as box[lo/hi][axis][child]. A child with count 0 is a node, else a leaf
+// of `count` items from `child` on. An unused slot has an inverted box no ray enters.
+struct alignas(64) Bvh4Node {
+    float box[2][3][4];
+    std::uint32_t child[4];
+    std::uint32_t count[4];
 };
-static_assert(sizeof(BvhNode) == 32);
+static_assert(sizeof(Bvh4Node) == 128);
 
-// A ray prepared for box tests, in single precision.
+// A ray prepared for box tests, in single precision. Zero direction components get a tiny
+// stand-in, so the inverse stays finite and no slab test ever computes 0 * inf.
 struct BoxRay {
     float org[3];
     float inv[3];
@@ -33,13 +39,23 @@ struct BoxRay {
     explicit BoxRay(const RayRecord& r);
 };
 
+// The smallest float not below d, so a bound taken from a double distance never culls a box
+// the double would reach.
+inline float floatAtLeast(double d) {
+    float f = float(d);
+    if (double(f) < d)
+        f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+
 class Bvh {
   public:
     static constexpr int kMaxDepth = 100;
 
-    // Items with empty boxes are left out; order() lists the kept items in leaf order.
-    void build(const std::vector<StaticBox>& boxes, int threads = 1);
-    const std::vector<BvhNode>& nodes() const { return nodes_; }
+    // Items with empty or non-finite boxes are left out; order() lists the kept items in leaf
+    // order. Leaves hold at most maxLeaf items where the SAH allows; maxLeaf 1 gives every item
+    // its own box test.
+    void build(const std::vector<StaticBox>& boxes, int threads = 1, int maxLeaf = 8);
     const std::vector<std::uint32_t>& order() const { return order_; }
     bool empty() const { return nodes_.empty(); }
     void clear() {
@@ -53,7 +69,7 @@ class Bvh {
     void traverse(const BoxRay& r, float& tmax, Leaf&& leaf) const;
 
   private:
-    std::vector<BvhNode> nodes_;
+    std::vector<Bvh4Node> nodes_;
     std::vector<std::uint32_t> order_;
 };
 
@@ -62,48 +78,92 @@ constexpr float kSlabWiden =
     1.0f + 2.0f * (3.0f * std::numeric_limits<float>::epsilon() * 0.5f) /
                (1.0f - 3.0f * std::numeric_limits<float>::epsilon() * 0.5f);
 
-inline bool hitNode(const BvhNode& n, const BoxRay& r, float tmax) {
-    const float* b = n.lo;  // lo at b[0..2], hi at b[4..6]
-    float tx0 = (b[4 * r.neg[0] + 0] - r.org[0]) * r.inv[0];
-    float tx1 = (b[4 * (1 - r.neg[0]) + 0] - r.org[0]) * r.inv[0];
-    float ty0 = (b[4 * r.neg[1] + 1] - r.org[1]) * r.inv[1];
-    float ty1 = (b[4 * (1 - r.neg[1]) + 1] - r.org[1]) * r.inv[1];
-    float tz0 = (b[4 * r.neg[2] + 2] - r.org[2]) * r.inv[2];
-    float tz1 = (b[4 * (1 - r.neg[2]) + 2] - r.org[2]) * r.inv[2];
-    float t0 = tx0 > ty0 ? tx0 : ty0;
-    t0 = t0 > tz0 ? t0 : tz0;
-    t0 = t0 > r.tmin ? t0 : r.tmin;
-    float t1 = tx1 < ty1 ? tx1 : ty1;
-    t1 = t1 < tz1 ? t1 : tz1;
-    t1 *= kSlabWiden;
-    t1 = t1 < tmax ? t1 : tmax;
-    return t0 <= t1;
+// Which of the node's four children the ray enters before tmax, as a bit mask, with their entry
+// distances.
+inline int hitChildren(const Bvh4Node& n, const BoxRay& r, float tmax, float tnear[4]) {
+#if defined(__SSE2__)
+    __m128 t0 = _mm_set1_ps(r.tmin);
+    __m128 t1 = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    for (int a = 0; a < 3; ++a) {
+        __m128 o = _mm_set1_ps(r.org[a]);
+        __m128 inv = _mm_set1_ps(r.inv[a]);
+        __m128 nearT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[r.neg[a]][a]), o), inv);
+        __m128 farT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[1 - r.neg[a]][a]), o), inv);
+        t0 = _mm_max_ps(t0, nearT);
+        t1 = _mm_min_ps(t1, farT);
+    }
+    t1 = _mm_min_ps(_mm_mul_ps(t1, _mm_set1_ps(kSlabWiden)), _mm_set1_ps(tmax));
+    _mm_storeu_ps(tnear, t0);
+    return _mm_movemask_ps(_mm_cmple_ps(t0, t1));
+#else
+    int mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        float t0 = r.tmin, t1 = std::numeric_limits<float>::infinity();
+        for (int a = 0; a < 3; ++a) {
+            float nearT = (n.box[r.neg[a]][a][k] - r.org[a]) * r.inv[a];
+            float farT = (n.box[1 - r.neg[a]][a][k] - r.org[a]) * r.inv[a];
+            t0 = nearT > t0 ? nearT : t0;
+            t1 = farT < t1 ? farT : t1;
+        }
+        t1 *= kSlabWiden;
+        t1 = t1 < tmax ? t1 : tmax;
+        tnear[k] = t0;
+        mask |= t0 <= t1 ? 1 << k : 0;
+    }
+    return mask;
+#endif
 }
 
 template <class Leaf>
 void Bvh::traverse(const BoxRay& r, float& tmax, Leaf&& leaf) const {
     if (nodes_.empty())
         return;
-    std::uint32_t stack[kMaxDepth + 4];
+    struct Entry {
+        std::uint32_t child;
+        std::uint32_t count;
+        float tnear;
+    };
+    // Each level leaves at most three siblings behind.
+    Entry stack[3 * kMaxDepth + 4];
     int sp = 0;
+    const Bvh4Node* nodes = nodes_.data();
     std::uint32_t cur = 0;
-    const BvhNode* nodes = nodes_.data();
     for (;;) {
-        const BvhNode& n = nodes[cur];
-        if (hitNode(n, r, tmax)) {
-            if (!n.isLeaf()) {
-                int axis = int(n.meta & 3u);
-                std::uint32_t nearChild = r.neg[axis] ? n.index : cur + 1;
-                std::uint32_t farChild = r.neg[axis] ? cur + 1 : n.index;
-                stack[sp++] = farChild;
-                cur = nearChild;
+        const Bvh4Node& n = nodes[cur];
+        float tn[4];
+        int mask = hitChildren(n, r, tmax, tn);
+        if (mask != 0) {
+            // Hit children sorted nearest first; equal distances keep slot order.
+            int order[4], m = 0;
+            for (int k = 0; k < 4; ++k) {
+                if (!(mask & (1 << k)))
+                    continue;
+                int j = m++;
+                for (; j > 0 && tn[order[j - 1]] > tn[k]; --j)
+                    order[j] = order[j - 1];
+                order[j] = k;
+            }
+            for (int i = m - 1; i > 0; --i)
+                stack[sp++] = {n.child[order[i]], n.count[order[i]], tn[order[i]]};
+            int k = order[0];
+            if (n.count[k] == 0) {
+                cur = n.child[k];
                 continue;
             }
-            leaf(n.index, n.meta, tmax);
+            leaf(n.child[k], n.count[k], tmax);
         }
-        if (sp == 0)
-            return;
-        cur = stack[--sp];
+        for (;;) {
+            if (sp == 0)
+                return;
+            const Entry e = stack[--sp];
+            if (e.tnear > tmax)
+                continue;
+            if (e.count == 0) {
+                cur = e.child;
+                break;
+            }
+            leaf(e.child, e.count, tmax);
+        }
     }
 }
 

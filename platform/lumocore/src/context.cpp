@@ -21,6 +21,99 @@ TimeValue LumoContext::CurTime() {
     return TimeValue(std::lround(t));
 }
 
+namespace {
+
+// The rotation of a transform without its scale: each axis row made unit length. Transforms
+// here are scales followed by rotations, so this leaves the rotation.
+Matrix3 withoutScale(const Matrix3& m) {
+    Matrix3 r;
+    for (int i = 0; i < 3; ++i) {
+        Point3 row = m.GetRow(i);
+        float l = row.Length();
+        r.SetRow(i, l > 0 ? row / l : row);
+    }
+    return r;
+}
+
+// A direction through the transpose of a rotation: its inverse.
+Point3 transposed(const Matrix3& rotation, const Point3& v) {
+    return {DotProd(v, rotation.GetRow(0)), DotProd(v, rotation.GetRow(1)),
+            DotProd(v, rotation.GetRow(2))};
+}
+
+}  // namespace
+
+void LumoContext::setObjectFrame(const Matrix3& objToWorld, const Matrix3& worldToObj) {
+    objectToWorld = objToWorld;
+    worldToObject = worldToObj;
+}
+
+Point3 LumoContext::PointTo(const Point3& p, RefFrame to) {
+    switch (to) {
+        case REF_OBJECT:
+            return p * worldToObject;
+        case REF_CAMERA:
+            return core ? p * core->cameraData().worldToCamera : p;
+        default:
+            return p;
+    }
+}
+
+Point3 LumoContext::PointFrom(const Point3& p, RefFrame from) {
+    switch (from) {
+        case REF_OBJECT:
+            return p * objectToWorld;
+        case REF_CAMERA:
+            return core ? p * Inverse(core->cameraData().worldToCamera) : p;
+        default:
+            return p;
+    }
+}
+
+Point3 LumoContext::VectorTo(const Point3& v, RefFrame to) {
+    switch (to) {
+        case REF_OBJECT:
+            return worldToObject.VectorTransform(v);
+        case REF_CAMERA:
+            return core ? core->cameraData().worldToCamera.VectorTransform(v) : v;
+        default:
+            return v;
+    }
+}
+
+Point3 LumoContext::VectorFrom(const Point3& v, RefFrame from) {
+    switch (from) {
+        case REF_OBJECT:
+            return objectToWorld.VectorTransform(v);
+        case REF_CAMERA:
+            return core ? Inverse(core->cameraData().worldToCamera).VectorTransform(v) : v;
+        default:
+            return v;
+    }
+}
+
+Point3 LumoContext::VectorToNoScale(const Point3& v, RefFrame to) {
+    switch (to) {
+        case REF_OBJECT:
+            return transposed(withoutScale(objectToWorld), v);
+        case REF_CAMERA:
+            return core ? withoutScale(core->cameraData().worldToCamera).VectorTransform(v) : v;
+        default:
+            return v;
+    }
+}
+
+Point3 LumoContext::VectorFromNoScale(const Point3& v, RefFrame from) {
+    switch (from) {
+        case REF_OBJECT:
+            return withoutScale(objectToWorld).VectorTransform(v);
+        case REF_CAMERA:
+            return core ? transposed(withoutScale(core->cameraData().worldToCamera), v) : v;
+        default:
+            return v;
+    }
+}
+
 Point3 LumoContext::UVW(int channel) {
     // The hit's own shade data knows its texture coordinates best.
     if (shadeData)
@@ -73,6 +166,7 @@ void LumoContext::releaseSecondary(LumoContext* secondary) {
 void LumoContext::takeHit(int hitFlag, const HitRecord& record, int /*flags*/) {
     if (!hitFlag) {
         hitValid = false;
+        setObjectFrame(Matrix3(), Matrix3());
         hit = HitRecord();
         shadeable = nullptr;
         shadeData = nullptr;
@@ -82,6 +176,10 @@ void LumoContext::takeHit(int hitFlag, const HitRecord& record, int /*flags*/) {
     }
     hit = record;
     hitValid = true;
+    if (record.nodeInfo)
+        setObjectFrame(record.nodeInfo->objectToWorld, record.nodeInfo->worldToObject);
+    else
+        setObjectFrame(Matrix3(), Matrix3());
     materialID = record.materialID;
     shadeable = record.shadeable;
     shadeData = record.shadeData;

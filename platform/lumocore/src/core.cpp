@@ -1,6 +1,8 @@
 #include "lumocore/core.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
 #include <cmath>
 
 #include "lumocore/shade_interfaces.h"
@@ -127,7 +129,7 @@ bool LumoCore::traceRay(RayRecord& ray, int thread) {
     return ray.hasHit();
 }
 
-void LumoCore::fillHit(const RayRecord& ray, HitRecord& hit, int thread) {
+void LumoCore::fillHit(const RayRecord& ray, HitRecord& hit, int thread, bool primitiveLast) {
     hit = HitRecord();
     hit.distance = ray.hitT;
     for (int a = 0; a < 3; ++a)
@@ -171,7 +173,60 @@ void LumoCore::fillHit(const RayRecord& ray, HitRecord& hit, int thread) {
     hit.shadeData = prim->getShadeData(ray, hit, thread);
     hit.surfaceProperties = prim->getSurfaceProperties(ray, hit, thread);
     // The primitive (or the owner it delegates to) has the last word on every field.
-    prim->setIntersectionData(ray, hit, thread);
+    if (primitiveLast)
+        prim->setIntersectionData(ray, hit, thread);
+}
+
+int LumoCore::intersectBunch(RayBunch& bunch, BunchHits& hits, HitRecord* out, int thread) {
+    const int count = std::clamp(bunch.count, 0, kBunchSize);
+    std::array<RayRecord, kBunchSize> rays;
+    int hitCount = 0;
+    for (int s = 0; s < count; ++s) {
+        RayRecord& r = rays[std::size_t(s)];
+        r = RayRecord();
+        for (int a = 0; a < 3; ++a) {
+            r.origin[a] = bunch.origin[a][s];
+            r.dir[a] = bunch.dir[a][s];
+        }
+        r.time = bunch.time[s];
+        r.skipId = bunch.skipId[s];
+        hits.hit[s] = traceRay(r, thread) ? 1 : 0;
+        hits.t[s] = r.hitT;
+        hits.primitive[s] = r.hitPrimitive;
+        hits.id[s] = r.hitId;
+        std::copy(r.hitCoords, r.hitCoords + 3, hits.coords[s]);
+        std::copy(r.hitVector0, r.hitVector0 + 3, hits.vector0[s]);
+        std::copy(r.hitVector1, r.hitVector1 + 3, hits.vector1[s]);
+        if (hits.hit[s]) {
+            ++hitCount;
+            fillHit(r, out[s], thread, false);
+        }
+    }
+    bunch.allMissed = hitCount == 0 ? 1 : 0;
+    // One bunch call per hit primitive, over the slots it hit.
+    std::array<bool, kBunchSize> done{};
+    std::array<int, kBunchSize> slots;
+    for (int s = 0; s < count; ++s) {
+        GeometryGenerator* prim = hits.hit[s] ? hits.primitive[s] : nullptr;
+        if (!prim || done[std::size_t(s)])
+            continue;
+        int n = 0;
+        for (int k = s; k < count; ++k)
+            if (hits.hit[k] && hits.primitive[k] == prim && !done[std::size_t(k)]) {
+                slots[std::size_t(n++)] = k;
+                done[std::size_t(k)] = true;
+            }
+        try {
+            prim->setIntersectionDataBunch(bunch, hits, out, slots.data(), n);
+        } catch (const std::exception& e) {
+            // Geometry that cannot fill bunch records (hair) is filled ray by ray.
+            for (int i = 0; i < n; ++i) {
+                const int k = slots[std::size_t(i)];
+                prim->setIntersectionData(rays[std::size_t(k)], out[k], thread);
+            }
+        }
+    }
+    return hitCount;
 }
 
 int LumoCore::intersectScene(LumoContext& ctx, HitRecord& hit) {

@@ -41,4 +41,11 @@ std::vector<std::uint8_t> Framebuffer::toRgba8() const {
     return out;
 }
 
+std::vector<std::uint8_t> Framebuffer::toOpaqueRgba8() const {
+    std::vector<std::uint8_t> out = toRgba8();
+    for (std::size_t i = 3; i < out.size(); i += 4)
+        out[i] = 255;
+    return out;
+}
+
 }  // namespace LumoUtils

@@ -23,7 +23,9 @@ void PrimitiveSet::add(const PrimItem& item, const StaticBox& bounds) {
 }
 
 void PrimitiveSet::build(int threads) {
-    bvh_.build(boxes_, threads);
+    // One item per leaf: reaching a leaf expands its item, so the ray must have entered that
+    // item's own box, and a virtual intersect is dearer than the box test that can spare it.
+    bvh_.build(boxes_, threads, 1);
     std::vector<PrimItem> ordered;
     ordered.reserve(bvh_.order().size());
     for (std::uint32_t i : bvh_.order())
@@ -56,8 +58,14 @@ bool intersectLeaf(const PrimItem& item, RayRecord& ray) {
 void PrimitiveSet::intersect(RayRecord& ray, int thread, DynamicPrimitiveServer& server) const {
     if (bvh_.empty())
         return;
-    BoxRay br(ray);
-    float tmax = float(ray.tmax);
+    trace(ray, BoxRay(ray), thread, server);
+}
+
+void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, int thread,
+                         DynamicPrimitiveServer& server) const {
+    if (bvh_.empty())
+        return;
+    float tmax = floatAtLeast(ray.tmax);
     if (!(tmax > br.tmin))
         return;
     const PrimItem* items = items_.data();
@@ -65,13 +73,15 @@ void PrimitiveSet::intersect(RayRecord& ray, int thread, DynamicPrimitiveServer&
         for (std::uint32_t i = first; i < first + count; ++i) {
             const PrimItem& item = items[i];
             if (item.node) {
-                server.ensureExpanded(*item.node, thread);
-                item.node->children.intersect(ray, thread, server);
+                // The expanded state is checked here so the common case costs no call.
+                if (item.node->state.load(std::memory_order_acquire) != kExpanded)
+                    server.ensureExpanded(*item.node, thread);
+                item.node->children.trace(ray, br, thread, server);
             } else {
                 intersectLeaf(item, ray);
             }
-            tm = std::min(tm, float(ray.tmax));
         }
+        tm = std::min(tm, floatAtLeast(ray.tmax));
     });
 }
 

@@ -34,6 +34,9 @@ class PrimitiveSet {
     void intersect(RayRecord& ray, int thread, DynamicPrimitiveServer& server) const;
 
   private:
+    // The nested sets of expanded children share the ray's box-test form.
+    void trace(RayRecord& ray, const BoxRay& br, int thread, DynamicPrimitiveServer& server) const;
+
     std::vector<PrimItem> items_;
     std::vector<StaticBox> boxes_;
     Bvh bvh_;

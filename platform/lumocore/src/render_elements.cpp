@@ -125,6 +125,7 @@ class ElementChainEnd : public ShadeChainEnd {
 struct RenderElementSet::PixelState {
     ValueRows sums;
     ValueRows filtered;
+    ValueRows sample;  // one sample's value as its callback's addValue makes it
     int samples = 0;
     bool writerReady = false;
 };
@@ -169,7 +170,7 @@ void RenderElementSet::publish(FrameData& frame, int threads) {
     pixels_.clear();
     for (int t = 0; t < std::max(1, threads); ++t) {
         auto p = std::make_unique<PixelState>();
-        for (ValueRows* rows : {&p->sums, &p->filtered}) {
+        for (ValueRows* rows : {&p->sums, &p->filtered, &p->sample}) {
             rows->values.assign(std::size_t(channels.count) * kChannelValueFloats, 0.0f);
             rows->bytes = sizes_;
         }
@@ -217,10 +218,16 @@ void RenderElementSet::addSample(int thread, const ChannelWriter& writer) {
     PixelState& p = *pixels_[std::size_t(thread)];
     ++p.samples;
     int n = std::min(channels.count, writer.channelCount());
+    // A callback's addValue makes the sample's value (some copy rather than add), which is
+    // then summed with weight 1: callbacks that add and those that copy both sum correctly.
+    const Color one(1, 1, 1);
     for (int c = firstCallback_; c < n; ++c)
         if (RegionChannelCallback* cb = channels.entries[c])
-            if (writer.written(c))
-                cb->addValue(p.sums.at(c), writer.value(c));
+            if (writer.written(c)) {
+                cb->clearValue(p.sample.at(c));
+                cb->addValue(p.sample.at(c), writer.value(c));
+                cb->accumulateValue(p.sums.at(c), p.sample.at(c), &one, nullptr, 0);
+            }
 }
 
 void RenderElementSet::finishPixel(int thread, Framebuffer& image, int x, int y) {

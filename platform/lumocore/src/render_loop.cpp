@@ -1,5 +1,7 @@
 #include "lumocore/render_loop.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -188,17 +190,31 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
     return true;
 }
 
-std::function<void(int, int)> stderrProgressBar(const char* label) {
-    return [label](int done, int total) {
-        const int width = 40;
-        int filled = total > 0 ? done * width / total : width;
-        std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", label, filled,
-                     "########################################", width - filled, "",
-                     total > 0 ? done * 100 / total : 100);
-        if (done >= total)
-            std::fprintf(stderr, "\n");
-        std::fflush(stderr);
+std::function<void(int, int)> progressBar(std::FILE* out, const char* label, bool terminal) {
+    int shown = -1;
+    return [out, label, terminal, shown](int done, int total) mutable {
+        int percent = total > 0 ? std::clamp(done * 100 / total, 0, 100) : 100;
+        // A log keeps a line per quarter; a terminal redraws on every percent.
+        int step = terminal ? percent : percent / 25 * 25;
+        if (step == shown || !out)
+            return;
+        shown = step;
+        if (terminal) {
+            const int width = 40;
+            int filled = percent * width / 100;
+            std::fprintf(out, "\r%s [%.*s%*s] %3d%%", label, filled,
+                         "########################################", width - filled, "", percent);
+            if (percent >= 100)
+                std::fprintf(out, "\n");
+        } else {
+            std::fprintf(out, "%s %d%%\n", label, step);
+        }
+        std::fflush(out);
     };
+}
+
+std::function<void(int, int)> stderrProgressBar(const char* label) {
+    return progressBar(stderr, label, isatty(fileno(stderr)) != 0);
 }
 
 }  // namespace LumoUtils

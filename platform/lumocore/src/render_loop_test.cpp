@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -187,6 +188,31 @@ TEST(RenderLoop, PngWriterWritesAFileAndRefusesBadInput) {
     EXPECT_FALSE(writePng(path, kSize + 1, kSize, px, &error));
     EXPECT_FALSE(writePng("/nonexistent-dir/x.png", kSize, kSize, px, &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// What the progress callback wrote for a run of `total` tiles.
+std::string progressText(bool terminal, int total) {
+    std::FILE* f = std::tmpfile();
+    auto progress = progressBar(f, "Rendering", terminal);
+    for (int done = 1; done <= total; ++done)
+        progress(done, total);
+    std::string text(std::size_t(std::ftell(f)), '\0');
+    std::rewind(f);
+    std::size_t got = std::fread(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    text.resize(got);
+    return text;
+}
+
+TEST(RenderLoop, ProgressRedrawsOnlyWhenItsPercentageChanges) {
+    std::string log = progressText(false, 1000);
+    EXPECT_EQ(log, "Rendering 0%\nRendering 25%\nRendering 50%\nRendering 75%\nRendering 100%\n");
+    std::string bar = progressText(true, 1000);
+    // One redraw a percent, each in place, and the line ended once at the end.
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), '\r'), 101);
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), '\n'), 1);
+    EXPECT_NE(bar.find("[########################################] 100%\n"), std::string::npos);
+    EXPECT_EQ(progressText(true, 3).find("\r"), 0u);
 }
 
 }  // namespace

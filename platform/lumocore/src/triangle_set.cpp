@@ -1,6 +1,8 @@
 #include "triangle_set.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace LumoUtils {
 
@@ -55,27 +57,36 @@ bool TriangleSet::intersect(RayRecord& ray) const {
     if (bvh_.empty())
         return false;
     BoxRay br(ray);
-    float tmax = float(std::min(ray.tmax, ray.hitT));
+    float tmax = floatAtLeast(std::min(ray.tmax, ray.hitT));
     if (!(tmax > br.tmin))
         return false;
     const AccelTriangle* tris = accel_.data();
-    std::int64_t bestGlobal = -1;
+    constexpr std::uint32_t kNone = ~std::uint32_t(0);
+    std::uint32_t bestGlobal = kNone;
     float bu = 0, bv = 0;
     bool checkSkip = ray.skipId != kNoSkipId;
     bvh_.traverse(br, tmax, [&](std::uint32_t first, std::uint32_t count, float& tm) {
+        // Once there is a hit, one at the same distance may still win on a lower triangle
+        // index, so the answer does not depend on the order leaves are reached in.
+        float limit =
+            bestGlobal == kNone ? tm : std::nextafter(tm, std::numeric_limits<float>::infinity());
         for (std::uint32_t i = first; i < first + count; ++i) {
             float t, u, v;
-            if (!intersectTriangle(tris[i], br.org, ray.dir, br.tmin, tm, t, u, v))
+            if (!intersectTriangle(tris[i], br.org, ray.dir, br.tmin, limit, t, u, v))
                 continue;
-            if (checkSkip && renderId(tris[i].global) == ray.skipId)
+            std::uint32_t g = tris[i].global;
+            if (!(t < tm || g < bestGlobal))
+                continue;
+            if (checkSkip && renderId(g) == ray.skipId)
                 continue;
             tm = t;
-            bestGlobal = tris[i].global;
+            limit = std::nextafter(tm, std::numeric_limits<float>::infinity());
+            bestGlobal = g;
             bu = u;
             bv = v;
         }
     });
-    if (bestGlobal < 0)
+    if (bestGlobal == kNone)
         return false;
     ray.hitT = tmax;
     ray.tmax = tmax;
@@ -84,7 +95,7 @@ bool TriangleSet::intersect(RayRecord& ray) const {
     ray.hitCoords[0] = bu;
     ray.hitCoords[1] = bv;
     ray.hitCoords[2] = 0;
-    ray.hitId = renderId(std::uint32_t(bestGlobal));
+    ray.hitId = renderId(bestGlobal);
     return true;
 }
 

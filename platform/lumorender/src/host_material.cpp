@@ -1,11 +1,14 @@
 #include "host_material.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "host/stdmat.h"
+#include "lumocore/context.h"
 #include "lumocore/core.h"
+#include "lumocore/shade_interfaces.h"
 
 namespace LumoUtils {
 
@@ -25,11 +28,15 @@ void HostMaterial::renderBegin(TimeValue t, LumoCore* core) {
     Interval valid = FOREVER;
     mtl_->Update(t, valid);
     diffuse_ = mtl_->GetDiffuse();
-    map_ = nullptr;
-    if (auto* std = dynamic_cast<StdMat*>(mtl_))
+    map_ = bump_ = nullptr;
+    bumpAmount_ = 1;
+    auto* std = dynamic_cast<StdMat*>(mtl_);
+    standard_ = std != nullptr;
+    if (std) {
         map_ = std->GetDiffuseMap();
-    if (map_)
-        map_->Update(t, valid);
+        bump_ = std->GetBumpMap();
+        bumpAmount_ = std->GetBumpAmount();
+    }
     int threads = core ? std::max(1, core->getNumThreads()) : 1;
     stacks_.assign(std::size_t(threads), ThreadStack());
     for (ThreadStack& s : stacks_)
@@ -40,7 +47,30 @@ void HostMaterial::renderEnd(LumoCore*) {
     stacks_.clear();
 }
 
+void HostMaterial::shadeSelf(LumoContext& ctx) {
+    ctx.out.Reset();
+    // The face's sub-material index; the context's material id is the material's effects id.
+    ctx.mtlNum = ctx.shadeData ? ctx.shadeData->getMtlID(ctx) : 0;
+    mtl_->Shade(ctx);
+    ctx.resultColor = ctx.out.c;
+    ctx.resultTransparency = ctx.out.t;
+}
+
+namespace {
+
+// The shading normal moved by a bump map's perturbation; unchanged when the sum vanishes or is
+// not finite (a map answering -N, a degenerate frame).
+Point3 bumped(const Point3& normal, const Point3& perturbation, float amount) {
+    Point3 n = normal.Normalize() + perturbation * amount;
+    float l = n.Length();
+    return std::isfinite(l) && l > 1e-6f ? n / l : normal;
+}
+
+}  // namespace
+
 BSDFSampler* HostMaterial::newBSDF(LumoContext& ctx, bool) {
+    if (!standard_)
+        return nullptr;
     if (ctx.threadIndex < 0 || ctx.threadIndex >= int(stacks_.size()))
         return nullptr;
     ThreadStack& s = stacks_[std::size_t(ctx.threadIndex)];
@@ -52,6 +82,9 @@ BSDFSampler* HostMaterial::newBSDF(LumoContext& ctx, bool) {
         AColor c = map_->EvalColor(ctx);
         b.color = Color(c.r, c.g, c.b);
     }
+    // Lights read the context's normal too, so the bumped one replaces it for this hit.
+    if (bump_ && bumpAmount_ != 0)
+        ctx.SetNormal(bumped(ctx.shadingNormal, bump_->EvalNormalPerturb(ctx), bumpAmount_));
     b.normal = ctx.shadingNormal;
     b.transparency = Color();
     return &b;

@@ -1,6 +1,7 @@
-// The renderer material of host materials that have no renderer interface of their own (the
-// standard material and any other): a Lambert BSDF of the material's diffuse colour, or of its
-// diffuse map evaluated at the shading point.
+// The renderer material of host materials that have no renderer interface of their own. The
+// standard material becomes a Lambert BSDF of its diffuse colour, or of its diffuse map
+// evaluated at the shading point, on a normal its bump map perturbs. Any other material shades
+// itself (Mtl::Shade with the renderer's context) and hands out no BSDF.
 #pragma once
 
 #include <vector>
@@ -23,6 +24,11 @@ class HostMaterial : public LumoRenderMtl {
     void deleteBSDF(LumoContext& ctx, BSDFSampler* bsdf) override;
 
     Mtl* mtl() const { return mtl_; }
+    // True for materials the renderer shades by calling their own Shade.
+    bool shadesItself() const { return !standard_; }
+    // Shades the context's hit with the material's own Shade: its output colour and
+    // transparency become the context's result.
+    void shadeSelf(LumoContext& ctx);
 
   private:
     // BSDFs of one render thread, handed out and back newest first (shading nests with the
@@ -35,6 +41,9 @@ class HostMaterial : public LumoRenderMtl {
     Mtl* mtl_;
     Color diffuse_;
     Texmap* map_ = nullptr;
+    Texmap* bump_ = nullptr;
+    float bumpAmount_ = 1;
+    bool standard_ = false;
     std::vector<ThreadStack> stacks_;
 };
 

@@ -1,5 +1,6 @@
 #include "material_shader.h"
 
+#include "host_material.h"
 #include "lumocore/context.h"
 #include "lumorender/lambert_bsdf.h"
 #include "node_surface.h"
@@ -20,6 +21,10 @@ void MaterialShader::shade(LumoContext& ctx) {
 
 void MaterialShader::shadeWithMaterial(LumoContext& ctx, Mtl* mtl) {
     LumoRenderMtl* renderMtl = renderMtlFor(mtl);
+    if (auto* own = dynamic_cast<HostMaterial*>(renderMtl); own && own->shadesItself()) {
+        own->shadeSelf(ctx);
+        return;
+    }
     BSDFSampler* bsdf = renderMtl ? renderMtl->newBSDF(ctx, false) : nullptr;
     // Without a material (or when it hands out nothing) the surface is plain grey.
     LambertBSDF fallback(Color(0.5f, 0.5f, 0.5f), ctx.shadingNormal);

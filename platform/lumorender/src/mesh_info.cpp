@@ -17,11 +17,10 @@ void StaticMeshInfo::freeMem() {
 }
 
 int StaticMeshInfo::update(INode* node, Object* object, TimeValue t, LumoCore* core, int flag) {
-    return updateEx(node, object, t, core, flag, 1);
+    return updateEx(node, object, t, core, flag, 0);
 }
 
-int StaticMeshInfo::updateEx(INode* node, Object* object, TimeValue t, LumoCore*, int,
-                             int keepMapChannels) {
+int StaticMeshInfo::updateEx(INode* node, Object* object, TimeValue t, LumoCore*, int, int) {
     freeMem();
     time = t;
     if (!object)
@@ -50,9 +49,6 @@ int StaticMeshInfo::updateEx(INode* node, Object* object, TimeValue t, LumoCore*
                 freeMem();
                 return 0;
             }
-    if (!keepMapChannels)
-        for (int c = 0; c < mesh_->getNumMaps(); ++c)
-            mesh_->setMapSupport(c, false);
     mesh_->buildNormals();
     return 1;
 }

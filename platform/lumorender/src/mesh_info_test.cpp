@@ -62,6 +62,19 @@ TEST(StaticMeshInfo, AnswersPointsNormalsAndTexCoordsOfASnapshot) {
     tri->DeleteThis();
 }
 
+TEST(StaticMeshInfo, EveryFlagKeepsTheMapChannels) {
+    TriObject* tri = makeSquare();
+    StaticMeshInfo info;
+    Point3 uvw[3];
+    // The bake's call among them: texture coordinates are read after every snapshot.
+    for (auto [flag, flag2] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+        ASSERT_TRUE(info.updateEx(nullptr, tri, 0, nullptr, flag, flag2));
+        EXPECT_TRUE(info.getTexCoords(uvw, 1, 0, 0)) << flag << " " << flag2;
+        expectNear(uvw[2], {1, 1, 0}, "uvw corner 2");
+    }
+    tri->DeleteThis();
+}
+
 TEST(StaticMeshInfo, RefusesFacesThatIndexOutsideTheVertices) {
     TriObject* tri = makeSquare();
     tri->GetMesh().faces[1].setVerts(2, 9, 0);

@@ -1,6 +1,7 @@
 #include "node_surface.h"
 
 #include "host/inode.h"
+#include "host/texmap.h"
 #include "lumocore/context.h"
 #include "lumorender/default_shade_data.h"
 
@@ -15,12 +16,18 @@ NodeSurface::NodeSurface(INode* node, Mtl* material)
 
 bool NodeSurface::update(TimeValue t) {
     ObjectState os = node_->EvalWorldState(t);
+    nodeInfo_.renderID = node_->GetRenderID();
+    nodeInfo_.gbufferID = int(node_->GetGBufID());
+    nodeInfo_.objectToWorld = node_->GetObjectTM(t);
+    nodeInfo_.worldToObject = Inverse(nodeInfo_.objectToWorld);
     return mesh_.update(node_, os.obj, t, nullptr, 0) != 0;
 }
 
 TriangleMesh NodeSurface::worldMesh(TimeValue t) {
     TriangleMesh out;
     out.owner = this;
+    out.nodeInfo = &nodeInfo_;
+    out.materialID = material_ ? material_->GetGBufID() : 0;
     const Mesh* m = mesh_.getMesh();
     if (!m)
         return out;

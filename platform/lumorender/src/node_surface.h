@@ -16,13 +16,14 @@ class NodeSurface : public GeometryGenerator,
   public:
     NodeSurface(INode* node, Mtl* material);
 
-    // Takes the node's mesh at t; false when it has none.
+    // Takes the node's mesh and placement at t; false when it has no mesh.
     bool update(TimeValue t);
     // The mesh in world space, one vertex per face corner so corner normals stay sharp.
     TriangleMesh worldMesh(TimeValue t);
     Mtl* material() const { return material_; }
     INode* node() const { return node_; }
     StaticMeshInfo& meshInfo() { return mesh_; }
+    const RenderNodeInfo& nodeInfo() const { return nodeInfo_; }
 
     RenderShadeData* getShadeData(const RayRecord&, const HitRecord&, int) const override {
         return const_cast<NodeSurface*>(this);
@@ -50,6 +51,7 @@ class NodeSurface : public GeometryGenerator,
     INode* node_;
     Mtl* material_;
     StaticMeshInfo mesh_;
+    RenderNodeInfo nodeInfo_;  // what its hits report of the node
     DefaultShadeDataImpl::TexCoordsFn texCoordsFn_;
 };
 

@@ -80,6 +80,9 @@ int LumoRenderInstance::getNumGeometrySamples(LumoCore* c) {
 }
 
 void LumoRenderInstance::fullShade(LumoContext& ctx, int) {
+    // Maps and materials read the shaded point in the node's object space.
+    if (node)
+        ctx.setObjectFrame(objToWorld, Inverse(objToWorld));
     LumoCore* c = ctx.core ? ctx.core : core;
     auto* shader = c ? dynamic_cast<MaterialShader*>(&c->surfaceShader()) : nullptr;
     if (shader) {

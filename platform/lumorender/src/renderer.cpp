@@ -12,6 +12,7 @@
 #include "host_lights.h"
 #include "host_material.h"
 #include "lumocore/core.h"
+#include "lumocore/render_elements.h"
 #include "lumocore/render_loop.h"
 #include "lumorender/render_object.h"
 #include "material_shader.h"
@@ -59,6 +60,7 @@ class RenderSession {
   private:
     bool setUpCore(std::string& error);
     bool collectScene(std::string& error);
+    void setUpElements();
     void beginObjects();
     void compileFrame();
     void finish();
@@ -71,6 +73,8 @@ class RenderSession {
     std::vector<RenderObjectEntry> objects_;
     std::vector<std::unique_ptr<NodeSurface>> surfaces_;
     std::vector<LumoRenderMtl*> materials_;
+    RenderElementSet elementSet_;
+    std::vector<LumoRenderElementBase*> elements_;  // enabled, registered
     INode* camera_ = nullptr;
     Box3 sceneBox_;
     bool begun_ = false, frameOpen_ = false;
@@ -106,6 +110,7 @@ bool RenderSession::collectScene(std::string& error) {
             return false;
         }
     }
+    int nextRenderID = 0;
     for (INode* node : ip_->SceneNodes()) {
         ObjectState os = node->EvalWorldState(t_);
         if (!os.obj)
@@ -123,6 +128,8 @@ bool RenderSession::collectScene(std::string& error) {
         }
         if (sc != GEOMOBJECT_CLASS_ID || !node->Renderable())
             continue;
+        // Render ids name the frame's nodes to the elements that select by node.
+        node->SetRenderID(nextRenderID++);
         Box3 box;
         os.obj->GetWorldBoundBox(t_, node, nullptr, box);
         sceneBox_ += box;
@@ -149,9 +156,27 @@ bool RenderSession::collectScene(std::string& error) {
     return true;
 }
 
+void RenderSession::setUpElements() {
+    FrameData& frame = core_.frameData();
+    elementSet_.reserveFrameChannels(frame);
+    for (ReferenceTarget* target : job_.elements) {
+        auto* element = target ? static_cast<LumoRenderElementBase*>(
+                                     target->GetInterface(kRenderElementInterfaceID))
+                               : nullptr;
+        if (!element || !element->isEnabled())
+            continue;
+        element->registerChannel(elementSet_);
+        element->renderBegin();
+        elements_.push_back(element);
+    }
+    if (elements_.empty())
+        return;
+    elementSet_.publish(frame, frame.renderThreads);
+    frame.elements = &elementSet_;
+}
+
 void RenderSession::beginObjects() {
     begun_ = true;
-    int renderID = 0;
     for (RenderObjectEntry& e : objects_) {
         e.initialised = e.object->init(e.state, e.nodes.front(), &core_) != 0;
         if (!e.initialised) {
@@ -160,7 +185,8 @@ void RenderSession::beginObjects() {
             continue;
         }
         for (INode* node : e.nodes)
-            if (LumoRenderInstance* inst = e.object->newRenderInstance(node, &core_, renderID++))
+            if (LumoRenderInstance* inst =
+                    e.object->newRenderInstance(node, &core_, node->GetRenderID()))
                 e.instances.push_back(inst);
     }
     for (LumoRenderMtl* m : materials_)
@@ -178,6 +204,8 @@ void RenderSession::compileFrame() {
     BroadcastNotification(NOTIFY_PRE_RENDERFRAME);
     core_.beginFrame();
     frameOpen_ = true;
+    for (LumoRenderElementBase* e : elements_)
+        e->frameBegin(&core_.frameData());
     for (LumoRenderMtl* m : materials_)
         m->frameBegin(t_, &core_);
     for (RenderObjectEntry& e : objects_) {
@@ -207,6 +235,8 @@ void RenderSession::finish() {
         }
         for (LumoRenderMtl* m : materials_)
             m->frameEnd(&core_);
+        for (LumoRenderElementBase* e : elements_)
+            e->frameEnd(&core_.frameData());
         frameOpen_ = false;
         BroadcastNotification(NOTIFY_POST_RENDERFRAME);
     }
@@ -228,6 +258,10 @@ void RenderSession::finish() {
         begun_ = false;
         forgetHostMaterials();
     }
+    for (LumoRenderElementBase* e : elements_)
+        e->renderEnd();
+    elements_.clear();
+    core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
 }
 
@@ -247,15 +281,18 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     core_.cameraData().position = camTM.GetTrans();
     PinholeCamera camera(camTM, fov, job_.width, job_.height);
 
+    setUpElements();
     beginObjects();
     compileFrame();
-    image = Framebuffer(job_.width, job_.height);
+    image = Framebuffer(job_.width, job_.height, int(core_.frameData().channels.size()));
     RenderOptions options;
     options.samplesPerPixel = job_.samplesPerPixel;
     options.progress = job_.progress;
     bool ok = renderFrame(core_, camera, image, options);
     if (!ok)
         error = "the frame could not be rendered";
+    else if (job_.channelLayers)
+        *job_.channelLayers = frameLayers(core_.frameData(), image);
     finish();
     return ok;
 }

@@ -5,6 +5,7 @@
 
 #include <lumocore/core.h>
 
+#include "fur_instance.h"
 #include "lumofur.h"
 
 using LumoUtils::LumoCore;
@@ -27,10 +28,8 @@ int LumoFur::init(const ObjectState& os, INode* node, LumoCore* core) {
     return 1;
 }
 
-// The fur's render instances come with the instance classes; until then the renderer gets
-// none and the fur adds nothing to the picture.
-LumoRenderInstance* LumoFur::newRenderInstance(INode*, LumoCore*, int) {
-    return nullptr;
+LumoRenderInstance* LumoFur::newRenderInstance(INode* node, LumoCore* core, int renderID) {
+    return LumoUtils::newFurInstance(this, node, core, renderID);
 }
 
 void LumoFur::computeFaceAreas() {

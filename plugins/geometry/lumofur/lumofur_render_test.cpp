@@ -87,7 +87,9 @@ TEST_F(FurRender, AnswersTheRendererInterface) {
     ASSERT_EQ(render, static_cast<LumoUtils::LumoRenderObject*>(fur));
     EXPECT_EQ(render->init(ObjectState(fur), furNode, &core), 1);
     EXPECT_EQ(render->object, fur);
-    EXPECT_EQ(render->newRenderInstance(furNode, &core, 0), nullptr);
+    LumoUtils::LumoRenderInstance* instance = render->newRenderInstance(furNode, &core, 0);
+    EXPECT_NE(instance, nullptr);
+    render->deleteRenderInstance(instance);
     fur->ReleaseInterface(LumoUtils::LUMO_RENDER_OBJECT_INTERFACE, render);
 }
 
@@ -224,7 +226,13 @@ TEST_F(FurRender, ADeletedSourceRendersNothingWithoutError) {
         EXPECT_EQ(fur->meshSnapshot().getMesh(), nullptr);
         EXPECT_EQ(fur->faceCount(), 0);
         EXPECT_EQ(fur->numSamples(), 0);
-        EXPECT_EQ(render->newRenderInstance(furNode, &core, 0), nullptr);
+        // The instance stays valid and registers nothing.
+        LumoUtils::LumoRenderInstance* instance = render->newRenderInstance(furNode, &core, 0);
+        ASSERT_NE(instance, nullptr);
+        EXPECT_EQ(instance->isMoving(), motionBlur);
+        instance->frameBegin(0, &core);
+        EXPECT_EQ(instance->compileGeometry(&core), 0);
+        render->deleteRenderInstance(instance);
         render->frameEnd(&core);
         render->renderEnd(&core);
     }

@@ -30,9 +30,6 @@ class TriMaskClassDesc : public ClassDesc2 {
 
 TriMaskClassDesc triMaskDesc;
 
-// The rollout's include/exclude buttons take the first control ids of the library's counter.
-constexpr int kRedButton = 100, kGreenButton = 101, kBlueButton = 102;
-
 ParamBlockDesc2 aboutBlock(1, "About Box", 0, &triMaskDesc, P_AUTO_CONSTRUCT | P_AUTO_UI, 0,
                            Rollout{IDD_TRIMASK_ABOUT, 0, 0, 0, nullptr}, {});
 

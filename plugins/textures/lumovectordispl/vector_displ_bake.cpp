@@ -14,8 +14,20 @@ Animatable* createBake() {
     return new SkeletonTexmap;
 }
 
+// A render-space normal in the object frame of the context's hit: normals go by the transpose
+// of the object-to-render transform, so they stay across the object's own surface directions
+// even when the node is scaled unevenly.
+Point3 normalToObject(const LumoUtils::LumoContext& ctx, const Point3& n) {
+    const Matrix3& m = ctx.objectToWorld;
+    return Point3(DotProd(n, m.GetRow(0)), DotProd(n, m.GetRow(1)), DotProd(n, m.GetRow(2)));
+}
+
 // The displacement frame (coordinates along U, V, W) and the normal frame (V reversed) of the
-// channel at the context's hit; identities when the hit has no shade data.
+// channel at the context's hit; identities when the hit has no shade data. The shade data
+// answers its bases in render space. The displacement frame takes object-space offsets, so it
+// is built from the bases carried into the object frame: a turned or moved node then bakes the
+// same colours as an unturned one. The normal frame takes render-space normals and keeps the
+// bases as they are.
 void tangentFrames(LumoUtils::LumoContext& ctx, int channel, Matrix3& displacement,
                    Matrix3& normal) {
     displacement = normal = Matrix3();
@@ -24,10 +36,14 @@ void tangentFrames(LumoUtils::LumoContext& ctx, int channel, Matrix3& displaceme
     Point3 bases[4];
     ctx.shadeData->getUVWbasesAndNormal(ctx, channel, bases);
     Point3 n = ctx.backSide ? -bases[3] : bases[3];
-    LumoUtils::TangentBasis b = LumoUtils::tangentBasis(bases[0], bases[1], bases[2], n, 1e-12f);
-    displacement = LumoUtils::tangentSpaceMatrix(b);
-    b.v = -b.v;
-    normal = LumoUtils::tangentSpaceMatrix(b);
+    LumoUtils::TangentBasis object = LumoUtils::tangentBasis(
+        ctx.VectorTo(bases[0], REF_OBJECT), ctx.VectorTo(bases[1], REF_OBJECT),
+        normalToObject(ctx, bases[2]), normalToObject(ctx, n), 1e-12f);
+    displacement = LumoUtils::tangentSpaceMatrix(object);
+    LumoUtils::TangentBasis render =
+        LumoUtils::tangentBasis(bases[0], bases[1], bases[2], n, 1e-12f);
+    render.v = -render.v;
+    normal = LumoUtils::tangentSpaceMatrix(render);
 }
 
 }  // namespace
@@ -73,8 +89,7 @@ void SkeletonTexmap::Update(TimeValue t, Interval& valid) {
         // Without a target, or one without a mesh, the last snapshot and tree stay.
         if (targetNode) {
             ObjectState os = targetNode->EvalWorldState(t, TRUE);
-            // The snapshot keeps its map channels: the tree is laid out in one of them.
-            if (os.obj && targetMesh.updateEx(targetNode, os.obj, t, nullptr, 1, 1) &&
+            if (os.obj && targetMesh.updateEx(targetNode, os.obj, t, nullptr, 1, 0) &&
                 targetMesh.getMesh())
                 LumoUtils::buildTextureSpaceTree(*targetMesh.getMesh(), mapChannel, faceTree);
         }

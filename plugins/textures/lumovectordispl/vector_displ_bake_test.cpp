@@ -100,6 +100,45 @@ TEST_F(BakeTest, ATargetOffsetByAKnownDisplacementBakesThatDisplacement) {
     EXPECT_NEAR(ctx.out.c.b, 0.0f, 1e-5f);
 }
 
+TEST_F(BakeTest, TurnedScaledAndMovedNodesBakeTheSameOffset) {
+    // The shade data answers its bases in render space while the offset to the target is taken
+    // in object space; the colour must not depend on where the node stands or how it is turned
+    // or scaled.
+    BakePtr bake = newBake();
+    bake->GetParamBlock(0)->SetValue(bake_target, 0, targetSquare(0.3f, 1));
+    bake->Validity(0);
+    const float deg = 3.14159265f / 180;
+    const Matrix3 placements[] = {
+        Matrix3::RotateZ(30 * deg),
+        Matrix3::RotateZ(90 * deg) * Matrix3::Translation({5, -2, 7}),
+        Matrix3::RotateX(40 * deg),
+        Matrix3::Scale({2, 1, 0.5f}) * Matrix3::RotateY(-60 * deg) * Matrix3::RotateZ(110 * deg),
+    };
+    for (const Matrix3& objToWorld : placements) {
+        FixedShadeData data;
+        // The object's channel frame is x, y, z; in render space its bases are the surface
+        // directions carried along, and its normal the transformed normal.
+        data.bases[0] = objToWorld.VectorTransform({1, 0, 0});
+        data.bases[1] = objToWorld.VectorTransform({0, 1, 0});
+        Matrix3 worldToObj = Inverse(objToWorld);
+        Point3 n(worldToObj.GetRow(0).z, worldToObj.GetRow(1).z, worldToObj.GetRow(2).z);
+        data.bases[2] = data.bases[3] = n.Normalize();
+        data.uvw = Point3(0.25f, 0.6f, 0);
+        auto ctx = contextOn(data, Point3(0.25f, 0.6f, 0) * objToWorld);
+        ctx.setObjectFrame(objToWorld, worldToObj);
+        LumoUtils::ChannelWriter writer;
+        writer.resize(200);
+        writer.beginSample();
+        ctx.channelWriter = &writer;
+        bake->Shade(ctx);
+        EXPECT_NEAR(ctx.out.c.r, 0.5f, 1e-4f);
+        EXPECT_NEAR(ctx.out.c.g, 0.5f, 1e-4f);
+        EXPECT_NEAR(ctx.out.c.b, 0.8f, 1e-4f);
+        ASSERT_TRUE(writer.written(kBakeNormalChannel));
+        EXPECT_NEAR(writer.value(kBakeNormalChannel)[2], 1.0f, 1e-4f);
+    }
+}
+
 TEST_F(BakeTest, MissesAndHostContextsAndShadowsBehave) {
     BakePtr bake = newBake();
     bake->GetParamBlock(0)->SetValue(bake_target, 0, targetSquare(0.3f, 1));

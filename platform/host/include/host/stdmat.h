@@ -1,4 +1,5 @@
-// The host's standard material: a diffuse colour or map with a specular highlight.
+// The host's standard material: a diffuse colour or map with a specular highlight, and a bump
+// map that perturbs the shading normal.
 #pragma once
 
 #include "host/block_owner.h"
@@ -7,7 +8,14 @@
 
 constexpr Class_ID stdMatClassID(0x0002, 0);
 
-enum StdMatParam : ParamID { std_diffuse, std_diffuseMap, std_specularLevel, std_glossiness };
+enum StdMatParam : ParamID {
+    std_diffuse,
+    std_diffuseMap,
+    std_specularLevel,
+    std_glossiness,
+    std_bumpMap,
+    std_bumpAmount
+};
 
 class StdMat : public host::BlockOwner<Mtl> {
   public:
@@ -24,11 +32,15 @@ class StdMat : public host::BlockOwner<Mtl> {
     Texmap* GetDiffuseMap();
     void SetDiffuse(const Color& c, TimeValue t);
     void SetDiffuseMap(Texmap* map);
+    Texmap* GetBumpMap();
+    void SetBumpMap(Texmap* map);
+    // How much of the bump map's perturbation reaches the normal (at the last Update).
+    float GetBumpAmount() const { return bumpAmount_; }
 
-    int NumSubTexmaps() override { return 1; }
-    Texmap* GetSubTexmap(int i) override { return i == 0 ? GetDiffuseMap() : nullptr; }
+    int NumSubTexmaps() override { return 2; }
+    Texmap* GetSubTexmap(int i) override;
     void SetSubTexmap(int i, Texmap* map) override;
-    MSTR GetSubTexmapSlotName(int i) override { return i == 0 ? "Diffuse Color" : ""; }
+    MSTR GetSubTexmapSlotName(int i) override;
     ULONG Requirements(int subMtlNum) override;
 
     void SetReference(int i, ReferenceTarget* target) override;
@@ -42,7 +54,7 @@ class StdMat : public host::BlockOwner<Mtl> {
     void cache(TimeValue t, Interval& valid);
 
     Color diffuse_;
-    float specularLevel_ = 0, glossiness_ = 0;
+    float specularLevel_ = 0, glossiness_ = 0, bumpAmount_ = 1;
 };
 
 ClassDesc2* GetStdMatDesc();

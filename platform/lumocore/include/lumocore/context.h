@@ -52,6 +52,16 @@ class LumoContext : public ShadeContext {
     Point3 UVW(int channel = 0) override;
     Point2 ScreenCoord() override { return {float(pixelX), float(pixelY)}; }
 
+    // The renderer's internal space is world space; the object frame is the hit object's.
+    Point3 PointTo(const Point3& p, RefFrame to) override;
+    Point3 PointFrom(const Point3& p, RefFrame from) override;
+    Point3 VectorTo(const Point3& v, RefFrame to) override;
+    Point3 VectorFrom(const Point3& v, RefFrame from) override;
+    Point3 VectorToNoScale(const Point3& v, RefFrame to) override;
+    Point3 VectorFromNoScale(const Point3& v, RefFrame from) override;
+    // Places the object frame; takeHit takes it from the hit node's record.
+    void setObjectFrame(const Matrix3& objToWorld, const Matrix3& worldToObj);
+
     // Points the ray anew; clears what the last trace left.
     void setRay(const double origin[3], const float dir[3], double tmin, double tmax,
                 std::int64_t skipId = kNoSkipId);
@@ -82,6 +92,9 @@ class LumoContext : public ShadeContext {
     double lastHitPoint[3] = {0, 0, 0};
     std::int64_t lastHitSurface = kNoSkipId;
     double continuationDistance = 0;
+
+    Matrix3 objectToWorld;  // the identity when the hit geometry knows no node
+    Matrix3 worldToObject;
 
     Color resultColor;
     Color resultTransparency;

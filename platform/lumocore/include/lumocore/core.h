@@ -64,6 +64,10 @@ class LumoCore {
     // ray and fills the hit record, nonzero on a hit.
     bool traceRay(RayRecord& ray, int thread);
     int intersectScene(LumoContext& ctx, HitRecord& hit);
+    // Traces the rays of a bunch (tmin 0, no tmax) and fills `hits` and one hit record per
+    // ray slot. Each hit primitive fills the records of its rays through its bunch form;
+    // where that answers with an error, its rays are filled one by one. Answers the hits.
+    int intersectBunch(RayBunch& bunch, BunchHits& hits, HitRecord* out, int thread);
     // Leaves the environment colour along the context's ray in its resultColor.
     void computeEnvironment(LumoContext& ctx);
 
@@ -88,7 +92,8 @@ class LumoCore {
     void releaseContext(LumoContext* ctx);
 
   private:
-    void fillHit(const RayRecord& ray, HitRecord& hit, int thread);
+    // `primitiveLast`: the hit primitive's setIntersectionData has the last word.
+    void fillHit(const RayRecord& ray, HitRecord& hit, int thread, bool primitiveLast = true);
 
     FrameData frame_;
     CameraData camera_;

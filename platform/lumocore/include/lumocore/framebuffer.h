@@ -29,6 +29,9 @@ class Framebuffer {
 
     // 8-bit RGBA, clamped and encoded with the sRGB curve.
     std::vector<std::uint8_t> toRgba8() const;
+    // The same with every alpha 255: the beauty image as viewers should show it, the
+    // background in its colour rather than see-through.
+    std::vector<std::uint8_t> toOpaqueRgba8() const;
 
   private:
     int width_, height_, channels_;

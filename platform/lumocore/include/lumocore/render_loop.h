@@ -3,6 +3,7 @@
 // the number of threads. Between tiles the loop collapses lazy geometry when it is over budget.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 
 #include "lumocore/camera.h"
@@ -24,7 +25,10 @@ struct RenderOptions {
 bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& image,
                  const RenderOptions& options);
 
-// A progress callback that draws a bar on stderr.
+// A progress callback that writes to `out` only when the shown percentage changes: on a
+// terminal it redraws a bar in place, elsewhere (a log) it writes a line at each quarter.
+std::function<void(int, int)> progressBar(std::FILE* out, const char* label, bool terminal);
+// progressBar on stderr, animated when stderr is a terminal.
 std::function<void(int, int)> stderrProgressBar(const char* label = "Rendering");
 
 }  // namespace LumoUtils

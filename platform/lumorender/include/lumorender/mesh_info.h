@@ -25,12 +25,12 @@ class StaticMeshInfo {
     void init();
     void freeMem();
     // Takes the object's render mesh at t (converting to a triangle mesh when the object has
-    // no render mesh of its own) and builds its normals. Nonzero when a mesh was taken. The
-    // core may be null (snapshots outside a render).
+    // no render mesh of its own) with all its map channels, and builds its normals. Nonzero
+    // when a mesh was taken. The core may be null (snapshots outside a render). The flags are
+    // the callers' and change nothing the snapshot holds: every caller reads texture
+    // coordinates from it afterwards, so no flag value may drop a channel.
     int update(INode* node, Object* object, TimeValue t, LumoCore* core, int flag);
-    // The same; `keepMapChannels` zero drops the map channels from the snapshot.
-    int updateEx(INode* node, Object* object, TimeValue t, LumoCore* core, int flag,
-                 int keepMapChannels);
+    int updateEx(INode* node, Object* object, TimeValue t, LumoCore* core, int flag, int flag2);
 
     // The snapshot's mesh, or null before update.
     Mesh* getMesh() { return mesh_.get(); }

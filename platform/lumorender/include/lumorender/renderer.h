@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/classdesc.h"
 #include "host/interface.h"
+#include "lumocore/exr_writer.h"
 #include "lumocore/framebuffer.h"
 
 namespace LumoUtils {
@@ -25,6 +27,11 @@ struct RenderJob {
     Color background;
     std::string cameraNode;  // empty: the scene's first camera, else a framing of the scene
     std::function<void(int done, int total)> progress;
+    // The scene's render elements (host render elements); the enabled ones add their channels
+    // to the image.
+    std::vector<ReferenceTarget*> elements;
+    // When set, receives the image's render channels as named layers.
+    std::vector<ExrLayer>* channelLayers = nullptr;
 };
 
 class LumoRenderer : public ReferenceTarget {

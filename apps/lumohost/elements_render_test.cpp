@@ -1,0 +1,237 @@
+// lumohost with the render-element deliverables, run as a user runs it: `list` shows them,
+// and scenes/elements.json renders with --elements into one multi-layer OpenEXR file whose
+// layers are checked where the scene's objects are.
+#include <gtest/gtest.h>
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfInputFile.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <host.h>
+
+#include "scene_json.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// The float channels of an EXR file by full name ("matte.R").
+struct Exr {
+    int width = 0, height = 0;
+    std::map<std::string, std::vector<float>> channels;
+    float at(const std::string& name, int x, int y) const {
+        return channels.at(name)[std::size_t(y) * width + x];
+    }
+};
+
+Exr readExr(const fs::path& path) {
+    Exr exr;
+    Imf::InputFile file(path.c_str());
+    Imath::Box2i dw = file.header().dataWindow();
+    exr.width = dw.max.x - dw.min.x + 1;
+    exr.height = dw.max.y - dw.min.y + 1;
+    Imf::FrameBuffer fb;
+    for (auto it = file.header().channels().begin(); it != file.header().channels().end(); ++it) {
+        auto& plane = exr.channels[it.name()];
+        plane.resize(std::size_t(exr.width) * exr.height);
+        fb.insert(it.name(), Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(plane.data()),
+                                        sizeof(float), sizeof(float) * exr.width));
+    }
+    file.setFrameBuffer(fb);
+    file.readPixels(dw.min.y, dw.max.y);
+    return exr;
+}
+
+// The beauty's 8-bit RGBA pixels.
+std::vector<unsigned char> readPng(const fs::path& path, int& width) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    std::vector<unsigned char> rgba;
+    if (!png_image_begin_read_from_file(&png, path.c_str()))
+        return rgba;
+    png.format = PNG_FORMAT_RGBA;
+    width = int(png.width);
+    rgba.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
+        rgba.clear();
+    return rgba;
+}
+
+class ElementsRender : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("lumohost_elements_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_ / "plugins");
+        for (const char* lib : {"lumotrimask.dlv", "lumosamplerinfo.dlt"})
+            fs::create_symlink(fs::path(LUMO_PLUGIN_DIR) / lib, dir_ / "plugins" / lib);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    int run(const std::string& args) {
+        std::string cmd = std::string("\"") + LUMOHOST_EXE + "\" " + args + " > \"" +
+                          (dir_ / "stdout.txt").string() + "\" 2> \"" +
+                          (dir_ / "stderr.txt").string() + "\"";
+        int rc = std::system(cmd.c_str());
+        output = slurp(dir_ / "stdout.txt");
+        errors = slurp(dir_ / "stderr.txt");
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    }
+    std::string plugins() const { return "--plugins \"" + (dir_ / "plugins").string() + "\""; }
+
+    fs::path dir_;
+    std::string output, errors;
+};
+
+TEST_F(ElementsRender, ListShowsTheElementDeliverables) {
+    ASSERT_EQ(run("list \"" + (dir_ / "plugins").string() + "\""), 0) << errors;
+    EXPECT_NE(output.find("lumosamplerinfo.dlt: LumoSamplerInfoTex plugin (2 classes)"),
+              std::string::npos)
+        << output;
+    EXPECT_LT(output.find("LumoSamplerInfoTex "), output.find("LumoSamplerInfo "));
+    EXPECT_NE(output.find("lumotrimask.dlv"), std::string::npos);
+}
+
+TEST_F(ElementsRender, ElementsSceneWritesEveryChannelAsALayer) {
+    fs::path exr = dir_ / "elements.exr";
+    std::string scene = std::string(LUMO_SOURCE_ROOT) + "/scenes/elements.json";
+    ASSERT_EQ(run("render \"" + scene + "\" -o \"" + (dir_ / "beauty.png").string() +
+                  "\" --elements \"" + exr.string() + "\" --threads 2 " + plugins()),
+              0)
+        << errors;
+    // The box's material takes its colour from the sampler-info texture: the front face's
+    // normal (0, -1, 0) as a colour is (0.5, 0, 0.5).
+    int width = 0;
+    std::vector<unsigned char> beauty = readPng(dir_ / "beauty.png", width);
+    ASSERT_EQ(width, 320);
+    const unsigned char* box = &beauty[(std::size_t(120) * 320 + 222) * 4];
+    EXPECT_GT(box[0], 2 * box[1] + 20);
+    EXPECT_GT(box[2], 2 * box[1] + 20);
+    Exr e = readExr(exr);
+    ASSERT_EQ(e.width, 320);
+    ASSERT_EQ(e.height, 240);
+    for (const char* name : {"ball_select.R", "ball_select_filter.G", "ball_select_alpha.A",
+                             "matte.R", "matte.G", "matte.B", "normals.R", "normals.B"})
+        EXPECT_TRUE(e.channels.count(name)) << name;
+    if (::testing::Test::HasFailure())
+        return;
+
+    // Where the camera sees the ball's centre, the box's and the floor in front of them. Blue's
+    // id test is off and its include list empty: it stays 0.
+    const int ballX = 97, ballY = 105, boxX = 222, boxY = 120, floorX = 160, floorY = 230;
+    EXPECT_FLOAT_EQ(e.at("ball_select_alpha.A", ballX, ballY), 1.0f);
+    EXPECT_GT(e.at("ball_select.R", ballX, ballY), 0.0f);
+    EXPECT_FLOAT_EQ(e.at("ball_select_alpha.A", boxX, boxY), 0.0f);
+    EXPECT_FLOAT_EQ(e.at("ball_select.R", boxX, boxY), 0.0f);
+    struct Expect {
+        int x, y;
+        float r, g, b;
+    } matte[] = {{ballX, ballY, 1, 0, 0},
+                 {boxX, boxY, 0, 1, 0},
+                 {floorX, floorY, 0, 0, 0},
+                 {160, 2, 0, 0, 0}};
+    for (const Expect& m : matte) {
+        EXPECT_FLOAT_EQ(e.at("matte.R", m.x, m.y), m.r) << m.x << "," << m.y;
+        EXPECT_FLOAT_EQ(e.at("matte.G", m.x, m.y), m.g) << m.x << "," << m.y;
+        EXPECT_FLOAT_EQ(e.at("matte.B", m.x, m.y), m.b) << m.x << "," << m.y;
+    }
+
+    // The mask covers exactly the ball: every selected pixel is the matte's red object and
+    // never its green one, and the ball covers a disc of some 47 pixels' radius.
+    int selected = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x)
+            if (e.at("ball_select_alpha.A", x, y) > 0) {
+                ++selected;
+                EXPECT_GT(e.at("matte.R", x, y), 0.0f) << x << "," << y;
+                EXPECT_EQ(e.at("matte.G", x, y), 0.0f) << x << "," << y;
+            }
+    EXPECT_GT(selected, 5000);
+    EXPECT_LT(selected, 9000);
+
+    // Normals as colours: the floor faces up, the ball's centre faces the camera (-y, up a bit).
+    EXPECT_NEAR(e.at("normals.R", floorX, floorY), 0.5f, 1e-3f);
+    EXPECT_NEAR(e.at("normals.G", floorX, floorY), 0.5f, 1e-3f);
+    EXPECT_NEAR(e.at("normals.B", floorX, floorY), 1.0f, 1e-3f);
+    EXPECT_LT(e.at("normals.G", ballX, ballY), 0.1f);
+}
+
+TEST_F(ElementsRender, RefusesAnUnknownElementParameterAndAMissingElementsFile) {
+    fs::path scene = dir_ / "bad.json";
+    std::ofstream(scene) << R"({"objects": [], "elements": [
+        {"class": "LumoSamplerInfo", "params": {"typo": 1}}]})";
+    EXPECT_EQ(run("render \"" + scene.string() + "\" -o \"" + (dir_ / "x.png").string() + "\" " +
+                  plugins()),
+              1);
+    EXPECT_NE(errors.find("element #0: parameter \"typo\""), std::string::npos) << errors;
+
+    // Nothing enabled: the beauty is written, the channel file is not, and the run fails.
+    fs::path none = dir_ / "none.json";
+    std::ofstream(none) << R"({"render": {"width": 8, "height": 8, "spp": 1}, "elements": [
+        {"class": "LumoSamplerInfo", "params": {"enabled": false}}]})";
+    EXPECT_EQ(run("render \"" + none.string() + "\" -o \"" + (dir_ / "y.png").string() +
+                  "\" --elements \"" + (dir_ / "y.exr").string() + "\" " + plugins()),
+              1);
+    EXPECT_TRUE(fs::exists(dir_ / "y.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "y.exr"));
+    EXPECT_NE(errors.find("no enabled render elements"), std::string::npos) << errors;
+}
+
+TEST(SceneJsonElements, RefusesWhatIsNotAnElementAndBadIdsLeavingNothing) {
+    Interface* ip = GetCOREInterface();
+    ip->ResetScene();
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {R"({"elements": [{"class": "Standard"}]})",
+         "element #0: class \"Standard\" is not a render element class"},
+        {R"({"elements": [{"class": "NoSuchElement", "name": "x"}]})",
+         "element \"x\": unknown class \"NoSuchElement\""},
+        {R"({"elements": {"class": "Standard"}})", "elements: expects an array"},
+        {R"({"elements": [{"class": "Standard", "extra": 1}]})", "element #0: unknown field"},
+        {R"({"objects": [{"name": "b", "class": "Sphere", "objectID": 70000}]})",
+         "object \"b\": \"objectID\" expects a whole number from 0 to 65535"},
+        {R"({"materials": [{"name": "m", "class": "Standard", "effectsID": 1.5}]})",
+         "material \"m\": \"effectsID\" expects a whole number"},
+    };
+    for (const Case& c : cases) {
+        lumohost::RenderSettings settings;
+        std::string error;
+        EXPECT_FALSE(lumohost::loadSceneJson(c.text, ip, settings, error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(ip->SceneNodes().empty());
+        EXPECT_EQ(settings.elements, nullptr);
+    }
+    lumohost::RenderSettings settings;
+    std::string error;
+    ASSERT_TRUE(lumohost::loadSceneJson(
+        R"({"objects": [{"name": "b", "class": "Sphere", "objectID": 7}],
+            "materials": [{"name": "m", "class": "Standard", "effectsID": 3}]})",
+        ip, settings, error))
+        << error;
+    EXPECT_EQ(ip->GetINodeByName("b")->GetGBufID(), 7u);
+    EXPECT_EQ(settings.elements, nullptr);
+    ip->ResetScene();
+}
+
+}  // namespace

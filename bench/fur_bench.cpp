@@ -1,0 +1,428 @@
+// Fur against an established peer: a sphere of about 5,000 faces growing about 500,000 hairs,
+// traced with the camera rays of a 1024x1024 image and with random rays through the fur, by
+// our lazily expanded fur and by Embree (3) flat linear curves of the same strands and widths.
+// Prints strands generated per second, rays per second on one thread and on all, the ratio
+// ours / Embree, the time to the first image (ours: from set-up through lazy expansion to the
+// last camera ray; Embree: build plus trace) and the peak memory of each, measured in a child
+// process of its own. The suite never links Embree; only this program does.
+#include <benchmark/benchmark.h>
+#include <embree3/rtcore.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <host.h>
+#include <host/primitive_meshes.h>
+#include <lumocore/core.h>
+
+#include "fur_primitive.h"
+
+namespace {
+
+using namespace LumoUtils;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSegments = 70;       // 4,900 faces
+constexpr int kHairsPerFace = 102;  // about 500,000 hairs
+constexpr int kKnots = 8;
+constexpr int kImage = 1024;
+constexpr float kRadius = 10, kLength = 1.5f, kThickness = 0.02f;
+
+double seconds(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+int allThreads() {
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Runs body(thread, first, last) over [0, count) in contiguous chunks on `threads` threads.
+template <class F>
+void parallelFor(int threads, int count, F body) {
+    std::vector<std::thread> pool;
+    std::atomic<int> next{0};
+    constexpr int kChunk = 1024;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int first; (first = next.fetch_add(kChunk)) < count;)
+                body(t, first, std::min(count, first + kChunk));
+        });
+    for (auto& th : pool)
+        th.join();
+}
+
+class SphereSource : public GeomObject {
+  public:
+    Class_ID ClassID() override { return Class_ID(0x15, 0); }
+    ObjectState Eval(TimeValue) override { return ObjectState(this); }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    Mesh* GetRenderMesh(TimeValue, INode*, BOOL& needDelete) override {
+        auto* mesh = new Mesh;
+        BuildSphereMesh(*mesh, kRadius, kSegments);
+        needDelete = TRUE;
+        return mesh;
+    }
+};
+
+FurParams benchFur() {
+    FurParams p;
+    p.knots = kKnots;
+    p.thickness = kThickness;
+    p.length = kLength;
+    p.distribution = 0;
+    p.perFace = kHairsPerFace;
+    p.gravity = Point3(0, 0, -0.5f);
+    p.flatNormals = 0;
+    return p;
+}
+
+// The rays of both runs, as origins and directions.
+struct Rays {
+    std::vector<RayRecord> rays;
+    static Rays camera() {
+        Rays r;
+        r.rays.resize(std::size_t(kImage) * kImage);
+        const float half = std::tan(17.0f * 3.14159265f / 180.0f);
+        for (int y = 0; y < kImage; ++y)
+            for (int x = 0; x < kImage; ++x) {
+                RayRecord& ray = r.rays[std::size_t(y) * kImage + x];
+                ray.origin[0] = 0;
+                ray.origin[1] = -40;
+                ray.origin[2] = 0;
+                float dx = ((x + 0.5f) / kImage * 2 - 1) * half,
+                      dz = (1 - (y + 0.5f) / kImage * 2) * half;
+                float len = std::sqrt(dx * dx + 1 + dz * dz);
+                ray.dir[0] = dx / len;
+                ray.dir[1] = 1 / len;
+                ray.dir[2] = dz / len;
+            }
+        return r;
+    }
+    // From random points just outside the fur towards random points inside it.
+    static Rays random(int count) {
+        Rays r;
+        std::mt19937 rng(7);
+        std::normal_distribution<float> g;
+        auto onSphere = [&](float radius) {
+            Point3 p(g(rng), g(rng), g(rng));
+            return p.Normalize() * radius;
+        };
+        r.rays.resize(std::size_t(count));
+        for (RayRecord& ray : r.rays) {
+            Point3 a = onSphere(kRadius + kLength + 0.5f), b = onSphere(kRadius + 0.5f);
+            Point3 d = (b - a).Normalize();
+            for (int k = 0; k < 3; ++k) {
+                ray.origin[k] = a[k];
+                ray.dir[k] = d[k];
+            }
+        }
+        return r;
+    }
+};
+
+// Our fur, registered with a core of `threads` render threads.
+struct OurFur {
+    explicit OurFur(int threads) {
+        source = new SphereSource;
+        node = GetCOREInterface()->CreateObjectNode(source);
+        info.init();
+        info.update(node, source, 0, nullptr, 0);
+        mesh.init(Matrix3(), &info, Matrix3(), nullptr, Matrix3(), 0);
+        core.frameData().renderThreads = threads;
+        core.beginFrame();
+        primitive.params = benchFur();
+        primitive.core = &core;
+    }
+    ~OurFur() { core.endFrame(); }
+    void compile() {
+        primitive.setup(&mesh, nullptr, nullptr, nullptr, nullptr);
+        core.addDynamicPrimitive(&primitive, nullptr, core.newPrimitiveID());
+        core.compileScene();
+    }
+    std::int64_t trace(const Rays& rays, int threads) {
+        std::atomic<std::int64_t> hits{0};
+        parallelFor(threads, int(rays.rays.size()), [&](int t, int first, int last) {
+            std::int64_t h = 0;
+            for (int i = first; i < last; ++i) {
+                RayRecord ray = rays.rays[std::size_t(i)];
+                h += core.traceRay(ray, t);
+            }
+            hits += h;
+        });
+        return hits;
+    }
+
+    SphereSource* source;
+    INode* node;
+    StaticMeshInfo info;
+    StaticTransformedMesh mesh;
+    LumoCore core;
+    StaticFurPrimitive primitive;
+};
+
+// The same strands as Embree flat linear curves: (x, y, z, radius) per knot, one index per
+// segment; the radius is the ribbon's half-width at the knot.
+struct ExportedStrands {
+    std::vector<float> vertices;
+    std::vector<unsigned> segments;
+    int strands = 0;
+};
+
+ExportedStrands exportStrands(OurFur& fur) {
+    ExportedStrands out;
+    const Mesh& m = *fur.info.getMesh();
+    const int n = kKnots;
+    Point3 buf[3 * kKnots];
+    for (int f = 0; f < m.getNumFaces(); ++f) {
+        Point3 c[3], nn[3];
+        for (int k = 0; k < 3; ++k) {
+            c[k] = m.getVert(int(m.faces[std::size_t(f)].v[k]));
+            nn[k] = fur.info.getVertexNormal(f, k);
+        }
+        for (int h = 0; h < kHairsPerFace; ++h) {
+            if (!fur.primitive.generateStrand(f - 1, h, c, nn, buf, buf + n, buf + 2 * n))
+                continue;
+            const unsigned base = unsigned(out.vertices.size() / 4);
+            for (int k = 0; k < n; ++k) {
+                const Point3 a = buf[n + k], b = buf[2 * n + k];
+                const float w = std::sqrt((DotProd(a, a) + DotProd(b, b)) / 2);
+                out.vertices.insert(out.vertices.end(), {buf[k].x, buf[k].y, buf[k].z, w});
+                if (k + 1 < n)
+                    out.segments.push_back(base + unsigned(k));
+            }
+            ++out.strands;
+        }
+    }
+    return out;
+}
+
+struct EmbreeFur {
+    explicit EmbreeFur(const ExportedStrands& s) {
+        device = rtcNewDevice(nullptr);
+        scene = rtcNewScene(device);
+        RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_FLAT_LINEAR_CURVE);
+        auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(
+            g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT4, 16, s.vertices.size() / 4));
+        std::memcpy(v, s.vertices.data(), s.vertices.size() * sizeof(float));
+        auto* idx = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
+            g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT, 4, s.segments.size()));
+        std::memcpy(idx, s.segments.data(), s.segments.size() * sizeof(unsigned));
+        rtcCommitGeometry(g);
+        rtcAttachGeometry(scene, g);
+        rtcReleaseGeometry(g);
+        rtcCommitScene(scene);
+    }
+    ~EmbreeFur() {
+        rtcReleaseScene(scene);
+        rtcReleaseDevice(device);
+    }
+    std::int64_t trace(const Rays& rays, int threads) {
+        std::atomic<std::int64_t> hits{0};
+        parallelFor(threads, int(rays.rays.size()), [&](int, int first, int last) {
+            RTCIntersectContext ctx;
+            rtcInitIntersectContext(&ctx);
+            std::int64_t h = 0;
+            for (int i = first; i < last; ++i) {
+                const RayRecord& r = rays.rays[std::size_t(i)];
+                RTCRayHit rh{};
+                rh.ray.org_x = float(r.origin[0]);
+                rh.ray.org_y = float(r.origin[1]);
+                rh.ray.org_z = float(r.origin[2]);
+                rh.ray.dir_x = r.dir[0];
+                rh.ray.dir_y = r.dir[1];
+                rh.ray.dir_z = r.dir[2];
+                rh.ray.tnear = 0;
+                rh.ray.tfar = 1e30f;
+                rh.ray.mask = ~0u;
+                rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+                rtcIntersect1(scene, &ctx, &rh);
+                h += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+            }
+            hits += h;
+        });
+        return hits;
+    }
+    RTCDevice device;
+    RTCScene scene;
+};
+
+long peakKilobytes() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// Runs `work` in a child process and reads back its seconds and peak memory.
+struct FirstImage {
+    double seconds = 0;
+    long peakKb = 0;
+    long baseKb = 0;  // peak before the timed part began
+    long hits = 0;
+};
+
+template <class F>
+FirstImage inChild(F work) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        FirstImage r = work();
+        r.peakKb = peakKilobytes();
+        ssize_t written = write(fds[1], &r, sizeof r);
+        _exit(written == ssize_t(sizeof r) ? 0 : 1);
+    }
+    close(fds[1]);
+    FirstImage r;
+    if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r))
+        r = {};
+    close(fds[0]);
+    waitpid(pid, nullptr, 0);
+    return r;
+}
+
+// ----------------------------------------------------------------- shared scene state
+
+struct Shared {
+    std::unique_ptr<OurFur> ours;
+    std::unique_ptr<EmbreeFur> embree;
+    Rays camera = Rays::camera();
+    Rays random = Rays::random(1 << 18);
+    int strands = 0;
+    double rate[2][2][2] = {};  // [ours/embree][camera/random][one/all threads]
+};
+
+Shared& shared() {
+    static Shared s;
+    if (!s.ours) {
+        s.ours = std::make_unique<OurFur>(allThreads());
+        s.ours->compile();
+        s.ours->trace(s.camera, allThreads());  // expands what the camera sees
+        s.ours->trace(s.random, allThreads());
+        ExportedStrands strands = exportStrands(*s.ours);
+        s.strands = strands.strands;
+        s.embree = std::make_unique<EmbreeFur>(strands);
+    }
+    return s;
+}
+
+void BM_StrandsGenerated(benchmark::State& state) {
+    Shared& s = shared();
+    const Mesh& m = *s.ours->info.getMesh();
+    Point3 buf[3 * kKnots];
+    std::int64_t made = 0;
+    for (auto _ : state) {
+        for (int f = 0; f < m.getNumFaces(); ++f) {
+            Point3 c[3], n[3];
+            for (int k = 0; k < 3; ++k) {
+                c[k] = m.getVert(int(m.faces[std::size_t(f)].v[k]));
+                n[k] = s.ours->info.getVertexNormal(f, k);
+            }
+            for (int h = 0; h < kHairsPerFace; ++h)
+                made += s.ours->primitive.generateStrand(f + s.ours->primitive.firstFaceId(), h, c,
+                                                         n, buf, buf + kKnots, buf + 2 * kKnots);
+        }
+    }
+    state.counters["strands/s"] = benchmark::Counter(double(made), benchmark::Counter::kIsRate);
+}
+
+void BM_Trace(benchmark::State& state) {
+    Shared& s = shared();
+    const int who = int(state.range(0)), which = int(state.range(1));
+    const int threads = state.range(2) ? allThreads() : 1;
+    const Rays& rays = which ? s.random : s.camera;
+    std::int64_t traced = 0, hits = 0;
+    double elapsed = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        hits = who ? s.embree->trace(rays, threads) : s.ours->trace(rays, threads);
+        elapsed += seconds(t0, Clock::now());
+        traced += std::int64_t(rays.rays.size());
+    }
+    state.counters["rays/s"] = benchmark::Counter(double(traced), benchmark::Counter::kIsRate);
+    state.counters["hit%"] = 100.0 * double(hits) / double(rays.rays.size());
+    s.rate[who][which][state.range(2) ? 1 : 0] = double(traced) / std::max(1e-9, elapsed);
+    state.SetLabel(std::string(who ? "embree" : "ours") + (which ? " random" : " camera") +
+                   (state.range(2) ? " all threads" : " 1 thread"));
+}
+
+}  // namespace
+
+BENCHMARK(BM_StrandsGenerated)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_Trace)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+int main(int argc, char** argv) {
+    // Time to the first image and peak memory, each system alone in a fresh process.
+    const FirstImage ours = inChild([] {
+        const Rays camera = Rays::camera();
+        FirstImage r;
+        r.baseKb = peakKilobytes();
+        const auto t0 = Clock::now();
+        OurFur fur(allThreads());
+        fur.compile();
+        r.hits = long(fur.trace(camera, allThreads()));
+        r.seconds = seconds(t0, Clock::now());
+        return r;
+    });
+    const FirstImage embree = inChild([] {
+        OurFur fur(1);  // only to export the same strands; not timed
+        fur.compile();
+        ExportedStrands strands = exportStrands(fur);
+        const Rays camera = Rays::camera();
+        FirstImage r;
+        r.baseKb = peakKilobytes();
+        const auto t0 = Clock::now();
+        EmbreeFur e(strands);
+        r.hits = long(e.trace(camera, allThreads()));
+        r.seconds = seconds(t0, Clock::now());
+        return r;
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    Shared& s = shared();
+    std::printf("\n%d strands, %d faces, %d knots, %d threads\n", s.strands,
+                s.ours->info.numFaces(), kKnots, allThreads());
+    const char* runs[2] = {"camera", "random"};
+    for (int which = 0; which < 2; ++which)
+        for (int all = 0; all < 2; ++all)
+            std::printf("%s rays, %s: ours %.2f Mrays/s, embree %.2f Mrays/s, ours/embree %.2f\n",
+                        runs[which], all ? "all threads" : "1 thread", s.rate[0][which][all] / 1e6,
+                        s.rate[1][which][all] / 1e6,
+                        s.rate[0][which][all] / std::max(1.0, s.rate[1][which][all]));
+    std::printf(
+        "first image (1024x1024 camera rays): ours %.3f s incl. set-up and lazy "
+        "expansion, embree %.3f s build + trace; ours/embree %.2f\n",
+        ours.seconds, embree.seconds, ours.seconds / std::max(1e-9, embree.seconds));
+    std::printf(
+        "peak memory: ours %.0f MB (process %.0f MB), embree %.0f MB (process %.0f MB "
+        "incl. the exported strands)\n",
+        (ours.peakKb - ours.baseKb) / 1024.0, ours.peakKb / 1024.0,
+        (embree.peakKb - embree.baseKb) / 1024.0, embree.peakKb / 1024.0);
+    std::printf("camera hits: ours %ld, embree %ld\n", ours.hits, embree.hits);
+    // The strand pools are process statics made after the scene: free the fur before them.
+    shared().embree.reset();
+    shared().ours.reset();
+    return 0;
+}

@@ -1,0 +1,60 @@
+// The shading context's frames: points and directions between render (world), object and
+// camera space for a hit on a moved, turned and scaled node.
+#include <gtest/gtest.h>
+
+#include "lumocore/context.h"
+#include "lumocore/core.h"
+
+namespace LumoUtils {
+namespace {
+
+void expectNear(const Point3& a, const Point3& b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+TEST(LumoContextFrames, ConvertsBetweenTheHitObjectWorldAndCamera) {
+    LumoCore core;
+    Matrix3 camToWorld = Matrix3::RotateX(0.5f) * Matrix3::Translation({0, -30, 4});
+    core.cameraData().worldToCamera = Inverse(camToWorld);
+
+    RenderNodeInfo node;
+    node.objectToWorld =
+        Matrix3::Scale({2, 2, 2}) * Matrix3::RotateZ(1.5707963f) * Matrix3::Translation({10, 0, 5});
+    node.worldToObject = Inverse(node.objectToWorld);
+    HitRecord hit;
+    hit.nodeInfo = &node;
+    Point3 objectPoint(1, 2, 3);
+    Point3 world = objectPoint * node.objectToWorld;
+    hit.point[0] = world.x, hit.point[1] = world.y, hit.point[2] = world.z;
+
+    LumoContext ctx;
+    ctx.core = &core;
+    ctx.takeHit(1, hit);
+    expectNear(ctx.P(), world, "render space is world space");
+    expectNear(ctx.PObj(), objectPoint, "object point");
+    expectNear(ctx.PointFrom(objectPoint, REF_OBJECT), world, "from object");
+    expectNear(ctx.PointTo(world, REF_WORLD), world, "world");
+    expectNear(ctx.PointFrom(ctx.PointTo(world, REF_CAMERA), REF_CAMERA), world, "camera");
+    expectNear(ctx.PointTo(Point3(0, -30, 4), REF_CAMERA), {}, "the eye");
+
+    // Object +X is world +Y scaled by two; without the scale it stays unit length.
+    expectNear(ctx.VectorFrom({1, 0, 0}, REF_OBJECT), {0, 2, 0}, "vector");
+    expectNear(ctx.VectorFromNoScale({1, 0, 0}, REF_OBJECT), {0, 1, 0}, "no scale");
+    expectNear(ctx.VectorTo({0, 2, 0}, REF_OBJECT), {1, 0, 0}, "vector back");
+    expectNear(ctx.VectorToNoScale({0, 1, 0}, REF_OBJECT), {1, 0, 0}, "no scale back");
+    expectNear(ctx.VectorFromNoScale(ctx.VectorToNoScale({0, 0, 1}, REF_CAMERA), REF_CAMERA),
+               {0, 0, 1}, "camera round trip");
+
+    // A hit whose geometry knows no node, and a miss, have the identity object frame.
+    hit.nodeInfo = nullptr;
+    ctx.takeHit(1, hit);
+    expectNear(ctx.PObj(), world, "no node");
+    ctx.setObjectFrame(node.objectToWorld, node.worldToObject);
+    ctx.takeHit(0, hit);
+    expectNear(ctx.PointTo(world, REF_OBJECT), world, "miss");
+}
+
+}  // namespace
+}  // namespace LumoUtils

@@ -1,0 +1,258 @@
+// The one renderer primitive a fur instance registers per frame (or per motion-blur interval):
+// a box over all the fur that expands into one fur face per selected mesh face. It is also the
+// hair generator and mapper its faces and strands call back, the allocator of their knot
+// arrays, and it fills the hit record when a ray hits one of its hairs.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <lumorender/mesh_info.h>
+
+#include "critical_section.h"
+#include "fur_face.h"
+#include "fur_mapper.h"
+#include "fur_mesh_view.h"
+#include "fur_params.h"
+#include "shade_instance.h"
+
+namespace LumoUtils {
+
+class LumoCore;
+class LumoRenderInstance;
+class FurShadeData;
+
+// Fixed-size knot blocks carved from heap blocks of 1000 and recycled through a free list;
+// everything goes back to the heap in one pass when the fur collapses.
+class KnotArena {
+  public:
+    static constexpr int kElementsPerBlock = 1000;
+
+    KnotArena();
+    ~KnotArena();
+    KnotArena(const KnotArena&) = delete;
+    KnotArena& operator=(const KnotArena&) = delete;
+
+    // Frees every block and sets the element size (0: the arena hands out nothing).
+    void reset(int elementBytes);
+    // One element, or null when the element size is 0 or no block can be had.
+    void* allocate();
+    void release(void* element);
+    void freeAll();
+    int blockCount() const;
+
+  private:
+    struct Block {
+        Block* next;
+        int used;
+    };
+    void freeBlocksLocked();
+
+    Block* blocks_ = nullptr;
+    int elementBytes_ = 0;
+    void* free_ = nullptr;
+    mutable CriticalSection lock_;
+};
+
+// Which faces of the mesh carry fur, and how many hairs each grows.
+struct FurFaceRules {
+    const FurParams& params;
+    const Mesh& mesh;
+
+    // The reference areas are used only when they describe this very mesh.
+    bool useReferenceAreas() const;
+    bool leftOut(int face) const;
+    bool placed(int face) const;  // by placement; selection and material id
+    int strandCount(int face, const Point3 corners[3]) const;
+};
+
+// The parts both fur primitives share: the parameter snapshot, the ring tables, the mapper
+// and the hair generator's answers from the snapshot.
+template <class Box>
+class FurPrimitiveBase : public FurGeneratorPrimitive<Box> {
+  public:
+    FurParams params;  // taken for the frame before the set-up
+    LumoCore* core = nullptr;
+
+    // Bunches are not supported: the caller traces such rays one by one.
+    void setIntersectionDataBunch(const RayBunch&, const BunchHits&, HitRecord*, const int*,
+                                  int) const override;
+    void* getExtraShadeObject(const RayRecord&, const HitRecord&, int) const override {
+        return nullptr;
+    }
+
+    int getNumSides() const override { return 4; }
+    int getNumKnots() const override { return knots_; }
+    void getSideTables(const float** first, const float** second) const override {
+        *first = ringCos_;
+        *second = ringSin_;
+    }
+    int getFlatNormals(const Point3*, const Point3*, const Point3*) const override {
+        return params.flatNormals;
+    }
+    float getThickness() const override { return params.thickness; }
+    Point3 getGravity() const override { return params.gravity; }
+    float getLength() const override { return params.length; }
+    float getBend() const override { return params.bend; }
+    float getTaper() const override { return params.taper; }
+    float getLengthVar() const override { return params.lengthVar; }
+    float getDirectionVar() const override { return params.directionVar; }
+    float getThicknessVar() const override { return params.thicknessVar; }
+    float getGravityVar() const override { return params.gravityVar; }
+    int generateStrand(int faceId, int hair, const Point3* corners, const Point3* normals,
+                       Point3* knots, Point3* sideA, Point3* sideB) const override;
+    Point3 getRootBarycentric(int faceId, int hair) const override;
+
+    Point3* allocKnotBlock(int) override { return static_cast<Point3*>(arena_.allocate()); }
+    void freeKnotBlock(Point3* block, int) override { arena_.release(block); }
+
+    int firstFaceId() const { return firstFaceId_; }
+    int registeredFaces() const { return registered_; }
+    const FurMapper* mapper() const { return mapper_ ? &*mapper_ : nullptr; }
+
+  protected:
+    // Ring table, mapper over `roots` (the mesh the maps are read on), knot arena.
+    void setupCommon(const StaticTransformedMesh* roots, int arraysPerKnot);
+
+    KnotArena arena_;
+    float ringCos_[4] = {};
+    float ringSin_[4] = {};
+    int registered_ = 0;
+    int allocated_ = 0;
+    int firstFaceId_ = -1;
+    int knots_ = 0;
+    // Each mesh face's first strand id, kept over collapses of this primitive so that a
+    // face made anew names its hairs as before.
+    std::vector<int> strandIds_;
+    std::optional<SnapshotMeshView> rootView_;
+    std::optional<FurMapper> mapper_;
+};
+
+class StaticFurPrimitive : public FurPrimitiveBase<StaticBox> {
+  public:
+    StaticFurPrimitive() = default;
+    ~StaticFurPrimitive() override;
+
+    // Keeps the snapshot and the instance's shading objects and computes the box over every
+    // face's hairs.
+    void setup(const StaticTransformedMesh* mesh, RenderShadeable* shadeable,
+               RenderSurfaceProperties* surface, RenderShadeData* shadeData,
+               RenderShadeInstance* shadeInstance);
+
+    int canExpand() const override { return 1; }
+    int getMemoryUsage() const override { return int(sizeof(*this)); }
+    void getBBox(StaticBox& out) const override { out = box_; }
+    int getBBoxFlag() const override { return 1; }
+    void splitBBox(int axis, float position, StaticBox& left, StaticBox& right) const override;
+    int expandChildren(DynamicPrimitiveServer& server, int thread) override;
+    int collapseChildren(DynamicPrimitiveServer& server, int thread) override;
+    void setIntersectionData(const RayRecord& ray, HitRecord& hit, int thread) const override;
+
+    RenderShadeable* getShadeable(const RayRecord&, const HitRecord&, int) const override {
+        return shadeable_;
+    }
+    RenderShadeInstance* getShadeInstance(const RayRecord&, const HitRecord&, int) const override {
+        return shadeInstance_;
+    }
+    RenderShadeData* getShadeData(const RayRecord&, const HitRecord&, int) const override {
+        return shadeData_;
+    }
+    RenderSurfaceProperties* getSurfaceProperties(const RayRecord&, const HitRecord&,
+                                                  int) const override {
+        return surface_;
+    }
+
+    const StaticFurFace* faces() const { return faces_.get(); }
+
+  private:
+    bool prepareFace(int f, StaticFurFace& face, bool useKnownBox);
+    void freeFaces(DynamicPrimitiveServer* server, int thread);
+
+    const StaticTransformedMesh* mesh_ = nullptr;
+    RenderSurfaceProperties* surface_ = nullptr;
+    RenderShadeable* shadeable_ = nullptr;
+    RenderShadeData* shadeData_ = nullptr;
+    RenderShadeInstance* shadeInstance_ = nullptr;
+    StaticBox box_;
+    std::unique_ptr<StaticFurFace[]> faces_;
+    std::vector<StaticBox> faceBoxes_;  // found at set-up; spares the expansion the box pass
+};
+
+// The motion-blurred fur of one interval of the shutter. It is its own shade instance: hits
+// blend the two snapshots of its interval at the ray's time.
+class MovingFurPrimitive : public FurPrimitiveBase<MovingBox>, public ShadeInstance {
+  public:
+    MovingFurPrimitive();
+    ~MovingFurPrimitive() override;
+
+    void setup(LumoRenderInstance* instance, const StaticTransformedMesh* start,
+               const StaticTransformedMesh* end, float intervalStart, float intervalEnd,
+               RenderShadeable* shadeable, RenderSurfaceProperties* surface,
+               const StaticTransformedMesh* firstSample);
+
+    int canExpand() const override { return 1; }
+    int getMemoryUsage() const override { return int(sizeof(*this)); }
+    void getBBox(MovingBox& out) const override { out = box_; }
+    int getBBoxFlag() const override { return 1; }
+    void splitBBox(int split, float position, MovingBox& left, MovingBox& right) const override;
+    int expandChildren(DynamicPrimitiveServer& server, int thread) override;
+    int collapseChildren(DynamicPrimitiveServer& server, int thread) override;
+    void setIntersectionData(const RayRecord& ray, HitRecord& hit, int thread) const override;
+
+    RenderShadeable* getShadeable(const RayRecord&, const HitRecord&, int) const override {
+        return shadeable_;
+    }
+    RenderShadeInstance* getShadeInstance(const RayRecord&, const HitRecord&, int) const override {
+        return const_cast<MovingFurPrimitive*>(this);
+    }
+    RenderShadeData* getShadeData(const RayRecord&, const HitRecord&, int) const override;
+    RenderSurfaceProperties* getSurfaceProperties(const RayRecord&, const HitRecord&,
+                                                  int) const override {
+        return surface_;
+    }
+
+    // The shade-instance facets: points and vectors blended between the interval's snapshots.
+    Point3 getBasePoint(LumoContext& ctx, int space) override;
+    Point3 getSmoothNormal(LumoContext& ctx, int space) override;
+    Point3 getShadingNormal(LumoContext& ctx, int space) override;
+    Point3 getGeomNormal(LumoContext& ctx, int space) override;
+    Point3 getObjectHitPoint(LumoContext& ctx) override;
+    Point3 renderToObjectVector(LumoContext& ctx, const Point3& v) override;
+    Point3 renderToObjectPoint(LumoContext& ctx, const Point3& p) override;
+    Point3 objectToRenderVector(LumoContext& ctx, const Point3& v) override;
+    Point3 objectToRenderPoint(LumoContext& ctx, const Point3& p) override;
+    Point3 getVelocity(LumoContext& ctx) override;
+    DoublePoint3 getHitPoint(LumoContext& ctx) override;
+
+    // The renderer's normal queries of the primitive interface, not the shading facets.
+    using FurPrimitiveBase<MovingBox>::getGeomNormal;
+    using FurPrimitiveBase<MovingBox>::getSmoothNormal;
+
+    float intervalStart() const { return t0_; }
+    float intervalEnd() const { return t1_; }
+    const StaticTransformedMesh* firstSample() const { return first_; }
+    LumoRenderInstance* instance() const { return instance_; }
+    const MovingFurFace* faces() const { return faces_.get(); }
+    // The shade data of this interval's hits (owned).
+    std::unique_ptr<FurShadeData> shadeData;
+
+  private:
+    bool prepareFace(int f, MovingFurFace& face, bool useKnownBox);
+    void freeFaces(DynamicPrimitiveServer* server, int thread);
+    float blend(const LumoContext& ctx) const;
+    Point3 shadingVector(LumoContext& ctx, const Point3& v, int space);
+
+    LumoRenderInstance* instance_ = nullptr;
+    const StaticTransformedMesh* start_ = nullptr;
+    const StaticTransformedMesh* end_ = nullptr;
+    const StaticTransformedMesh* first_ = nullptr;
+    RenderSurfaceProperties* surface_ = nullptr;
+    RenderShadeable* shadeable_ = nullptr;
+    MovingBox box_;
+    std::unique_ptr<MovingFurFace[]> faces_;
+    std::vector<MovingBox> faceBoxes_;
+    float t0_ = 0, t1_ = 1;
+};
+
+}  // namespace LumoUtils
