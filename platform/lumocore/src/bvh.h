@@ -5,6 +5,7 @@
 // nothing.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -39,13 +40,22 @@ struct BoxRay {
     explicit BoxRay(const RayRecord& r);
 };
 
+// The next float up (for finite x), without a library call on the hot path.
+inline float nextUp(float x) {
+    if (!(x < std::numeric_limits<float>::infinity()))
+        return x;
+    if (x == 0.0f)
+        return std::numeric_limits<float>::denorm_min();
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    bits += x > 0.0f ? 1 : std::uint32_t(-1);
+    return std::bit_cast<float>(bits);
+}
+
 // The smallest float not below d, so a bound taken from a double distance never culls a box
 // the double would reach.
 inline float floatAtLeast(double d) {
     float f = float(d);
-    if (double(f) < d)
-        f = std::nextafter(f, std::numeric_limits<float>::infinity());
-    return f;
+    return double(f) < d ? nextUp(f) : f;
 }
 
 class Bvh {
@@ -63,10 +73,20 @@ class Bvh {
         order_.clear();
     }
 
+    const std::vector<Bvh4Node>& nodes() const { return nodes_; }
+
     // Calls leaf(first, count, tmax) for every leaf the ray reaches before tmax, nearer leaves
     // first; the leaf may lower tmax.
     template <class Leaf>
-    void traverse(const BoxRay& r, float& tmax, Leaf&& leaf) const;
+    void traverse(const BoxRay& r, float& tmax, Leaf&& leaf) const {
+        if (!nodes_.empty())
+            traverse(nodes_[0], nodes_.data(), r, tmax, leaf);
+    }
+    // The same over a copy of nodes() kept elsewhere: the root, and the array its and every
+    // other node's child indices refer to.
+    template <class Leaf>
+    static void traverse(const Bvh4Node& root, const Bvh4Node* nodes, const BoxRay& r, float& tmax,
+                         Leaf&& leaf);
 
   private:
     std::vector<Bvh4Node> nodes_;
@@ -115,9 +135,8 @@ inline int hitChildren(const Bvh4Node& n, const BoxRay& r, float tmax, float tne
 }
 
 template <class Leaf>
-void Bvh::traverse(const BoxRay& r, float& tmax, Leaf&& leaf) const {
-    if (nodes_.empty())
-        return;
+void Bvh::traverse(const Bvh4Node& root, const Bvh4Node* nodes, const BoxRay& r, float& tmax,
+                   Leaf&& leaf) {
     struct Entry {
         std::uint32_t child;
         std::uint32_t count;
@@ -126,10 +145,9 @@ void Bvh::traverse(const BoxRay& r, float& tmax, Leaf&& leaf) const {
     // Each level leaves at most three siblings behind.
     Entry stack[3 * kMaxDepth + 4];
     int sp = 0;
-    const Bvh4Node* nodes = nodes_.data();
-    std::uint32_t cur = 0;
+    const Bvh4Node* cur = &root;
     for (;;) {
-        const Bvh4Node& n = nodes[cur];
+        const Bvh4Node& n = *cur;
         float tn[4];
         int mask = hitChildren(n, r, tmax, tn);
         if (mask != 0) {
@@ -143,11 +161,21 @@ void Bvh::traverse(const BoxRay& r, float& tmax, Leaf&& leaf) const {
                     order[j] = order[j - 1];
                 order[j] = k;
             }
-            for (int i = m - 1; i > 0; --i)
-                stack[sp++] = {n.child[order[i]], n.count[order[i]], tn[order[i]]};
+            for (int i = m - 1; i > 0; --i) {
+                const int k = order[i];
+#if defined(__SSE2__)
+                // The siblings are likely next; their loads overlap the nearest child's work.
+                if (n.count[k] == 0) {
+                    const char* p = reinterpret_cast<const char*>(nodes + n.child[k]);
+                    _mm_prefetch(p, _MM_HINT_T0);
+                    _mm_prefetch(p + 64, _MM_HINT_T0);
+                }
+#endif
+                stack[sp++] = {n.child[k], n.count[k], tn[k]};
+            }
             int k = order[0];
             if (n.count[k] == 0) {
-                cur = n.child[k];
+                cur = nodes + n.child[k];
                 continue;
             }
             leaf(n.child[k], n.count[k], tmax);
@@ -159,7 +187,7 @@ void Bvh::traverse(const BoxRay& r, float& tmax, Leaf&& leaf) const {
             if (e.tnear > tmax)
                 continue;
             if (e.count == 0) {
-                cur = e.child;
+                cur = nodes + e.child;
                 break;
             }
             leaf(e.child, e.count, tmax);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "lumocore/core.h"
+#include "test_primitives.h"
 #include "triangle_set.h"
 
 namespace LumoUtils {
@@ -141,6 +142,120 @@ TEST(TriangleBvh, RespectsTheRayIntervalAndSkipId) {
     late.tmin = 3.0;
     ASSERT_TRUE(set.intersect(late));
     EXPECT_FLOAT_EQ(float(late.hitT), 5.0f);
+}
+
+TEST(TriangleBvh, IntervalBoundsKeepTheirDoubleMeaning) {
+    // A triangle at exactly t = 2; the float nearest each bound is 2 itself, so a bound rounded
+    // to float would wrongly cut the hit off.
+    TriangleMesh m;
+    m.vertices = {{-1, -1, 2}, {1, -1, 2}, {0, 1, 2}};
+    m.faces = {{0, 1, 2}};
+    TriangleSet set;
+    set.addMesh(m);
+    set.build(1);
+    RayRecord below = rayTowards({0, 0, 0}, {0, 0, 1});
+    below.tmax = 2.0 + 1e-9;
+    EXPECT_TRUE(set.intersect(below));
+    RayRecord above = rayTowards({0, 0, 0}, {0, 0, 1});
+    above.tmin = 2.0 - 1e-9;
+    EXPECT_TRUE(set.intersect(above));
+    RayRecord past = rayTowards({0, 0, 0}, {0, 0, 1});
+    past.tmin = 2.0 + 1e-9;
+    EXPECT_FALSE(set.intersect(past));
+}
+
+TEST(TriangleBvh, EqualDistancesGoToTheLowestTriangleWhateverTheThreads) {
+    // Every triangle twice, the copies far apart in mesh order: the closest hit is a tie the
+    // tracer must settle the same way however the tree and traversal are arranged.
+    std::mt19937 rng(3);
+    TriangleMesh m = randomSoup(rng, 2000, 1.5f);
+    std::size_t n = m.faces.size();
+    for (std::size_t f = 0; f < n; ++f)
+        m.faces.push_back(m.faces[f]);
+    m.firstId = 0;
+    std::uniform_real_distribution<float> pos(-14, 14);
+    std::vector<RayRecord> rays;
+    for (int i = 0; i < 400; ++i) {
+        const auto& f = m.faces[rng() % n];
+        rays.push_back(rayTowards(Point3(pos(rng), pos(rng), pos(rng)),
+                                  (m.vertices[f[0]] + m.vertices[f[1]] + m.vertices[f[2]]) / 3.0f));
+    }
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        TriangleSet set;
+        set.addMesh(m);
+        set.build(threads);
+        for (const RayRecord& ray : rays) {
+            RayRecord r = ray;
+            ASSERT_TRUE(set.intersect(r));
+            EXPECT_LT(set.record(std::uint32_t(r.hitTriangle)).face, n);
+        }
+    }
+}
+
+TEST(PrimitiveBvh, ExpandsOnlyTheChildrenWhoseOwnBoxTheRayEnters) {
+    // Sixteen groups side by side; a ray down the middle of one enters no other's box.
+    GroupPrimitive top(Point3(0, 0, 0), Point3(16, 1, 1), 16, 1);
+    LumoCore core;  // after the primitive: the core collapses it when it goes
+    top.id = core.newPrimitiveID();
+    core.addDynamicPrimitive(&top, nullptr, top.id);
+    core.compileScene();
+    RayRecord ray;
+    ray.origin[0] = 5.53125, ray.origin[1] = 0.5, ray.origin[2] = -1;
+    ray.dir[0] = 0, ray.dir[1] = 0, ray.dir[2] = 1;
+    ASSERT_TRUE(core.traceRay(ray, 0));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(top.childGroup(i)->isExpanded(), i == 5) << i;
+    EXPECT_EQ(ray.hitId, top.childGroup(5)->firstChildId + 8);
+}
+
+TEST(PrimitiveBvh, NestedClosestHitMatchesBruteForce) {
+    // Groups of groups of spheres; the sphere hit must be the nearest of all spheres.
+    std::vector<std::unique_ptr<GroupPrimitive>> groups;
+    LumoCore core;
+    for (int g = 0; g < 6; ++g) {
+        float y = float(g) * 0.7f, z = float(g % 3) * 0.5f;
+        groups.push_back(
+            std::make_unique<GroupPrimitive>(Point3(-4, y, z), Point3(4, y + 1, z + 1), 5, 2));
+        groups.back()->id = core.newPrimitiveID();
+        core.addDynamicPrimitive(groups.back().get(), nullptr, groups.back()->id);
+    }
+    core.compileScene();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> pos(-6, 6), unit(0, 1);
+    int hits = 0;
+    for (int i = 0; i < 300; ++i) {
+        Point3 from(pos(rng), pos(rng), pos(rng)),
+            to(pos(rng) * 0.6f, unit(rng) * 4, unit(rng) * 2);
+        RayRecord ray = rayTowards(from, to);
+        bool hit = core.traceRay(ray, 0);
+        // Now every sphere the ray's path reaches is expanded: test them all by hand.
+        double best = std::numeric_limits<double>::infinity();
+        std::vector<GroupPrimitive*> todo;
+        for (auto& g : groups)
+            todo.push_back(g.get());
+        while (!todo.empty()) {
+            GroupPrimitive* g = todo.back();
+            todo.pop_back();
+            if (!g->isExpanded())
+                continue;
+            for (int c = 0; c < 5; ++c) {
+                if (GroupPrimitive* child = g->childGroup(c)) {
+                    todo.push_back(child);
+                    continue;
+                }
+                RayRecord probe = rayTowards(from, to);
+                if (g->childLeaf(c)->intersectRay(probe))
+                    best = std::min(best, probe.hitT);
+            }
+        }
+        ASSERT_EQ(hit, best < std::numeric_limits<double>::infinity());
+        if (hit) {
+            ++hits;
+            EXPECT_EQ(ray.hitT, best);
+        }
+    }
+    EXPECT_GT(hits, 0);
 }
 
 TEST(TriangleBvh, FacesWithVerticesOutOfRangeAreDropped) {

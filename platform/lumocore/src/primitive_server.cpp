@@ -154,11 +154,18 @@ void DynamicPrimitiveServer::expandNode(DynNode& node, int thread) {
         s->expanding = outerNode;
         s->pending = outerPending;
     }
+    // Expandable children side by side, so rays passing from one to the next stay on few pages.
+    std::size_t expandable = 0;
+    for (const Pending& p : pending)
+        expandable += p.child->canExpand() ? 1 : 0;
+    if (expandable > 0)
+        node.childStore = std::make_unique<DynNode[]>(expandable);
+    node.childNodes.reserve(expandable);
     for (const Pending& p : pending) {
         PrimItem item{p.child, nullptr, p.owner, p.id};
-        if (p.child->canExpand()) {
-            node.childNodes.push_back(std::make_unique<DynNode>());
-            item.node = node.childNodes.back().get();
+        if (p.child->canExpand() && node.childNodes.size() < expandable) {
+            node.childNodes.push_back(&node.childStore[node.childNodes.size()]);
+            item.node = node.childNodes.back();
             item.node->primitive = p.child;
             item.node->moving = p.moving;
         }
@@ -205,6 +212,7 @@ std::int64_t DynamicPrimitiveServer::collapseNode(DynNode& node, int thread) {
     collapses_.fetch_add(1, std::memory_order_relaxed);
     node.children.clear();
     node.childNodes.clear();
+    node.childStore.reset();
     node.bytes = 0;
     node.state.store(kCollapsed, std::memory_order_release);
     return total + freed;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "bvh.h"
@@ -27,8 +28,8 @@ class PrimitiveSet {
     // Items are reordered into leaf order; items with empty bounds are dropped.
     void build(int threads);
     void clear();
-    bool empty() const { return items_.empty(); }
-    const std::vector<PrimItem>& items() const { return items_; }
+    bool empty() const { return itemCount_ == 0; }
+    std::span<const PrimItem> items() const { return {itemData(), itemCount_}; }
 
     // Lowers ray.tmax to every hit found; expands dynamic primitives the ray reaches.
     void intersect(RayRecord& ray, int thread, DynamicPrimitiveServer& server) const;
@@ -36,10 +37,23 @@ class PrimitiveSet {
   private:
     // The nested sets of expanded children share the ray's box-test form.
     void trace(RayRecord& ray, const BoxRay& br, int thread, DynamicPrimitiveServer& server) const;
+    const PrimItem* itemData() const {
+        return reinterpret_cast<const PrimItem*>(block_.data() + nodeCount_);
+    }
 
-    std::vector<PrimItem> items_;
-    std::vector<StaticBox> boxes_;
-    Bvh bvh_;
+    // After build, the root here, and the other BVH nodes followed by the items in leaf order
+    // in one allocation: a ray entering an expanded primitive loads the root together with the
+    // line that says the primitive is expanded, and finds the rest without chasing pointers.
+    Bvh4Node root_;
+    std::vector<Bvh4Node> block_;
+    std::uint32_t nodeCount_ = 0;
+    std::uint32_t itemCount_ = 0;
+    // Only while items are added, and kept out of line: every expanded primitive has a set.
+    struct Additions {
+        std::vector<PrimItem> items;
+        std::vector<StaticBox> boxes;
+    };
+    std::unique_ptr<Additions> added_;
 };
 
 // Tests one leaf primitive; true on a hit, which is then the ray's closest so far.
@@ -50,14 +64,18 @@ StaticBox primitiveBounds(GeometryGenerator* primitive, bool moving);
 
 enum DynState : std::uint32_t { kCollapsed = 0, kExpanding = 1, kExpanded = 2 };
 
-struct DynNode {
+// Four cache lines, all of which a ray reads at once: the state, then the children's root
+// and the block with the rest of them.
+struct alignas(64) DynNode {
     std::atomic<std::uint32_t> state{kCollapsed};
-    GeometryGenerator* primitive = nullptr;
     bool moving = false;
-    PrimitiveSet children;
-    std::vector<std::unique_ptr<DynNode>> childNodes;
+    GeometryGenerator* primitive = nullptr;
+    std::unique_ptr<DynNode[]> childStore;  // the expandable children, side by side
+    std::vector<DynNode*> childNodes;
     std::int64_t bytes = 0;   // what its expansion answered
     std::uint64_t stamp = 0;  // expansion order, for collapsing the oldest first
+    PrimitiveSet children;
 };
+static_assert(sizeof(DynNode) == 256);
 
 }  // namespace LumoUtils

@@ -113,6 +113,7 @@ class GroupPrimitive : public DynamicPrimitive<StaticBox> {
             ids.push_back(static_cast<const GenericPrimitive*>(c.get())->id);
         return ids;
     }
+    const GeometryGenerator* childLeaf(int i) const { return children_[i].get(); }
     GroupPrimitive* childGroup(int i) const {
         return dynamic_cast<GroupPrimitive*>(children_[i].get());
     }

@@ -68,8 +68,7 @@ bool TriangleSet::intersect(RayRecord& ray) const {
     bvh_.traverse(br, tmax, [&](std::uint32_t first, std::uint32_t count, float& tm) {
         // Once there is a hit, one at the same distance may still win on a lower triangle
         // index, so the answer does not depend on the order leaves are reached in.
-        float limit =
-            bestGlobal == kNone ? tm : std::nextafter(tm, std::numeric_limits<float>::infinity());
+        float limit = bestGlobal == kNone ? tm : nextUp(tm);
         for (std::uint32_t i = first; i < first + count; ++i) {
             float t, u, v;
             if (!intersectTriangle(tris[i], br.org, ray.dir, br.tmin, limit, t, u, v))
@@ -80,7 +79,7 @@ bool TriangleSet::intersect(RayRecord& ray) const {
             if (checkSkip && renderId(g) == ray.skipId)
                 continue;
             tm = t;
-            limit = std::nextafter(tm, std::numeric_limits<float>::infinity());
+            limit = nextUp(tm);
             bestGlobal = g;
             bu = u;
             bv = v;
