@@ -32,7 +32,9 @@ void BM_ShadingLoop(benchmark::State& state) {
     core.beginFrame();
     ChannelWriter& writer = core.channelWriter(0);
     LumoContext& ctx = core.rootContext(0);
-    RenderNodeInfo info{3, 1};
+    RenderNodeInfo info;
+    info.renderID = 3;
+    info.gbufferID = 1;
     HitRecord hit;
     hit.nodeInfo = &info;
     ctx.takeHit(1, hit);
@@ -63,7 +65,9 @@ void BM_MatteSample(benchmark::State& state) {
         e->sel[i % 3].list.Append(n);
     }
     e->renderBegin();
-    RenderNodeInfo info{0, 0};
+    RenderNodeInfo info;
+    info.renderID = 0;
+    info.gbufferID = 0;
     HitRecord hit;
     hit.nodeInfo = &info;
     LumoContext ctx;

@@ -5,8 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "fur_params.h"
-#include "hair_generator.h"
+#include "fur_params_generator.h"
 
 namespace {
 
@@ -40,28 +39,15 @@ class PlainMapper : public HairMapper {
     }
 };
 
-class BenchGenerator : public LumoUtils::HairGenerator {
+// Parameter defaults: 8 knots, all variations on.
+class BenchGenerator : public LumoUtils::FurParamsGenerator<LumoUtils::HairGenerator> {
   public:
-    FurParams params;  // defaults: 8 knots, all variations on
     PlainMapper mapper;
 
-    int getNumSides() const override { return 4; }
     int getNumKnots() const override { return params.knots; }
     void getSideTables(const float** first, const float** second) const override {
         *first = *second = nullptr;
     }
-    int getFlatNormals(const Point3*, const Point3*, const Point3*) const override {
-        return params.flatNormals;
-    }
-    float getThickness() const override { return params.thickness; }
-    Point3 getGravity() const override { return params.gravity; }
-    float getLength() const override { return params.length; }
-    float getBend() const override { return params.bend; }
-    float getTaper() const override { return params.taper; }
-    float getLengthVar() const override { return params.lengthVar; }
-    float getDirectionVar() const override { return params.directionVar; }
-    float getThicknessVar() const override { return params.thicknessVar; }
-    float getGravityVar() const override { return params.gravityVar; }
     int generateStrand(int face, int hair, const Point3* corners, const Point3* normals,
                        Point3* knots, Point3* sideA, Point3* sideB) const override {
         return LumoUtils::generateHairStrand(*this, mapper, face, hair, corners, normals, knots,

@@ -14,6 +14,15 @@ void formatText(ErrorRecord& r, const char* format, va_list args) {
     r.text[ErrorRecord::kTextSize - 1] = '\0';
 }
 
+// A new record of one reference with this code and text.
+ErrorRecord* newRecord(int code, const char* format, va_list args) {
+    auto* r = new ErrorRecord;
+    r->init();
+    formatText(*r, format, args);
+    r->code = code;
+    return r;
+}
+
 }  // namespace
 
 void ErrorRecord::init() {
@@ -37,27 +46,21 @@ void ErrorRecord::release() {
 }
 
 ErrorHandle& makeErrorRecord(ErrorHandle& out, void* userData, int code, const char* format, ...) {
-    auto* r = new ErrorRecord;
-    r->init();
     va_list args;
     va_start(args, format);
-    formatText(*r, format, args);
+    ErrorRecord* r = newRecord(code, format, args);
     va_end(args);
     r->userData = userData;
-    r->code = code;
     out = r;
     return out;
 }
 
 ErrorHandle& makeErrorRecordWithCause(ErrorHandle& out, const ErrorHandle& cause, int code,
                                       const char* format, ...) {
-    auto* r = new ErrorRecord;
-    r->init();
     va_list args;
     va_start(args, format);
-    formatText(*r, format, args);
+    ErrorRecord* r = newRecord(code, format, args);
     va_end(args);
-    r->code = code;
     copyErrorHandle(r->cause, cause);
     out = r;
     return out;

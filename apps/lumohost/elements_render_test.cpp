@@ -7,30 +7,21 @@
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfInputFile.h>
-#include <png.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <host.h>
 
+#include "lumohost_test_support.h"
 #include "scene_json.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using namespace lumohost_test;
 
 // The float channels of an EXR file by full name ("matte.R").
 struct Exr {
@@ -59,47 +50,16 @@ Exr readExr(const fs::path& path) {
     return exr;
 }
 
-// The beauty's 8-bit RGBA pixels.
-std::vector<unsigned char> readPng(const fs::path& path, int& width) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    std::vector<unsigned char> rgba;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return rgba;
-    png.format = PNG_FORMAT_RGBA;
-    width = int(png.width);
-    rgba.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr))
-        rgba.clear();
-    return rgba;
-}
-
-class ElementsRender : public ::testing::Test {
+class ElementsRender : public LumohostTest {
   protected:
+    ElementsRender() : LumohostTest("lumohost_elements_") {}
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumohost_elements_" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        LumohostTest::SetUp();
         fs::create_directories(dir_ / "plugins");
         for (const char* lib : {"lumotrimask.dlv", "lumosamplerinfo.dlt"})
             fs::create_symlink(fs::path(LUMO_PLUGIN_DIR) / lib, dir_ / "plugins" / lib);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    int run(const std::string& args) {
-        std::string cmd = std::string("\"") + LUMOHOST_EXE + "\" " + args + " > \"" +
-                          (dir_ / "stdout.txt").string() + "\" 2> \"" +
-                          (dir_ / "stderr.txt").string() + "\"";
-        int rc = std::system(cmd.c_str());
-        output = slurp(dir_ / "stdout.txt");
-        errors = slurp(dir_ / "stderr.txt");
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
     std::string plugins() const { return "--plugins \"" + (dir_ / "plugins").string() + "\""; }
-
-    fs::path dir_;
-    std::string output, errors;
 };
 
 TEST_F(ElementsRender, ListShowsTheElementDeliverables) {
@@ -120,10 +80,10 @@ TEST_F(ElementsRender, ElementsSceneWritesEveryChannelAsALayer) {
         << errors;
     // The box's material takes its colour from the sampler-info texture: the front face's
     // normal (0, -1, 0) as a colour is (0.5, 0, 0.5).
-    int width = 0;
-    std::vector<unsigned char> beauty = readPng(dir_ / "beauty.png", width);
-    ASSERT_EQ(width, 320);
-    const unsigned char* box = &beauty[(std::size_t(120) * 320 + 222) * 4];
+    Image beauty;
+    readPng(dir_ / "beauty.png", beauty);
+    ASSERT_EQ(beauty.width, 320);
+    const unsigned char* box = beauty.at(222, 120);
     EXPECT_GT(box[0], 2 * box[1] + 20);
     EXPECT_GT(box[2], 2 * box[1] + 20);
     Exr e = readExr(exr);

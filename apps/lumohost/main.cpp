@@ -15,7 +15,7 @@ int usage() {
     std::cerr << "usage: lumohost list [PLUGIN_DIR]\n"
                  "       lumohost params CLASS [--plugins DIR]\n"
                  "       lumohost render [SCENE] [-o OUT.png] [--threads N] [--size WxH] [--spp N]\n"
-                 "                       [--elements OUT.exr] [--plugins DIR]\n";
+                 "                       [--elements OUT.exr] [--memory MB] [--plugins DIR]\n";
     return 2;
 }
 

@@ -4,70 +4,28 @@
 // lines.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
+#include <utility>
+
+#include "lumohost_test_support.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace lumohost_test;
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* at(int x, int y) const { return &rgba[(std::size_t(y) * width + x) * 4]; }
-    // The pixel's colour undone from the sRGB curve the beauty is written with.
-    float linear(int x, int y, int c) const {
-        float v = at(x, y)[c] / 255.0f;
-        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-    }
-};
-
-bool readPng(const fs::path& path, Image& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return false;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class LumohostBake : public ::testing::Test {
+class LumohostBake : public LumohostTest {
   protected:
-    void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("lumohost_bake_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    LumohostBake() : LumohostTest("lumohost_bake_") {}
 
     // Renders the scene at 32x32 into `image`; stderr is kept in errors.
     void render(const fs::path& scene, Image& image) {
-        fs::path out = dir_ / "bake.png", err = dir_ / "stderr.txt";
-        std::string cmd = std::string("\"") + LUMOHOST_EXE + "\" render \"" + scene.string() +
-                          "\" --size 32x32 -o \"" + out.string() + "\" > \"" +
-                          (dir_ / "stdout.txt").string() + "\" 2> \"" + err.string() + "\"";
-        int rc = std::system(cmd.c_str());
-        errors = slurp(err);
-        ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << errors;
+        fs::path out = dir_ / "bake.png";
+        const int rc =
+            run("render \"" + scene.string() + "\" --size 32x32 -o \"" + out.string() + "\"");
+        ASSERT_TRUE(rc == 0) << errors;
         ASSERT_TRUE(readPng(out, image));
         ASSERT_EQ(image.width, 32);
     }
@@ -77,9 +35,6 @@ class LumohostBake : public ::testing::Test {
             EXPECT_NEAR(img.linear(x, y, c), expected[c], 0.02f)
                 << "pixel " << x << "," << y << " channel " << c;
     }
-
-    fs::path dir_;
-    std::string errors;
 };
 
 // The target lies 0.3 outside the baked sphere along its normal: D = (0, 0, 0.3) in the

@@ -47,7 +47,7 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std:
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
         if (a == "-o" || a == "--elements" || a == "--threads" || a == "--size" || a == "--spp" ||
-            a == "--plugins") {
+            a == "--memory" || a == "--plugins") {
             if (!hasValue) {
                 error = a + " needs a value";
                 return false;
@@ -64,6 +64,8 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std:
                 ok = parseInt(v, 1, 1024, out.threads);
             else if (a == "--spp")
                 ok = parseInt(v, 1, 65536, out.spp);
+            else if (a == "--memory")
+                ok = parseInt(v, 0, 1 << 20, out.memoryMB);
             else
                 ok = parseSize(v, out.width, out.height);
             if (!ok) {
@@ -117,6 +119,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.width = ra.width > 0 ? ra.width : settings.width;
     job.height = ra.height > 0 ? ra.height : settings.height;
     job.samplesPerPixel = ra.spp > 0 ? ra.spp : settings.spp;
+    if (ra.memoryMB >= 0)
+        job.geometryMemoryBytes = std::int64_t(ra.memoryMB) << 20;
     job.threads = ra.threads;
     job.frame = settings.frame;
     job.motionBlur = settings.motionBlur;

@@ -16,10 +16,11 @@ struct RenderArgs {
     int width = 0, height = 0, spp = 0;  // 0: the scene's
     std::string pluginFolder;            // empty: the default folder
     std::string elementsOutput;          // empty: no render channels written
+    int memoryMB = -1;                   // budget of lazily built geometry; -1: the default
 };
 
 // Reads [SCENE] [-o OUT.png] [--elements OUT.exr] [--threads N] [--size WxH] [--spp N]
-// [--plugins DIR]; false with
+// [--memory MB] [--plugins DIR]; false with
 // a message for anything else or an out-of-range number.
 bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std::string& error);
 

@@ -2,76 +2,20 @@
 // pixels, the same bytes on one thread and on eight, and a bad scene refused.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "lumohost_test_support.h"
 #include "render_command.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace lumohost_test;
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char* at(int x, int y) const { return &rgba[(std::size_t(y) * width + x) * 4]; }
-    int luma(int x, int y) const { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2]; }
-};
-
-bool readPng(const fs::path& path, Image& image) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
-        return false;
-    png.format = PNG_FORMAT_RGBA;
-    image.width = int(png.width);
-    image.height = int(png.height);
-    image.rgba.resize(PNG_IMAGE_SIZE(png));
-    return png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr) != 0;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class LumohostRender : public ::testing::Test {
+class LumohostRender : public LumohostTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lumohost_render_" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path write(const std::string& name, const std::string& text) {
-        fs::path p = dir_ / name;
-        std::ofstream(p) << text;
-        return p;
-    }
-    // Exit status of lumohost with these arguments; stderr is kept in errors.
-    int run(const std::string& args) {
-        fs::path err = dir_ / "stderr.txt";
-        std::string cmd = std::string("\"") + LUMOHOST_EXE + "\" " + args + " > \"" +
-                          (dir_ / "stdout.txt").string() + "\" 2> \"" + err.string() + "\"";
-        int rc = std::system(cmd.c_str());
-        errors = slurp(err);
-        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    }
-
-    fs::path dir_;
-    std::string errors;
+    LumohostRender() : LumohostTest("lumohost_render_") {}
 };
 
 // A sphere seen from the front and lit from the camera's side, on a blue-grey background.
@@ -133,6 +77,28 @@ TEST_F(LumohostRender, RendersTheDemoWithoutAScene) {
     ASSERT_TRUE(readPng(out, img));
     EXPECT_EQ(img.width, 40);
     EXPECT_EQ(img.height, 30);
+}
+
+// The demo's fur expands as rays reach it; under a 1 MB budget it is collapsed between tiles
+// and grown again from (face, hair), which must give the very same strands.
+TEST_F(LumohostRender, FurCollapsedUnderATinyBudgetRegrowsTheSameImage) {
+    fs::path unlimited = dir_ / "unlimited.png", tight = dir_ / "tight.png",
+             tightEight = dir_ / "tight8.png";
+    const std::string common = "render --size 96x72 --spp 1 ";
+    ASSERT_EQ(run(common + "--threads 4 --memory 0 -o \"" + unlimited.string() + "\""), 0)
+        << errors;
+    ASSERT_EQ(run(common + "--threads 4 --memory 1 -o \"" + tight.string() + "\""), 0) << errors;
+    ASSERT_EQ(run(common + "--threads 8 --memory 1 -o \"" + tightEight.string() + "\""), 0)
+        << errors;
+    std::string a = slurp(unlimited);
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == slurp(tight));
+    EXPECT_TRUE(a == slurp(tightEight));
+    // The fur is there: the middle of the image is the hair's warm colour.
+    Image img;
+    ASSERT_TRUE(readPng(unlimited, img));
+    const unsigned char* centre = img.at(48, 36);
+    EXPECT_GT(int(centre[0]), int(centre[2]) + 20);
 }
 
 TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {

@@ -22,24 +22,7 @@ constexpr double kMaxFrame = 1e6;
 
 // Holds every map, material and object the file made until the scene takes them, so a
 // refused file can let go of all of them at once.
-class Keeper : public ReferenceMaker {
-  public:
-    ~Keeper() override { DeleteAllRefsFromMe(); }
-    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
-    void keep(ReferenceTarget* t) {
-        refs_.push_back(nullptr);
-        ReplaceReference(NumRefs() - 1, t);
-    }
-    int NumRefs() override { return static_cast<int>(refs_.size()); }
-    ReferenceTarget* GetReference(int i) override { return refs_[i]; }
-    void SetReference(int i, ReferenceTarget* t) override { refs_[i] = t; }
-    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
-        return REF_SUCCEED;
-    }
-
-  private:
-    std::vector<ReferenceTarget*> refs_;
-};
+using Keeper = SceneElements;
 
 // Refusal of a file: carries the message out of the builder.
 struct Refused {
@@ -78,6 +61,11 @@ class SceneBuilder {
         throw Refused{what + ": " + why};
     }
     void checkFields(const std::string& label, const json& spec, std::set<std::string> allowed);
+    // An instance of the class the spec's "class" field names; the name goes to className.
+    Animatable* createOfClass(const std::string& label, const json& spec, std::string& className);
+    // Lets go of an instance of the wrong kind, then refuses the file.
+    [[noreturn]] void refuseInstance(const std::string& label, Animatable* a,
+                                     const std::string& why);
     std::vector<Entry> createAll(const json& doc, const char* section, const char* kind,
                                  bool (*fits)(Animatable*));
     void setParams(const Entry& e);
@@ -125,28 +113,39 @@ std::shared_ptr<SceneElements> SceneBuilder::createElements(const json& doc) {
                 refuse(label, "\"name\" expects a non-empty string");
             label = "element " + inQuotes(spec["name"].get<std::string>());
         }
-        if (!spec.contains("class") || !spec["class"].is_string())
-            refuse(label, "missing field \"class\" (a class name)");
-        std::string className = spec["class"].get<std::string>();
-        ClassDesc* cd = host::ClassDirectory::instance().find(className.c_str());
-        if (!cd)
-            refuse(label, "unknown class " + inQuotes(className));
-        Animatable* a = cd->Create(FALSE);
+        std::string className;
+        Animatable* a = createOfClass(label, spec, className);
         auto* made = dynamic_cast<IRenderElement*>(a);
         if (!made || a->SuperClassID() != RENDER_ELEMENT_CLASS_ID) {
-            if (auto* r = dynamic_cast<ReferenceTarget*>(a))
-                r->DeleteMe();
-            else if (a)
-                a->DeleteThis();
-            refuse(label, "class " + inQuotes(className) + " is not a render element class");
+            refuseInstance(label, a,
+                           "class " + inQuotes(className) + " is not a render element class");
         }
-        keeper_.keep(made);
+        keeper_.add(made);
         elements->add(made);
         if (spec.contains("name"))
             made->SetElementName(spec["name"].get<std::string>().c_str());
         setParams({label, &spec, made});
     }
     return elements;
+}
+
+Animatable* SceneBuilder::createOfClass(const std::string& label, const json& spec,
+                                        std::string& className) {
+    if (!spec.contains("class") || !spec["class"].is_string())
+        refuse(label, "missing field \"class\" (a class name)");
+    className = spec["class"].get<std::string>();
+    ClassDesc* cd = host::ClassDirectory::instance().find(className.c_str());
+    if (!cd)
+        refuse(label, "unknown class " + inQuotes(className));
+    return cd->Create(FALSE);
+}
+
+void SceneBuilder::refuseInstance(const std::string& label, Animatable* a, const std::string& why) {
+    if (auto* r = dynamic_cast<ReferenceTarget*>(a))
+        r->DeleteMe();
+    else if (a)
+        a->DeleteThis();
+    refuse(label, why);
 }
 
 void SceneBuilder::checkFields(const std::string& label, const json& spec,
@@ -177,22 +176,14 @@ std::vector<Entry> SceneBuilder::createAll(const json& doc, const char* section,
         label = std::string(kind) + " " + inQuotes(name);
         if (!seen.insert(name).second)
             refuse(label, "the name is used twice");
-        if (!spec.contains("class") || !spec["class"].is_string())
-            refuse(label, "missing field \"class\" (a class name)");
-        std::string className = spec["class"].get<std::string>();
-        ClassDesc* cd = host::ClassDirectory::instance().find(className.c_str());
-        if (!cd)
-            refuse(label, "unknown class " + inQuotes(className));
-        Animatable* a = cd->Create(FALSE);
+        std::string className;
+        Animatable* a = createOfClass(label, spec, className);
         auto* made = dynamic_cast<ReferenceTarget*>(a);
         if (!made || !fits(a)) {
-            if (made)
-                made->DeleteMe();
-            else if (a)
-                a->DeleteThis();
-            refuse(label, "class " + inQuotes(className) + " is not a " + kind + " class");
+            refuseInstance(label, a,
+                           "class " + inQuotes(className) + " is not a " + kind + " class");
         }
-        keeper_.keep(made);
+        keeper_.add(made);
         entries.push_back({label, &spec, made});
     }
     return entries;

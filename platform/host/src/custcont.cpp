@@ -41,21 +41,16 @@ int ISpinnerControl::GetIVal() const {
 }
 
 void ISpinnerControl::SetValue(float v, BOOL notify) {
-    double lo, hi, value = v;
-    if (!std::isfinite(value))
-        return;
-    if (hasLimits(hwnd_, lo, hi))
-        value = value < lo ? lo : (value > hi ? hi : value);
-    win::setControlValue(hwnd_, value);
-    showInEdit();
-    if (notify)
-        SendMessageA(GetParent(hwnd_), CC_SPINNER_CHANGE,
-                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd_)), 0),
-                     reinterpret_cast<LPARAM>(hwnd_));
+    if (std::isfinite(v))
+        setClamped(v, notify);
 }
 
 void ISpinnerControl::SetValue(int v, BOOL notify) {
-    double lo, hi, value = v;
+    setClamped(v, notify);
+}
+
+void ISpinnerControl::setClamped(double value, BOOL notify) {
+    double lo, hi;
     if (hasLimits(hwnd_, lo, hi))
         value = value < lo ? lo : (value > hi ? hi : value);
     win::setControlValue(hwnd_, value);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "rollup_pages.h"
+
 Interface::Interface() : root_(new INode) {
     root_->isRoot_ = true;
     root_->SetName("Scene Root");
@@ -140,21 +142,11 @@ HWND Interface::AddRollupPage(HINSTANCE module, int dialogId, DLGPROC proc, cons
 
 HWND Interface::AddRollupPage(HINSTANCE module, const win::DialogTemplate* dialog, DLGPROC proc,
                               const char* title, LPARAM param, DWORD, int category) {
-    if (!dialog)
-        return nullptr;
-    HWND page = CreateDialogIndirectParamA(module, dialog, nullptr, proc, param);
-    if (page)
-        rollups_.push_back({page, title ? title : "", category});
-    return page;
+    return host::addRollupPage(rollups_, module, dialog, proc, title, param, category);
 }
 
 void Interface::DeleteRollupPage(HWND page) {
-    auto it = std::find_if(rollups_.begin(), rollups_.end(),
-                           [&](const RollupPage& r) { return r.window == page; });
-    if (it == rollups_.end())
-        return;
-    rollups_.erase(it);
-    DestroyWindow(page);
+    host::deleteRollupPage(rollups_, page);
 }
 
 Interface* GetCOREInterface() {

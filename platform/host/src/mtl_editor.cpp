@@ -6,6 +6,7 @@
 #include "host/imtl_params.h"
 #include "host/imtlrender_compat.h"
 #include "host/mparammap2.h"
+#include "rollup_pages.h"
 
 IMtlParams::~IMtlParams() {
     for (const RollupPage& r : rollups_)
@@ -14,21 +15,11 @@ IMtlParams::~IMtlParams() {
 
 HWND IMtlParams::AddRollupPage(HINSTANCE module, const win::DialogTemplate* dialog, DLGPROC proc,
                                const char* title, LPARAM param, DWORD, int category) {
-    if (!dialog)
-        return nullptr;
-    HWND page = CreateDialogIndirectParamA(module, dialog, nullptr, proc, param);
-    if (page)
-        rollups_.push_back({page, title ? title : "", category});
-    return page;
+    return host::addRollupPage(rollups_, module, dialog, proc, title, param, category);
 }
 
 void IMtlParams::DeleteRollupPage(HWND page) {
-    auto it = std::find_if(rollups_.begin(), rollups_.end(),
-                           [&](const RollupPage& r) { return r.window == page; });
-    if (it == rollups_.end())
-        return;
-    rollups_.erase(it);
-    DestroyWindow(page);
+    host::deleteRollupPage(rollups_, page);
 }
 
 namespace {

@@ -97,6 +97,7 @@ bool RenderSession::setUpCore(std::string& error) {
     cam.shutterOpen = t_ + double(job_.shutterOpen) * GetTicksPerFrame();
     cam.shutterClose = t_ + double(job_.shutterClose) * GetTicksPerFrame();
     core_.settings().background = job_.background;
+    core_.primitiveServer().setMemoryBudget(job_.geometryMemoryBytes);
     core_.setSurfaceShader(&shader_);
     shader_.setAmbient(job_.background);
     return true;

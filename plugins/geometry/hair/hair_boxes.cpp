@@ -30,6 +30,25 @@ void clipBox(MovingBox& box, const MovingBox& by) {
     clipBox(box.velocity, by.velocity);
 }
 
+void splitContainerBox(const StaticBox& box, int axis, float position, StaticBox& left,
+                       StaticBox& right) {
+    left = right = box;
+    if (axis < 0 || axis > 2)
+        return;
+    left.max[axis] = position;
+    right.min[axis] = position;
+}
+
+void splitContainerBox(const MovingBox& box, int split, float position, MovingBox& left,
+                       MovingBox& right) {
+    left = right = box;
+    const int k = split / 4, c = split % 4;
+    if (split < 0 || k > 1 || c > 2)
+        return;
+    (k == 0 ? left.position : left.velocity).max[c] = position;
+    (k == 0 ? right.position : right.velocity).min[c] = position;
+}
+
 StaticBox strandBox(const Point3* knots, const Point3* sideA, const Point3* sideB, int count,
                     const StaticBox& ownerBox) {
     StaticBox box;

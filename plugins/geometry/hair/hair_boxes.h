@@ -22,6 +22,14 @@ MovingBox strandBox(float t0, float t1, const Point3* knots0, const Point3* side
                     const Point3* sideB0, const Point3* knotVel, const Point3* sideAVel,
                     const Point3* sideBVel, int count, const MovingBox& ownerBox);
 
+// How a container (strand, fur face, fur primitive) splits its own box: both sides get the
+// box, clamped at position on the split axis. Moving boxes take split values 0 to 2 for the
+// position box and 4 to 6 for the velocity box. Other split values leave both sides whole.
+void splitContainerBox(const StaticBox& box, int axis, float position, StaticBox& left,
+                       StaticBox& right);
+void splitContainerBox(const MovingBox& box, int split, float position, MovingBox& left,
+                       MovingBox& right);
+
 // The boxes of the parts of the convex hull of `count` corners that lie at or below (left)
 // and at or above (right) position on the axis; then left.max and right.min on the axis are
 // set to position. A part that no corner reaches stays empty except for that coordinate.

@@ -28,16 +28,7 @@ struct OneSegment {
         delete segment;
         delete strand;
     }
-    static RayRecord ray(double x, double z) {
-        RayRecord r;
-        r.origin[0] = x;
-        r.origin[1] = -5;
-        r.origin[2] = z;
-        r.dir[0] = 0;
-        r.dir[1] = 1;
-        r.dir[2] = 0;
-        return r;
-    }
+    static RayRecord ray(double x, double z) { return rayAlongY(x, z); }
 
     TestGenerator gen;
     StraightHair hair;

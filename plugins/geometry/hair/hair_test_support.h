@@ -6,6 +6,7 @@
 
 #include "hair_boxes.h"
 #include "hair_generator_base.h"
+#include "hair_test_rays.h"
 #include "moving_hair_strand.h"
 #include "static_hair_strand.h"
 

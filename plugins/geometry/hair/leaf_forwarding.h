@@ -7,6 +7,12 @@
 
 namespace LumoUtils {
 
+// The primitive a ray hit as a leaf of type Leaf, or null when it hit something else.
+template <class Leaf>
+const Leaf* hitLeaf(const GeometryGenerator* hit) {
+    return hit && hit->getType() == Leaf::kType ? static_cast<const Leaf*>(hit) : nullptr;
+}
+
 template <class Base>
 class ForwardsNormalsToLeaf : public Base {
   public:

@@ -1,7 +1,7 @@
 #include "moving_hair_strand.h"
 
 #include "hair_boxes.h"
-#include "lumocore/primitive_server.h"
+#include "strand_segments.h"
 
 namespace LumoUtils {
 
@@ -9,10 +9,6 @@ namespace {
 
 bool validSplit(int split) {
     return (split >= 0 && split < 3) || (split >= 4 && split < 7);
-}
-
-Point3 bunchDir(const RayBunch& b, int slot) {
-    return {b.dir[0][slot], b.dir[1][slot], b.dir[2][slot]};
 }
 
 }  // namespace
@@ -39,56 +35,18 @@ void MovingHairStrand::init(const HairGeneratorBase* generator_, float t0_, cons
 
 void MovingHairStrand::splitBBox(int split, float position, MovingBox& left,
                                  MovingBox& right) const {
-    left = right = box;
-    if (!validSplit(split))
-        return;
-    int c = split % 4;
-    StaticBox& l = split < 4 ? left.position : left.velocity;
-    StaticBox& r = split < 4 ? right.position : right.velocity;
-    l.max[c] = position;
-    r.min[c] = position;
+    splitContainerBox(box, split, position, left, right);
 }
 
 int MovingHairStrand::expandChildren(DynamicPrimitiveServer& server, int thread) {
     int n = numKnots();
     if (n < 2 || !knots0 || !knotVel)
         return 0;
-    if (firstSegmentId < 0) {
-        int first = server.reserveIds(n - 1);
-        if (first < 0)
-            return 0;
-        firstSegmentId = first;
-    }
-    for (int i = 0; i < n - 1; ++i) {
-        auto* segment = new MovingHairSegmentLine;
-        segment->owner = this;
-        segment->id = firstSegmentId + i;
-        segment->next = segmentHead;
-        segmentHead = segment;
-        if (!segmentTail)
-            segmentTail = segment;
-    }
-    int added = 0;
-    for (MovingHairSegmentLine* s = segmentHead; s; s = s->next) {
-        server.addPrimitive(thread, s, this, s->id);
-        ++added;
-    }
-    return kHairSegmentBytes * added;
+    return expandSegments<MovingHairSegmentLine>(*this, server, thread, n);
 }
 
 int MovingHairStrand::collapseChildren(DynamicPrimitiveServer& server, int thread) {
-    int removed = 0;
-    for (MovingHairSegmentLine* s = segmentHead; s; s = s->next) {
-        server.removePrimitive(thread, s);
-        ++removed;
-    }
-    while (segmentHead) {
-        MovingHairSegmentLine* next = segmentHead->next;
-        delete segmentHead;
-        segmentHead = next;
-    }
-    segmentTail = nullptr;
-    return kHairSegmentBytes * removed;
+    return collapseSegments(*this, server, thread);
 }
 
 // ---- segment line ----
@@ -149,16 +107,7 @@ int MovingHairSegmentLine::intersectRay(RayRecord& ray) const {
     Point3 d(ray.dir[0], ray.dir[1], ray.dir[2]);
     if (!test(ray.origin, d, ray.time, ray.skipId, ray.tmin, ray.tmax, hit))
         return 0;
-    ray.hitT = hit.t;
-    ray.hitPrimitive = const_cast<MovingHairSegmentLine*>(this);
-    ray.hitCoords[0] = hit.across;
-    ray.hitCoords[1] = hit.along;
-    ray.hitCoords[2] = 0;
-    ray.hitId = strand().id;
-    for (int a = 0; a < 3; ++a) {
-        ray.hitVector0[a] = hit.w0[a];
-        ray.hitVector1[a] = hit.w1[a];
-    }
+    recordRibbonHit(ray, hit, const_cast<MovingHairSegmentLine*>(this), strand().id);
     return 2;
 }
 
@@ -173,17 +122,7 @@ void MovingHairSegmentLine::intersectBunch(RayBunch& bunch, BunchHits& hits, con
         if (!test(o, bunchDir(bunch, slot), bunch.time[slot], bunch.skipId[slot], lower[slot], tmax,
                   hit))
             continue;
-        hits.t[slot] = hit.t;
-        hits.primitive[slot] = const_cast<MovingHairSegmentLine*>(this);
-        hits.coords[slot][0] = hit.across;
-        hits.coords[slot][1] = hit.along;
-        hits.coords[slot][2] = 0;
-        hits.id[slot] = strand().id;
-        for (int a = 0; a < 3; ++a) {
-            hits.vector0[slot][a] = hit.w0[a];
-            hits.vector1[slot][a] = hit.w1[a];
-        }
-        hits.hit[slot] = 1;
+        recordRibbonHit(hits, slot, hit, const_cast<MovingHairSegmentLine*>(this), strand().id);
         any = true;
     }
     if (any)

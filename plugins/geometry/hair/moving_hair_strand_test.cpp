@@ -32,12 +32,7 @@ struct MovingHair {
         return b;
     }
     static RayRecord ray(double x, float time) {
-        RayRecord r;
-        r.origin[0] = x;
-        r.origin[1] = -5;
-        r.origin[2] = 1.0;
-        r.dir[1] = 1;
-        r.dir[2] = 0;
+        RayRecord r = rayAlongY(x, 1.0);
         r.time = time;
         return r;
     }

@@ -1,8 +1,7 @@
 #include "static_hair_strand.h"
 
 #include "hair_boxes.h"
-#include "hair_ribbon.h"
-#include "lumocore/primitive_server.h"
+#include "strand_segments.h"
 
 namespace LumoUtils {
 
@@ -18,54 +17,18 @@ bool validAxis(int axis) {
 
 void StaticHairStrand::splitBBox(int axis, float position, StaticBox& left,
                                  StaticBox& right) const {
-    left = right = box;
-    if (!validAxis(axis))
-        return;
-    left.max[axis] = position;
-    right.min[axis] = position;
+    splitContainerBox(box, axis, position, left, right);
 }
 
 int StaticHairStrand::expandChildren(DynamicPrimitiveServer& server, int thread) {
     int n = numKnots();
     if (n < 2 || !knots || !sideA || !sideB)
         return 0;
-    // Reserved once: a re-expansion after a collapse gives the segments the same ids.
-    if (firstSegmentId < 0) {
-        int first = server.reserveIds(n - 1);
-        if (first < 0)
-            return 0;
-        firstSegmentId = first;
-    }
-    for (int i = 0; i < n - 1; ++i) {
-        auto* segment = new StaticHairSegmentLine;
-        segment->owner = this;
-        segment->id = firstSegmentId + i;
-        segment->next = segmentHead;
-        segmentHead = segment;
-        if (!segmentTail)
-            segmentTail = segment;
-    }
-    int added = 0;
-    for (StaticHairSegmentLine* s = segmentHead; s; s = s->next) {
-        server.addPrimitive(thread, s, this, s->id);
-        ++added;
-    }
-    return kHairSegmentBytes * added;
+    return expandSegments<StaticHairSegmentLine>(*this, server, thread, n);
 }
 
 int StaticHairStrand::collapseChildren(DynamicPrimitiveServer& server, int thread) {
-    int removed = 0;
-    for (StaticHairSegmentLine* s = segmentHead; s; s = s->next) {
-        server.removePrimitive(thread, s);
-        ++removed;
-    }
-    while (segmentHead) {
-        StaticHairSegmentLine* next = segmentHead->next;
-        delete segmentHead;
-        segmentHead = next;
-    }
-    segmentTail = nullptr;
-    return kHairSegmentBytes * removed;
+    return collapseSegments(*this, server, thread);
 }
 
 // ---- segment line ----
@@ -105,10 +68,6 @@ RibbonSegment ribbonOf(const StaticHairStrand& s, int i) {
                          s.sideB[i + 1]);
 }
 
-Point3 bunchDir(const RayBunch& b, int slot) {
-    return {b.dir[0][slot], b.dir[1][slot], b.dir[2][slot]};
-}
-
 }  // namespace
 
 int StaticHairSegmentLine::intersectRay(RayRecord& ray) const {
@@ -120,16 +79,7 @@ int StaticHairSegmentLine::intersectRay(RayRecord& ray) const {
     RibbonHit hit;
     if (!intersectRibbon(ribbonOf(s, index()), ray.origin, d, ray.tmin, ray.tmax, hit))
         return 0;
-    ray.hitT = hit.t;
-    ray.hitPrimitive = const_cast<StaticHairSegmentLine*>(this);
-    ray.hitCoords[0] = hit.across;
-    ray.hitCoords[1] = hit.along;
-    ray.hitCoords[2] = 0;
-    ray.hitId = s.id;
-    for (int a = 0; a < 3; ++a) {
-        ray.hitVector0[a] = hit.w0[a];
-        ray.hitVector1[a] = hit.w1[a];
-    }
+    recordRibbonHit(ray, hit, const_cast<StaticHairSegmentLine*>(this), s.id);
     return 2;
 }
 
@@ -147,17 +97,7 @@ void StaticHairSegmentLine::intersectBunch(RayBunch& bunch, BunchHits& hits, con
         RibbonHit hit;
         if (!intersectRibbon(ribbon, o, bunchDir(bunch, slot), lower[slot], tmax, hit))
             continue;
-        hits.t[slot] = hit.t;
-        hits.primitive[slot] = const_cast<StaticHairSegmentLine*>(this);
-        hits.coords[slot][0] = hit.across;
-        hits.coords[slot][1] = hit.along;
-        hits.coords[slot][2] = 0;
-        hits.id[slot] = s.id;
-        for (int a = 0; a < 3; ++a) {
-            hits.vector0[slot][a] = hit.w0[a];
-            hits.vector1[slot][a] = hit.w1[a];
-        }
-        hits.hit[slot] = 1;
+        recordRibbonHit(hits, slot, hit, const_cast<StaticHairSegmentLine*>(this), s.id);
         any = true;
     }
     if (any)

@@ -16,16 +16,6 @@ std::vector<int> segmentIds(const StaticHairStrand& s) {
     return ids;
 }
 
-RayRecord rayAlongY(double x, double z) {
-    RayRecord r;
-    r.origin[0] = x;
-    r.origin[1] = -5;
-    r.origin[2] = z;
-    r.dir[2] = 0;
-    r.dir[1] = 1;
-    return r;
-}
-
 // Strands registered with a real core: its server expands them when a ray enters their box
 // and collapses them at the end of the frame.
 struct TracedHairs {

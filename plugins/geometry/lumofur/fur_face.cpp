@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "child_list.h"
 #include "hair_boxes.h"
 #include "hair_math.h"
 #include "lumocore/primitive_server.h"
@@ -29,25 +30,61 @@ float closestApproach(const double origin[3], const float dir[3], const Point3& 
 
 namespace {
 
-// A ray's strand: the strand of the segment line it hit, or null when it hit something else.
-const StaticHairSegmentLine* staticSegment(const RayRecord& ray) {
-    const GeometryGenerator* hit = ray.hitPrimitive;
-    return hit && hit->getType() == StaticHairSegmentLine::kType
-               ? static_cast<const StaticHairSegmentLine*>(hit)
-               : nullptr;
-}
-
-const MovingHairSegmentLine* movingSegment(const RayRecord& ray) {
-    const GeometryGenerator* hit = ray.hitPrimitive;
-    return hit && hit->getType() == MovingHairSegmentLine::kType
-               ? static_cast<const MovingHairSegmentLine*>(hit)
-               : nullptr;
-}
-
 // The knot count a face generates with, bounded by the stack buffers.
 int faceKnots(const HairGenerator& gen) {
     const int n = gen.getNumKnots();
     return n >= 2 && n <= kMaxFurKnots ? n : 0;
+}
+
+// The expansion both faces share, for hairs of n knots: every hair `generate(h)` grows into
+// `buf` (false when culled) gets a knot block holding a copy of the buffer's `points` points
+// and a strand that `attach(strand, block)` points at it. Bytes added to the memory account.
+template <class Face, class Generate, class Attach>
+int growStrands(Face& face, DynamicPrimitiveServer& server, int thread, int n, const Point3* buf,
+                int points, Generate generate, Attach attach) {
+    auto& gen = face.generator();
+    int made = 0;
+    try {
+        for (int h = 0; h < face.strandCount; ++h) {
+            if (!generate(h))
+                continue;
+            Point3* block = gen.allocKnotBlock(thread);
+            if (!block)
+                break;
+            std::copy(buf, buf + points, block);
+            decltype(face.newStrand(0)) strand;
+            try {
+                strand = face.newStrand(face.firstStrandId + h);
+            } catch (const std::bad_alloc&) {
+                gen.freeKnotBlock(block, thread);
+                throw;
+            }
+            attach(*strand, block);
+            ++made;
+        }
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the strands made so far are registered and accounted for.
+    }
+    addChildren(server, thread, face.strandHead);
+    return made * Face::strandBytes(n);
+}
+
+// Gives every strand's knot block (`blockOf(strand)`) back to the owner, unregisters the
+// strands when a server is given, and deletes them.
+template <class Face, class BlockOf>
+void releaseStrands(Face& face, DynamicPrimitiveServer* server, int thread, BlockOf blockOf) {
+    if (face.owner)
+        for (auto* s = face.strandHead; s; s = s->next)
+            face.generator().freeKnotBlock(const_cast<Point3*>(blockOf(*s)), thread);
+    if (server)
+        removeChildren(*server, thread, face.strandHead);
+    deleteChildren(face.strandHead, face.strandTail);
+}
+
+// Bytes taken from the memory account by collapsing the face.
+template <class Face>
+int collapsedBytes(const Face& face) {
+    return face.numStrands() * Face::strandBytes(face.owner ? faceKnots(face.generator()) : 0);
 }
 
 }  // namespace
@@ -97,29 +134,15 @@ void StaticFurFace::init(StaticHairGenerator* furOwner, int faceId, int count, c
 }
 
 StaticHairStrand* StaticFurFace::newStrand(int hairId) {
-    auto* strand = new StaticHairStrand;  // from the strand pool; bad_alloc leaves nothing
-    strand->owner = this;
-    strand->id = hairId;
-    strand->next = strandHead;
-    strandHead = strand;
-    if (!strandTail)
-        strandTail = strand;
-    return strand;
+    return pushChild<StaticHairStrand>(this, hairId, strandHead, strandTail);
 }
 
 int StaticFurFace::numStrands() const {
-    int n = 0;
-    for (const StaticHairStrand* s = strandHead; s; s = s->next)
-        ++n;
-    return n;
+    return countChildren(strandHead);
 }
 
 void StaticFurFace::splitBBox(int axis, float position, StaticBox& left, StaticBox& right) const {
-    left = right = box;
-    if (axis < 0 || axis > 2)
-        return;
-    left.max[axis] = position;
-    right.min[axis] = position;
+    splitContainerBox(box, axis, position, left, right);
 }
 
 int StaticFurFace::expandChildren(DynamicPrimitiveServer& server, int thread) {
@@ -129,63 +152,34 @@ int StaticFurFace::expandChildren(DynamicPrimitiveServer& server, int thread) {
     if (firstStrandId == -1 || n == 0)
         return 0;  // out of render ids (the server has said so) or no hair shape
     Point3 buf[3 * kMaxFurKnots];
-    int made = 0;
-    try {
-        for (int h = 0; h < strandCount; ++h) {
-            if (!gen.generateStrand(id, h, corners, normals, buf, buf + n, buf + 2 * n))
-                continue;
-            Point3* block = gen.allocKnotBlock(thread);
-            if (!block)
-                break;
-            std::copy(buf, buf + 3 * n, block);
-            StaticHairStrand* strand;
-            try {
-                strand = newStrand(firstStrandId + h);
-            } catch (const std::bad_alloc&) {
-                gen.freeKnotBlock(block, thread);
-                throw;
-            }
-            strand->generator = &gen;
-            strand->knots = block;
-            strand->sideA = block + n;
-            strand->sideB = block + 2 * n;
-            strand->firstSegmentId = -1;
-            strand->box = strandBox(strand->knots, strand->sideA, strand->sideB, n, box);
-            ++made;
-        }
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the strands made so far are registered and accounted for.
-    }
-    for (StaticHairStrand* s = strandHead; s; s = s->next)
-        server.addPrimitive(thread, s, s->owner, s->id);
-    return made * strandBytes(n);
+    return growStrands(
+        *this, server, thread, n, buf, 3 * n,
+        [&](int h) {
+            return gen.generateStrand(id, h, corners, normals, buf, buf + n, buf + 2 * n);
+        },
+        [&](StaticHairStrand& strand, Point3* block) {
+            strand.generator = &gen;
+            strand.knots = block;
+            strand.sideA = block + n;
+            strand.sideB = block + 2 * n;
+            strand.firstSegmentId = -1;
+            strand.box = strandBox(strand.knots, strand.sideA, strand.sideB, n, box);
+        });
 }
 
 void StaticFurFace::freeStrands(DynamicPrimitiveServer* server, int thread) {
-    if (owner)
-        for (StaticHairStrand* s = strandHead; s; s = s->next)
-            generator().freeKnotBlock(const_cast<Point3*>(s->knots), thread);
-    if (server)
-        for (StaticHairStrand* s = strandHead; s; s = s->next)
-            server->removePrimitive(thread, s);
-    while (strandHead) {
-        StaticHairStrand* next = strandHead->next;
-        delete strandHead;
-        strandHead = next;
-    }
-    strandTail = nullptr;
+    releaseStrands(*this, server, thread, [](const StaticHairStrand& s) { return s.knots; });
 }
 
 int StaticFurFace::collapseChildren(DynamicPrimitiveServer& server, int thread) {
-    const int removed = numStrands();
-    const int n = owner ? faceKnots(generator()) : 0;
+    const int bytes = collapsedBytes(*this);
     freeStrands(&server, thread);
-    return removed * strandBytes(n);
+    return bytes;
 }
 
 Point3 StaticFurFace::getHitRoot(const RayRecord& ray, float& along) const {
     along = 0;
-    const StaticHairSegmentLine* seg = staticSegment(ray);
+    const auto* seg = hitLeaf<StaticHairSegmentLine>(ray.hitPrimitive);
     if (!seg)
         return {};
     const StaticHairStrand& strand = seg->strand();
@@ -267,30 +261,15 @@ int MovingFurFace::generateBothEnds(int hair, Point3* k0, Point3* a0, Point3* b0
 }
 
 MovingHairStrand* MovingFurFace::newStrand(int hairId) {
-    auto* strand = new MovingHairStrand;
-    strand->owner = this;
-    strand->id = hairId;
-    strand->next = strandHead;
-    strandHead = strand;
-    if (!strandTail)
-        strandTail = strand;
-    return strand;
+    return pushChild<MovingHairStrand>(this, hairId, strandHead, strandTail);
 }
 
 int MovingFurFace::numStrands() const {
-    int n = 0;
-    for (const MovingHairStrand* s = strandHead; s; s = s->next)
-        ++n;
-    return n;
+    return countChildren(strandHead);
 }
 
 void MovingFurFace::splitBBox(int split, float position, MovingBox& left, MovingBox& right) const {
-    left = right = box;
-    const int k = split / 4, c = split % 4;
-    if (split < 0 || k > 1 || c > 2)
-        return;
-    (k == 0 ? left.position : left.velocity).max[c] = position;
-    (k == 0 ? right.position : right.velocity).min[c] = position;
+    splitContainerBox(box, split, position, left, right);
 }
 
 int MovingFurFace::expandChildren(DynamicPrimitiveServer& server, int thread) {
@@ -300,60 +279,31 @@ int MovingFurFace::expandChildren(DynamicPrimitiveServer& server, int thread) {
     if (firstStrandId == -1 || n == 0)
         return 0;
     Point3 buf[6 * kMaxFurKnots];
-    int made = 0;
-    try {
-        for (int h = 0; h < strandCount; ++h) {
-            if (!generateBothEnds(h, buf, buf + n, buf + 2 * n, buf + 3 * n, buf + 4 * n,
-                                  buf + 5 * n))
-                continue;
-            Point3* block = gen.allocKnotBlock(thread);
-            if (!block)
-                break;
-            std::copy(buf, buf + 6 * n, block);
-            MovingHairStrand* strand;
-            try {
-                strand = newStrand(firstStrandId + h);
-            } catch (const std::bad_alloc&) {
-                gen.freeKnotBlock(block, thread);
-                throw;
-            }
-            strand->init(&gen, t0, block, block + n, block + 2 * n, t1, block + 3 * n,
-                         block + 4 * n, block + 5 * n, box);
-            ++made;
-        }
-    } catch (const std::bad_alloc&) {
-        // Out of memory: the strands made so far are registered and accounted for.
-    }
-    for (MovingHairStrand* s = strandHead; s; s = s->next)
-        server.addPrimitive(thread, s, s->owner, s->id);
-    return made * strandBytes(n);
+    return growStrands(
+        *this, server, thread, n, buf, 6 * n,
+        [&](int h) {
+            return generateBothEnds(h, buf, buf + n, buf + 2 * n, buf + 3 * n, buf + 4 * n,
+                                    buf + 5 * n);
+        },
+        [&](MovingHairStrand& strand, Point3* block) {
+            strand.init(&gen, t0, block, block + n, block + 2 * n, t1, block + 3 * n, block + 4 * n,
+                        block + 5 * n, box);
+        });
 }
 
 void MovingFurFace::freeStrands(DynamicPrimitiveServer* server, int thread) {
-    if (owner)
-        for (MovingHairStrand* s = strandHead; s; s = s->next)
-            generator().freeKnotBlock(const_cast<Point3*>(s->knots0), thread);
-    if (server)
-        for (MovingHairStrand* s = strandHead; s; s = s->next)
-            server->removePrimitive(thread, s);
-    while (strandHead) {
-        MovingHairStrand* next = strandHead->next;
-        delete strandHead;
-        strandHead = next;
-    }
-    strandTail = nullptr;
+    releaseStrands(*this, server, thread, [](const MovingHairStrand& s) { return s.knots0; });
 }
 
 int MovingFurFace::collapseChildren(DynamicPrimitiveServer& server, int thread) {
-    const int removed = numStrands();
-    const int n = owner ? faceKnots(generator()) : 0;
+    const int bytes = collapsedBytes(*this);
     freeStrands(&server, thread);
-    return removed * strandBytes(n);
+    return bytes;
 }
 
 Point3 MovingFurFace::getHitRoot(const RayRecord& ray, float& along) const {
     along = 0;
-    const MovingHairSegmentLine* seg = movingSegment(ray);
+    const auto* seg = hitLeaf<MovingHairSegmentLine>(ray.hitPrimitive);
     if (!seg)
         return {};
     const MovingHairStrand& strand = seg->strand();

@@ -9,6 +9,7 @@
 #include <lumocore/core.h>
 
 #include "fur_primitive.h"
+#include "hair_test_rays.h"
 #include "lumofur_test_support.h"
 
 namespace furtest {
@@ -91,15 +92,6 @@ struct SquareSnapshot {
 };
 
 // A horizontal ray along +y through (x, ., z), started well before the square.
-inline LumoUtils::RayRecord rayAlongY(double x, double z) {
-    LumoUtils::RayRecord r;
-    r.origin[0] = x;
-    r.origin[1] = -5;
-    r.origin[2] = z;
-    r.dir[0] = 0;
-    r.dir[1] = 1;
-    r.dir[2] = 0;
-    return r;
-}
+using LumoUtils::rayAlongY;
 
 }  // namespace furtest

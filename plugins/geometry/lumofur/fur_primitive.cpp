@@ -11,6 +11,7 @@
 #include <lumorender/render_object.h>
 
 #include "fur_shading.h"
+#include "hair_boxes.h"
 
 namespace LumoUtils {
 
@@ -177,6 +178,11 @@ Point3 FurPrimitiveBase<Box>::getRootBarycentric(int faceId, int hair) const {
 }
 
 template <class Box>
+void FurPrimitiveBase<Box>::splitBBox(int split, float position, Box& left, Box& right) const {
+    splitContainerBox(box_, split, position, left, right);
+}
+
+template <class Box>
 void FurPrimitiveBase<Box>::setupCommon(const StaticTransformedMesh* roots, int arraysPerKnot) {
     firstFaceId_ = -1;
     registered_ = allocated_ = 0;
@@ -195,6 +201,84 @@ void FurPrimitiveBase<Box>::setupCommon(const StaticTransformedMesh* roots, int 
         mapper_.emplace(params, *rootView_, camera);
     }
     arena_.reset(knots_ * arraysPerKnot * int(sizeof(Point3)));
+}
+
+template <class Box>
+template <class Face, class Prepare>
+int FurPrimitiveBase<Box>::expandFaces(DynamicPrimitiveServer& server, int thread, const Mesh* m,
+                                       std::unique_ptr<Face[]>& faces, Prepare prepare) {
+    registered_ = 0;
+    if (!m)
+        return 0;
+    if (firstFaceId_ == -1)
+        firstFaceId_ = server.reserveIds(m->getNumFaces());
+    if (firstFaceId_ == -1)
+        return 0;
+    const FurFaceRules rules{params, *m};
+    allocated_ = placedFaceBound(params, *m);
+    faces = std::make_unique<Face[]>(std::size_t(allocated_));
+    for (int f = 0; f < m->getNumFaces() && registered_ < allocated_; ++f) {
+        if (!rules.placed(f) || rules.leftOut(f))
+            continue;
+        Face& face = faces[std::size_t(registered_)];
+        if (!prepare(f, face))
+            continue;
+        server.addPrimitive(thread, &face, this, face.id);
+        ++registered_;
+    }
+    return allocated_ * int(sizeof(Face));
+}
+
+template <class Box>
+template <class Face>
+void FurPrimitiveBase<Box>::freeFaceRecords(DynamicPrimitiveServer* server, int thread,
+                                            std::unique_ptr<Face[]>& faces) {
+    if (server)
+        for (int i = 0; i < registered_; ++i)
+            server->removePrimitive(thread, &faces[std::size_t(i)]);
+    faces.reset();
+    registered_ = 0;
+    arena_.freeAll();
+}
+
+template <class Box>
+template <class Face>
+int FurPrimitiveBase<Box>::collapseFaces(DynamicPrimitiveServer& server, int thread,
+                                         std::unique_ptr<Face[]>& faces) {
+    const int bytes = allocated_ * int(sizeof(Face));
+    freeFaceRecords(&server, thread, faces);
+    allocated_ = 0;
+    return bytes;
+}
+
+template <class Box>
+template <class Segment, class Face>
+const Face* FurPrimitiveBase<Box>::fillHairHit(const RayRecord& ray, HitRecord& hit,
+                                               RenderShadeable* shadeable,
+                                               RenderShadeInstance* shadeInstance,
+                                               RenderShadeData* shadeData,
+                                               RenderSurfaceProperties* surface) const {
+    const auto* segment = hitLeaf<Segment>(ray.hitPrimitive);
+    if (!segment)
+        return nullptr;
+    const auto* face = static_cast<const Face*>(segment->strand().owner);
+    hit.primitive = ray.hitPrimitive;
+    hit.shadeable = shadeable;
+    hit.shadeInstance = shadeInstance;
+    hit.shadeData = shadeData;
+    hit.volume = nullptr;
+    hit.surfaceProperties = surface;
+    hit.id = ray.hitId;
+    hit.distance = ray.hitT;
+    for (int a = 0; a < 3; ++a)
+        hit.point[a] = ray.origin[a] + double(ray.dir[a]) * ray.hitT;
+    hit.smoothNormal = this->getSmoothNormal(ray);
+    hit.geomNormal = this->getGeomNormal(ray);
+    hit.faceIndex = face->id - firstFaceId_;
+    float along = 0;
+    hit.bary = face->getHitRoot(ray, along);
+    hit.segmentFraction = along;
+    return face;
 }
 
 template class FurPrimitiveBase<StaticBox>;
@@ -245,80 +329,27 @@ void StaticFurPrimitive::setup(const StaticTransformedMesh* mesh, RenderShadeabl
     }
 }
 
-void StaticFurPrimitive::splitBBox(int axis, float position, StaticBox& left,
-                                   StaticBox& right) const {
-    left = right = box_;
-    if (axis < 0 || axis > 2)
-        return;
-    left.max[axis] = position;
-    right.min[axis] = position;
-}
-
 int StaticFurPrimitive::expandChildren(DynamicPrimitiveServer& server, int thread) {
-    registered_ = 0;
-    const Mesh* m = meshOf(mesh_);
-    if (!m)
-        return 0;
-    if (firstFaceId_ == -1)
-        firstFaceId_ = server.reserveIds(m->getNumFaces());
-    if (firstFaceId_ == -1)
-        return 0;
-    const FurFaceRules rules{params, *m};
-    allocated_ = placedFaceBound(params, *m);
-    faces_ = std::make_unique<StaticFurFace[]>(std::size_t(allocated_));
-    for (int f = 0; f < m->getNumFaces() && registered_ < allocated_; ++f) {
-        if (!rules.placed(f) || rules.leftOut(f))
-            continue;
-        StaticFurFace& face = faces_[std::size_t(registered_)];
-        if (!prepareFace(f, face, true))
-            continue;
-        server.addPrimitive(thread, &face, this, face.id);
-        ++registered_;
-    }
-    return allocated_ * int(sizeof(StaticFurFace));
+    return expandFaces(server, thread, meshOf(mesh_), faces_,
+                       [&](int f, StaticFurFace& face) { return prepareFace(f, face, true); });
 }
 
 void StaticFurPrimitive::freeFaces(DynamicPrimitiveServer* server, int thread) {
-    if (server)
-        for (int i = 0; i < registered_; ++i)
-            server->removePrimitive(thread, &faces_[std::size_t(i)]);
-    faces_.reset();
-    registered_ = 0;
-    arena_.freeAll();
+    freeFaceRecords(server, thread, faces_);
 }
 
 int StaticFurPrimitive::collapseChildren(DynamicPrimitiveServer& server, int thread) {
-    const int bytes = allocated_ * int(sizeof(StaticFurFace));
-    freeFaces(&server, thread);
-    allocated_ = 0;
-    return bytes;
+    return collapseFaces(server, thread, faces_);
 }
 
 void StaticFurPrimitive::setIntersectionData(const RayRecord& ray, HitRecord& hit, int) const {
-    const GeometryGenerator* leaf = ray.hitPrimitive;
-    if (!leaf || leaf->getType() != StaticHairSegmentLine::kType)
+    const auto* face = fillHairHit<StaticHairSegmentLine, StaticFurFace>(
+        ray, hit, shadeable_, shadeInstance_, shadeData_, surface_);
+    if (!face)
         return;
-    const auto* segment = static_cast<const StaticHairSegmentLine*>(leaf);
-    const auto* face = static_cast<const StaticFurFace*>(segment->strand().owner);
-    hit.primitive = ray.hitPrimitive;
-    hit.shadeable = shadeable_;
-    hit.shadeInstance = shadeInstance_;
-    hit.shadeData = shadeData_;
-    hit.volume = nullptr;
-    hit.surfaceProperties = surface_;
-    hit.id = ray.hitId;
-    hit.distance = ray.hitT;
-    for (int a = 0; a < 3; ++a)
-        hit.point[a] = ray.origin[a] + double(ray.dir[a]) * ray.hitT;
-    hit.smoothNormal = getSmoothNormal(ray);
-    hit.geomNormal = getGeomNormal(ray);
-    hit.faceIndex = face->id - firstFaceId_;
-    float along = 0;
-    hit.bary = face->getHitRoot(ray, along);
     hit.faceBase = face->corners[0];
     hit.faceEdge1 = face->corners[1] - face->corners[0];
     hit.faceEdge2 = face->corners[2] - face->corners[0];
-    hit.segmentFraction = along;
 }
 
 // ---------------------------------------------------------------- moving primitive
@@ -391,83 +422,29 @@ void MovingFurPrimitive::setup(LumoRenderInstance* instance, const StaticTransfo
     }
 }
 
-void MovingFurPrimitive::splitBBox(int split, float position, MovingBox& left,
-                                   MovingBox& right) const {
-    left = right = box_;
-    const int k = (split >> 2) & 1, c = split & 3;
-    if (split < 0 || split > 6 || c > 2)
-        return;
-    (k == 0 ? left.position : left.velocity).max[c] = position;
-    (k == 0 ? right.position : right.velocity).min[c] = position;
-}
-
 int MovingFurPrimitive::expandChildren(DynamicPrimitiveServer& server, int thread) {
-    registered_ = 0;
-    const Mesh* m = meshOf(start_);
-    if (!m)
-        return 0;
-    if (firstFaceId_ == -1)
-        firstFaceId_ = server.reserveIds(m->getNumFaces());
-    if (firstFaceId_ == -1)
-        return 0;
-    const FurFaceRules rules{params, *m};
-    allocated_ = placedFaceBound(params, *m);
-    faces_ = std::make_unique<MovingFurFace[]>(std::size_t(allocated_));
-    for (int f = 0; f < m->getNumFaces() && registered_ < allocated_; ++f) {
-        if (!rules.placed(f) || rules.leftOut(f))
-            continue;
-        MovingFurFace& face = faces_[std::size_t(registered_)];
-        if (!prepareFace(f, face, true))
-            continue;
-        server.addPrimitive(thread, &face, this, face.id);
-        ++registered_;
-    }
-    return allocated_ * int(sizeof(MovingFurFace));
+    return expandFaces(server, thread, meshOf(start_), faces_,
+                       [&](int f, MovingFurFace& face) { return prepareFace(f, face, true); });
 }
 
 void MovingFurPrimitive::freeFaces(DynamicPrimitiveServer* server, int thread) {
-    if (server)
-        for (int i = 0; i < registered_; ++i)
-            server->removePrimitive(thread, &faces_[std::size_t(i)]);
-    faces_.reset();
-    registered_ = 0;
-    arena_.freeAll();
+    freeFaceRecords(server, thread, faces_);
 }
 
 int MovingFurPrimitive::collapseChildren(DynamicPrimitiveServer& server, int thread) {
-    const int bytes = allocated_ * int(sizeof(MovingFurFace));
-    freeFaces(&server, thread);
-    allocated_ = 0;
-    return bytes;
+    return collapseFaces(server, thread, faces_);
 }
 
 void MovingFurPrimitive::setIntersectionData(const RayRecord& ray, HitRecord& hit, int) const {
-    const GeometryGenerator* leaf = ray.hitPrimitive;
-    if (!leaf || leaf->getType() != MovingHairSegmentLine::kType)
+    const auto* face = fillHairHit<MovingHairSegmentLine, MovingFurFace>(
+        ray, hit, shadeable_, const_cast<MovingFurPrimitive*>(this), shadeData.get(), surface_);
+    if (!face)
         return;
-    const auto* segment = static_cast<const MovingHairSegmentLine*>(leaf);
-    const auto* face = static_cast<const MovingFurFace*>(segment->strand().owner);
-    hit.primitive = ray.hitPrimitive;
-    hit.shadeable = shadeable_;
-    hit.shadeInstance = const_cast<MovingFurPrimitive*>(this);
-    hit.shadeData = shadeData.get();
-    hit.volume = nullptr;
-    hit.surfaceProperties = surface_;
-    hit.id = ray.hitId;
-    hit.distance = ray.hitT;
-    for (int a = 0; a < 3; ++a)
-        hit.point[a] = ray.origin[a] + double(ray.dir[a]) * ray.hitT;
-    hit.smoothNormal = getSmoothNormal(ray);
-    hit.geomNormal = getGeomNormal(ray);
-    hit.faceIndex = face->id - firstFaceId_;
-    float along = 0;
-    hit.bary = face->getHitRoot(ray, along);
     Point3 corners[3];
     face->getCornersAt(ray.time, corners);
     hit.faceBase = corners[0];
     hit.faceEdge1 = corners[1] - corners[0];
     hit.faceEdge2 = corners[2] - corners[0];
-    hit.segmentFraction = along;
 }
 
 float MovingFurPrimitive::blend(const LumoContext& ctx) const {
@@ -520,10 +497,9 @@ DoublePoint3 MovingFurPrimitive::getHitPoint(LumoContext& ctx) {
 }
 
 Point3 MovingFurPrimitive::getBasePoint(LumoContext& ctx, int space) {
-    const GeometryGenerator* leaf = ctx.hit.primitive;
-    if (!leaf || leaf->getType() != MovingHairSegmentLine::kType)
+    const auto* segment = hitLeaf<MovingHairSegmentLine>(ctx.hit.primitive);
+    if (!segment)
         return getObjectHitPoint(ctx);
-    const auto* segment = static_cast<const MovingHairSegmentLine*>(leaf);
     const Point3 obj =
         renderToObjectPoint(ctx, segment->getPointAt(ctx.hit.segmentFraction, ctx.ray.time));
     if (space == 1)

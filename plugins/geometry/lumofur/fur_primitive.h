@@ -15,6 +15,7 @@
 #include "fur_mapper.h"
 #include "fur_mesh_view.h"
 #include "fur_params.h"
+#include "fur_params_generator.h"
 #include "shade_instance.h"
 
 namespace LumoUtils {
@@ -70,9 +71,9 @@ struct FurFaceRules {
 // The parts both fur primitives share: the parameter snapshot, the ring tables, the mapper
 // and the hair generator's answers from the snapshot.
 template <class Box>
-class FurPrimitiveBase : public FurGeneratorPrimitive<Box> {
+class FurPrimitiveBase : public FurParamsGenerator<FurGeneratorPrimitive<Box>> {
   public:
-    FurParams params;  // taken for the frame before the set-up
+    using FurParamsGenerator<FurGeneratorPrimitive<Box>>::params;  // taken before the set-up
     LumoCore* core = nullptr;
 
     // Bunches are not supported: the caller traces such rays one by one.
@@ -82,30 +83,29 @@ class FurPrimitiveBase : public FurGeneratorPrimitive<Box> {
         return nullptr;
     }
 
-    int getNumSides() const override { return 4; }
     int getNumKnots() const override { return knots_; }
     void getSideTables(const float** first, const float** second) const override {
         *first = ringCos_;
         *second = ringSin_;
     }
-    int getFlatNormals(const Point3*, const Point3*, const Point3*) const override {
-        return params.flatNormals;
-    }
-    float getThickness() const override { return params.thickness; }
-    Point3 getGravity() const override { return params.gravity; }
-    float getLength() const override { return params.length; }
-    float getBend() const override { return params.bend; }
-    float getTaper() const override { return params.taper; }
-    float getLengthVar() const override { return params.lengthVar; }
-    float getDirectionVar() const override { return params.directionVar; }
-    float getThicknessVar() const override { return params.thicknessVar; }
-    float getGravityVar() const override { return params.gravityVar; }
     int generateStrand(int faceId, int hair, const Point3* corners, const Point3* normals,
                        Point3* knots, Point3* sideA, Point3* sideB) const override;
     Point3 getRootBarycentric(int faceId, int hair) const override;
 
     Point3* allocKnotBlock(int) override { return static_cast<Point3*>(arena_.allocate()); }
     void freeKnotBlock(Point3* block, int) override { arena_.release(block); }
+
+    int canExpand() const override { return 1; }
+    void getBBox(Box& out) const override { out = box_; }
+    int getBBoxFlag() const override { return 1; }
+    void splitBBox(int split, float position, Box& left, Box& right) const override;
+    RenderShadeable* getShadeable(const RayRecord&, const HitRecord&, int) const override {
+        return shadeable_;
+    }
+    RenderSurfaceProperties* getSurfaceProperties(const RayRecord&, const HitRecord&,
+                                                  int) const override {
+        return surface_;
+    }
 
     int firstFaceId() const { return firstFaceId_; }
     int registeredFaces() const { return registered_; }
@@ -114,7 +114,28 @@ class FurPrimitiveBase : public FurGeneratorPrimitive<Box> {
   protected:
     // Ring table, mapper over `roots` (the mesh the maps are read on), knot arena.
     void setupCommon(const StaticTransformedMesh* roots, int arraysPerKnot);
+    // One face record per face of `mesh` the placement selects, made by `prepare(f, face)`
+    // (false: the face cannot be made) and registered. Bytes added to the memory account.
+    template <class Face, class Prepare>
+    int expandFaces(DynamicPrimitiveServer& server, int thread, const Mesh* mesh,
+                    std::unique_ptr<Face[]>& faces, Prepare prepare);
+    // Unregisters the faces when a server is given, frees them and every knot block.
+    template <class Face>
+    void freeFaceRecords(DynamicPrimitiveServer* server, int thread,
+                         std::unique_ptr<Face[]>& faces);
+    // Bytes taken from the memory account.
+    template <class Face>
+    int collapseFaces(DynamicPrimitiveServer& server, int thread, std::unique_ptr<Face[]>& faces);
+    // The parts of the hit record both primitives fill alike; the face of the hit hair, or
+    // null when the ray hit no segment line of type Segment.
+    template <class Segment, class Face>
+    const Face* fillHairHit(const RayRecord& ray, HitRecord& hit, RenderShadeable* shadeable,
+                            RenderShadeInstance* shadeInstance, RenderShadeData* shadeData,
+                            RenderSurfaceProperties* surface) const;
 
+    Box box_;
+    RenderSurfaceProperties* surface_ = nullptr;
+    RenderShadeable* shadeable_ = nullptr;
     KnotArena arena_;
     float ringCos_[4] = {};
     float ringSin_[4] = {};
@@ -140,27 +161,16 @@ class StaticFurPrimitive : public FurPrimitiveBase<StaticBox> {
                RenderSurfaceProperties* surface, RenderShadeData* shadeData,
                RenderShadeInstance* shadeInstance);
 
-    int canExpand() const override { return 1; }
     int getMemoryUsage() const override { return int(sizeof(*this)); }
-    void getBBox(StaticBox& out) const override { out = box_; }
-    int getBBoxFlag() const override { return 1; }
-    void splitBBox(int axis, float position, StaticBox& left, StaticBox& right) const override;
     int expandChildren(DynamicPrimitiveServer& server, int thread) override;
     int collapseChildren(DynamicPrimitiveServer& server, int thread) override;
     void setIntersectionData(const RayRecord& ray, HitRecord& hit, int thread) const override;
 
-    RenderShadeable* getShadeable(const RayRecord&, const HitRecord&, int) const override {
-        return shadeable_;
-    }
     RenderShadeInstance* getShadeInstance(const RayRecord&, const HitRecord&, int) const override {
         return shadeInstance_;
     }
     RenderShadeData* getShadeData(const RayRecord&, const HitRecord&, int) const override {
         return shadeData_;
-    }
-    RenderSurfaceProperties* getSurfaceProperties(const RayRecord&, const HitRecord&,
-                                                  int) const override {
-        return surface_;
     }
 
     const StaticFurFace* faces() const { return faces_.get(); }
@@ -170,11 +180,8 @@ class StaticFurPrimitive : public FurPrimitiveBase<StaticBox> {
     void freeFaces(DynamicPrimitiveServer* server, int thread);
 
     const StaticTransformedMesh* mesh_ = nullptr;
-    RenderSurfaceProperties* surface_ = nullptr;
-    RenderShadeable* shadeable_ = nullptr;
     RenderShadeData* shadeData_ = nullptr;
     RenderShadeInstance* shadeInstance_ = nullptr;
-    StaticBox box_;
     std::unique_ptr<StaticFurFace[]> faces_;
     std::vector<StaticBox> faceBoxes_;  // found at set-up; spares the expansion the box pass
 };
@@ -191,26 +198,15 @@ class MovingFurPrimitive : public FurPrimitiveBase<MovingBox>, public ShadeInsta
                RenderShadeable* shadeable, RenderSurfaceProperties* surface,
                const StaticTransformedMesh* firstSample);
 
-    int canExpand() const override { return 1; }
     int getMemoryUsage() const override { return int(sizeof(*this)); }
-    void getBBox(MovingBox& out) const override { out = box_; }
-    int getBBoxFlag() const override { return 1; }
-    void splitBBox(int split, float position, MovingBox& left, MovingBox& right) const override;
     int expandChildren(DynamicPrimitiveServer& server, int thread) override;
     int collapseChildren(DynamicPrimitiveServer& server, int thread) override;
     void setIntersectionData(const RayRecord& ray, HitRecord& hit, int thread) const override;
 
-    RenderShadeable* getShadeable(const RayRecord&, const HitRecord&, int) const override {
-        return shadeable_;
-    }
     RenderShadeInstance* getShadeInstance(const RayRecord&, const HitRecord&, int) const override {
         return const_cast<MovingFurPrimitive*>(this);
     }
     RenderShadeData* getShadeData(const RayRecord&, const HitRecord&, int) const override;
-    RenderSurfaceProperties* getSurfaceProperties(const RayRecord&, const HitRecord&,
-                                                  int) const override {
-        return surface_;
-    }
 
     // The shade-instance facets: points and vectors blended between the interval's snapshots.
     Point3 getBasePoint(LumoContext& ctx, int space) override;
@@ -247,9 +243,6 @@ class MovingFurPrimitive : public FurPrimitiveBase<MovingBox>, public ShadeInsta
     const StaticTransformedMesh* start_ = nullptr;
     const StaticTransformedMesh* end_ = nullptr;
     const StaticTransformedMesh* first_ = nullptr;
-    RenderSurfaceProperties* surface_ = nullptr;
-    RenderShadeable* shadeable_ = nullptr;
-    MovingBox box_;
     std::unique_ptr<MovingFurFace[]> faces_;
     std::vector<MovingBox> faceBoxes_;
     float t0_ = 0, t1_ = 1;

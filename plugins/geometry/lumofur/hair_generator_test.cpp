@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "fur_params.h"
+#include "fur_params_generator.h"
 
 namespace LumoUtils {
 namespace {
@@ -25,6 +25,7 @@ class FakeMapper : public HairMapper {
     float lengthMult = 1.0f, bendMult = 1.0f, gravityMult = 1.0f, thicknessMult = 1.0f;
     bool fixedInitialDirection = false, fixedBendDirection = false;
     Point3 initialDirection, bendDirection;
+    bool remember = true;  // off while several threads share the mapper
     mutable Point3 lastBary, lastRoot, lastNormal;
 
     float getLengthMult(int, const Point3&, const Point3&, const Point3&) const override {
@@ -46,9 +47,11 @@ class FakeMapper : public HairMapper {
     }
     float getDensity(int, const Point3& bary, const Point3& root,
                      const Point3& normal) const override {
-        lastBary = bary;
-        lastRoot = root;
-        lastNormal = normal;
+        if (remember) {
+            lastBary = bary;
+            lastRoot = root;
+            lastNormal = normal;
+        }
         return density;
     }
     float getThicknessMult(int, const Point3&, const Point3&, const Point3&) const override {
@@ -57,28 +60,14 @@ class FakeMapper : public HairMapper {
 };
 
 // Reads every global value from a parameter snapshot, as the fur's generators do.
-class FakeGenerator : public HairGenerator {
+class FakeGenerator : public FurParamsGenerator<HairGenerator> {
   public:
-    FurParams params;
     FakeMapper mapper;
 
-    int getNumSides() const override { return 4; }
     int getNumKnots() const override { return params.knots; }
     void getSideTables(const float** first, const float** second) const override {
         *first = *second = nullptr;
     }
-    int getFlatNormals(const Point3*, const Point3*, const Point3*) const override {
-        return params.flatNormals;
-    }
-    float getThickness() const override { return params.thickness; }
-    Point3 getGravity() const override { return params.gravity; }
-    float getLength() const override { return params.length; }
-    float getBend() const override { return params.bend; }
-    float getTaper() const override { return params.taper; }
-    float getLengthVar() const override { return params.lengthVar; }
-    float getDirectionVar() const override { return params.directionVar; }
-    float getThicknessVar() const override { return params.thicknessVar; }
-    float getGravityVar() const override { return params.gravityVar; }
     int generateStrand(int face, int hair, const Point3* corners, const Point3* normals,
                        Point3* knots, Point3* sideA, Point3* sideB) const override {
         return generateHairStrand(*this, mapper, face, hair, corners, normals, knots, sideA, sideB);
@@ -229,6 +218,7 @@ TEST_F(HairGeneratorTest, SameHairBitForBitOnEveryThreadInAnyOrder) {
         EXPECT_TRUE(make(keys[i].face, keys[i].hair).sameBits(reference[i]));
     }
 
+    gen.mapper.remember = false;
     std::atomic<int> mismatches{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {

@@ -107,6 +107,13 @@ LumoIntersectionShader* LumoRenderElement::chainHook(RenderElementSet& renderer,
     return old;
 }
 
+void LumoRenderElement::shadeRestOfChain(LumoIntersectionShader* next, LumoContext& ctx) {
+    if (next)
+        next->shade(ctx);
+    else if (ctx.chainEnd)
+        ctx.chainEnd->shadeDefault(ctx);
+}
+
 void LumoRenderElement::registerChannel(RenderElementSet& renderer) {
     rendererWord = renderer.rendererWord;
     channelIndex = renderer.channels.append(static_cast<RegionChannelCallback*>(this));

@@ -136,6 +136,8 @@ class LumoRenderElement : public MaxRenderElement,
     // Puts an element's hook at the head of the renderer's chain; answers the old head.
     static LumoIntersectionShader* chainHook(RenderElementSet& renderer,
                                              LumoIntersectionShader* hook);
+    // What an element's hook lets shade first: the hook after it, else the renderer itself.
+    static void shadeRestOfChain(LumoIntersectionShader* next, LumoContext& ctx);
 
   private:
     BOOL getBool(ParamID id, BOOL fallback) const;

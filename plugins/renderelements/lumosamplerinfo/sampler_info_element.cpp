@@ -9,24 +9,12 @@
 #include <algorithm>
 
 #include "plugin_entry.h"
+#include "render_element_desc.h"
 #include "sampler_info_params.h"
 
 namespace LumoUtils {
 
 namespace {
-
-class SamplerInfoElementClassDesc : public ClassDesc2 {
-  public:
-    int IsPublic() override { return 1; }
-    Animatable* Create(BOOL) override { return new LumoSamplerInfoElement(); }
-    const char* ClassName() override { return "LumoSamplerInfo"; }
-    SClass_ID SuperClassID() override { return RENDER_ELEMENT_CLASS_ID; }
-    Class_ID ClassID() override { return kSamplerInfoElementClassID; }
-    const char* Category() override { return ""; }
-    DWORD InitialRollupPageState() override { return 0x7fffffff; }
-    const char* InternalName() override { return "LumoSamplerInfo"; }
-    HINSTANCE HInstance() override { return hInstance; }
-};
 
 float opacity(float transparency) {
     return std::max(0.0f, 1.0f - transparency);
@@ -35,7 +23,8 @@ float opacity(float transparency) {
 }  // namespace
 
 ClassDesc2* GetSamplerInfoElementDesc() {
-    static SamplerInfoElementClassDesc desc;
+    static RenderElementClassDesc<LumoSamplerInfoElement> desc("LumoSamplerInfo", "LumoSamplerInfo",
+                                                               kSamplerInfoElementClassID);
     return &desc;
 }
 
@@ -58,10 +47,7 @@ void LumoSamplerInfoElement::frameBegin(const FrameData* frame) {
 }
 
 void LumoSamplerInfoElement::shade(LumoContext& ctx) {
-    if (next)
-        next->shade(ctx);
-    else if (ctx.chainEnd)
-        ctx.chainEnd->shadeDefault(ctx);
+    shadeRestOfChain(next, ctx);
     if (!ctx.channelWriter)
         return;
     float* stored = nullptr;

@@ -5,26 +5,16 @@
 #include <lumocore/context.h>
 
 #include "plugin_entry.h"
+#include "render_element_desc.h"
 #include "resource.h"
 
 namespace LumoUtils {
 
 namespace {
 
-class ObjectSelectClassDesc : public ClassDesc2 {
-  public:
-    int IsPublic() override { return 1; }
-    Animatable* Create(BOOL) override { return new LumoObjectSelectElement(); }
-    const char* ClassName() override { return "LumoObjectSelect"; }
-    SClass_ID SuperClassID() override { return RENDER_ELEMENT_CLASS_ID; }
-    Class_ID ClassID() override { return kObjectSelectClassID; }
-    const char* Category() override { return ""; }
-    DWORD InitialRollupPageState() override { return 0x7fffffff; }
-    const char* InternalName() override { return "LumoObjectSelect"; }
-    HINSTANCE HInstance() override { return hInstance; }
-};
-
-ObjectSelectClassDesc objectSelectDesc;
+RenderElementClassDesc<LumoObjectSelectElement> objectSelectDesc("LumoObjectSelect",
+                                                                 "LumoObjectSelect",
+                                                                 kObjectSelectClassID);
 
 ParamBlockDesc2 objectSelectBlock(
     0, "LumoObjectSelect parameters", 0, &objectSelectDesc, P_AUTO_CONSTRUCT, 0,
@@ -199,10 +189,7 @@ void LumoObjectSelectElement::frameBegin(const FrameData* frame) {
 }
 
 void LumoObjectSelectElement::shade(LumoContext& ctx) {
-    if (next)
-        next->shade(ctx);
-    else if (ctx.chainEnd)
-        ctx.chainEnd->shadeDefault(ctx);
+    shadeRestOfChain(next, ctx);
     if (!ctx.channelWriter)
         return;
     bool matte = ctx.surfaceProperties ? surfaceIsMatte(ctx) : (ctx.flags & kContextMatte) != 0;

@@ -14,7 +14,8 @@ struct Sample {
     LumoContext ctx;
     ChannelWriter writer;
     Sample(int gbuf, int materialID, bool matte) {
-        info = {5, gbuf};
+        info.renderID = 5;
+        info.gbufferID = gbuf;
         HitRecord h;
         h.nodeInfo = &info;
         h.materialID = materialID;

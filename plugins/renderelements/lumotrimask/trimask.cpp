@@ -9,26 +9,14 @@
 
 #include "collect_render_ids.h"
 #include "plugin_entry.h"
+#include "render_element_desc.h"
 #include "resource.h"
 
 namespace LumoUtils {
 
 namespace {
 
-class TriMaskClassDesc : public ClassDesc2 {
-  public:
-    int IsPublic() override { return 1; }
-    Animatable* Create(BOOL) override { return new TriMask(); }
-    const char* ClassName() override { return "TriMaskElement"; }
-    SClass_ID SuperClassID() override { return RENDER_ELEMENT_CLASS_ID; }
-    Class_ID ClassID() override { return kTriMaskClassID; }
-    const char* Category() override { return ""; }
-    DWORD InitialRollupPageState() override { return 0x7fffffff; }
-    const char* InternalName() override { return "TriMask"; }
-    HINSTANCE HInstance() override { return hInstance; }
-};
-
-TriMaskClassDesc triMaskDesc;
+RenderElementClassDesc<TriMask> triMaskDesc("TriMaskElement", "TriMask", kTriMaskClassID);
 
 ParamBlockDesc2 aboutBlock(1, "About Box", 0, &triMaskDesc, P_AUTO_CONSTRUCT | P_AUTO_UI, 0,
                            Rollout{IDD_TRIMASK_ABOUT, 0, 0, 0, nullptr}, {});
@@ -194,10 +182,7 @@ Color TriMask::maskValue(const LumoContext& ctx) const {
 }
 
 void TriMask::shade(LumoContext& ctx) {
-    if (next)
-        next->shade(ctx);
-    else if (ctx.chainEnd)
-        ctx.chainEnd->shadeDefault(ctx);
+    shadeRestOfChain(next, ctx);
     if (!ctx.channelWriter)
         return;
     if (surfaceIsMatte(ctx) && !affect_matte_objects)

@@ -17,7 +17,8 @@ struct Hit {
     RenderNodeInfo info;
     LumoContext ctx;
     Hit(int renderID, int gbuf, Color transparency = Color()) {
-        info = {renderID, gbuf};
+        info.renderID = renderID;
+        info.gbufferID = gbuf;
         HitRecord h;
         h.nodeInfo = &info;
         ctx.takeHit(1, h);

@@ -35,6 +35,8 @@ class ISpinnerControl {
 
   private:
     void showInEdit() const;
+    // Both SetValue forms: the value clamped to the limits, shown, and told to the parent.
+    void setClamped(double value, BOOL notify);
     HWND hwnd_;
 };
 

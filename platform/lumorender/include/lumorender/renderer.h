@@ -3,6 +3,8 @@
 // notifications around it.
 #pragma once
 
+#include <cstdint>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ struct RenderJob {
     bool motionBlur = false;
     float shutterOpen = 0, shutterClose = 0.5f;  // frames, relative to `frame`
     Color background;
+    // Lazily built geometry (fur faces, strands, segments) is collapsed again between tiles
+    // once it takes more than this; 0 keeps everything that was built.
+    std::int64_t geometryMemoryBytes = std::int64_t(2) << 30;
     std::string cameraNode;  // empty: the scene's first camera, else a framing of the scene
     std::function<void(int done, int total)> progress;
     // The scene's render elements (host render elements); the enabled ones add their channels
