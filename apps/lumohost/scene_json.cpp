@@ -35,7 +35,7 @@ std::string inQuotes(const std::string& s) {
 
 struct Entry {
     std::string label;  // how messages name it: map "m1", object "ball", ...
-    const json* spec;
+    const json* entry;
     ReferenceTarget* made = nullptr;
 };
 
@@ -60,22 +60,22 @@ class SceneBuilder {
     [[noreturn]] void refuse(const std::string& what, const std::string& why) {
         throw Refused{what + ": " + why};
     }
-    void checkFields(const std::string& label, const json& spec, std::set<std::string> allowed);
-    // An instance of the class the spec's "class" field names; the name goes to className.
-    Animatable* createOfClass(const std::string& label, const json& spec, std::string& className);
+    void checkFields(const std::string& label, const json& entry, std::set<std::string> allowed);
+    // An instance of the class the entry's "class" field names; the name goes to className.
+    Animatable* createOfClass(const std::string& label, const json& entry, std::string& className);
     // Lets go of an instance of the wrong kind, then refuses the file.
     [[noreturn]] void refuseInstance(const std::string& label, Animatable* a,
                                      const std::string& why);
     std::vector<Entry> createAll(const json& doc, const char* section, const char* kind,
                                  bool (*fits)(Animatable*));
     void setParams(const Entry& e);
-    Point3 triple(const std::string& label, const json& spec, const char* field, Point3 def);
-    Transform transformOf(const std::string& label, const json& spec, const Transform& base);
+    Point3 triple(const std::string& label, const json& entry, const char* field, Point3 def);
+    Transform transformOf(const std::string& label, const json& entry, const Transform& base);
     Matrix3 matrixOf(const Transform& tr, INode* node, TimeValue t);
     void linkObject(const Entry& e);
     void placeObject(const Entry& e);
     void readRender(const json& doc, RenderSettings& s);
-    int idField(const std::string& label, const json& spec, const char* field);
+    int idField(const std::string& label, const json& entry, const char* field);
     std::shared_ptr<SceneElements> createElements(const json& doc);
 
     Interface* ip_;
@@ -86,10 +86,10 @@ class SceneBuilder {
     bool committed_ = false;
 };
 
-int SceneBuilder::idField(const std::string& label, const json& spec, const char* field) {
-    if (!spec.contains(field))
+int SceneBuilder::idField(const std::string& label, const json& entry, const char* field) {
+    if (!entry.contains(field))
         return 0;
-    const json& v = spec[field];
+    const json& v = entry[field];
     if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 65535)
         refuse(label, inQuotes(field) + " expects a whole number from 0 to 65535");
     return v.get<int>();
@@ -103,18 +103,18 @@ std::shared_ptr<SceneElements> SceneBuilder::createElements(const json& doc) {
         refuse("elements", "expects an array");
     auto elements = std::make_shared<SceneElements>();
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const json& spec = list[i];
+        const json& entry = list[i];
         std::string label = "element #" + std::to_string(i);
-        if (!spec.is_object())
+        if (!entry.is_object())
             refuse(label, "expects an object");
-        checkFields(label, spec, {"name", "class", "params"});
-        if (spec.contains("name")) {
-            if (!spec["name"].is_string() || spec["name"].get<std::string>().empty())
+        checkFields(label, entry, {"name", "class", "params"});
+        if (entry.contains("name")) {
+            if (!entry["name"].is_string() || entry["name"].get<std::string>().empty())
                 refuse(label, "\"name\" expects a non-empty string");
-            label = "element " + inQuotes(spec["name"].get<std::string>());
+            label = "element " + inQuotes(entry["name"].get<std::string>());
         }
         std::string className;
-        Animatable* a = createOfClass(label, spec, className);
+        Animatable* a = createOfClass(label, entry, className);
         auto* made = dynamic_cast<IRenderElement*>(a);
         if (!made || a->SuperClassID() != RENDER_ELEMENT_CLASS_ID) {
             refuseInstance(label, a,
@@ -122,18 +122,18 @@ std::shared_ptr<SceneElements> SceneBuilder::createElements(const json& doc) {
         }
         keeper_.add(made);
         elements->add(made);
-        if (spec.contains("name"))
-            made->SetElementName(spec["name"].get<std::string>().c_str());
-        setParams({label, &spec, made});
+        if (entry.contains("name"))
+            made->SetElementName(entry["name"].get<std::string>().c_str());
+        setParams({label, &entry, made});
     }
     return elements;
 }
 
-Animatable* SceneBuilder::createOfClass(const std::string& label, const json& spec,
+Animatable* SceneBuilder::createOfClass(const std::string& label, const json& entry,
                                         std::string& className) {
-    if (!spec.contains("class") || !spec["class"].is_string())
+    if (!entry.contains("class") || !entry["class"].is_string())
         refuse(label, "missing field \"class\" (a class name)");
-    className = spec["class"].get<std::string>();
+    className = entry["class"].get<std::string>();
     ClassDesc* cd = host::ClassDirectory::instance().find(className.c_str());
     if (!cd)
         refuse(label, "unknown class " + inQuotes(className));
@@ -148,9 +148,9 @@ void SceneBuilder::refuseInstance(const std::string& label, Animatable* a, const
     refuse(label, why);
 }
 
-void SceneBuilder::checkFields(const std::string& label, const json& spec,
+void SceneBuilder::checkFields(const std::string& label, const json& entry,
                                std::set<std::string> allowed) {
-    for (const auto& [key, value] : spec.items())
+    for (const auto& [key, value] : entry.items())
         if (!allowed.count(key))
             refuse(label, "unknown field " + inQuotes(key));
 }
@@ -165,34 +165,34 @@ std::vector<Entry> SceneBuilder::createAll(const json& doc, const char* section,
         refuse(section, "expects an array");
     std::set<std::string> seen;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const json& spec = list[i];
+        const json& entry = list[i];
         std::string label = std::string(kind) + " #" + std::to_string(i);
-        if (!spec.is_object())
+        if (!entry.is_object())
             refuse(label, "expects an object");
-        if (!spec.contains("name") || !spec["name"].is_string() ||
-            spec["name"].get<std::string>().empty())
+        if (!entry.contains("name") || !entry["name"].is_string() ||
+            entry["name"].get<std::string>().empty())
             refuse(label, "missing field \"name\" (a non-empty string)");
-        std::string name = spec["name"].get<std::string>();
+        std::string name = entry["name"].get<std::string>();
         label = std::string(kind) + " " + inQuotes(name);
         if (!seen.insert(name).second)
             refuse(label, "the name is used twice");
         std::string className;
-        Animatable* a = createOfClass(label, spec, className);
+        Animatable* a = createOfClass(label, entry, className);
         auto* made = dynamic_cast<ReferenceTarget*>(a);
         if (!made || !fits(a)) {
             refuseInstance(label, a,
                            "class " + inQuotes(className) + " is not a " + kind + " class");
         }
         keeper_.add(made);
-        entries.push_back({label, &spec, made});
+        entries.push_back({label, &entry, made});
     }
     return entries;
 }
 
 void SceneBuilder::setParams(const Entry& e) {
-    if (!e.spec->contains("params"))
+    if (!e.entry->contains("params"))
         return;
-    const json& params = (*e.spec)["params"];
+    const json& params = (*e.entry)["params"];
     if (!params.is_object())
         refuse(e.label, "\"params\" expects an object of parameter values");
     for (const auto& [name, value] : params.items()) {
@@ -202,11 +202,11 @@ void SceneBuilder::setParams(const Entry& e) {
     }
 }
 
-Point3 SceneBuilder::triple(const std::string& label, const json& spec, const char* field,
+Point3 SceneBuilder::triple(const std::string& label, const json& entry, const char* field,
                             Point3 def) {
-    if (!spec.contains(field))
+    if (!entry.contains(field))
         return def;
-    const json& v = spec[field];
+    const json& v = entry[field];
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() ||
         !v[2].is_number())
         refuse(label, inQuotes(field) + " expects [x, y, z]");
@@ -216,14 +216,14 @@ Point3 SceneBuilder::triple(const std::string& label, const json& spec, const ch
     return p;
 }
 
-Transform SceneBuilder::transformOf(const std::string& label, const json& spec,
+Transform SceneBuilder::transformOf(const std::string& label, const json& entry,
                                     const Transform& base) {
     Transform tr = base;
-    tr.position = triple(label, spec, "position", base.position);
-    tr.rotation = triple(label, spec, "rotation", base.rotation);
-    tr.scale = triple(label, spec, "scale", base.scale);
-    if (spec.contains("target")) {
-        tr.target = triple(label, spec, "target", {});
+    tr.position = triple(label, entry, "position", base.position);
+    tr.rotation = triple(label, entry, "rotation", base.rotation);
+    tr.scale = triple(label, entry, "scale", base.scale);
+    if (entry.contains("target")) {
+        tr.target = triple(label, entry, "target", {});
         tr.hasTarget = true;
     }
     return tr;
@@ -254,17 +254,17 @@ Matrix3 SceneBuilder::matrixOf(const Transform& tr, INode* node, TimeValue t) {
 }
 
 void SceneBuilder::linkObject(const Entry& e) {
-    const json& spec = *e.spec;
-    INode* node = names_.nodes.at(spec["name"].get<std::string>());
-    if (spec.contains("material")) {
-        const json& m = spec["material"];
+    const json& entry = *e.entry;
+    INode* node = names_.nodes.at(entry["name"].get<std::string>());
+    if (entry.contains("material")) {
+        const json& m = entry["material"];
         if (!m.is_string() || !names_.mtls.count(m.get<std::string>()))
             refuse(e.label, "\"material\" names no material " +
                                 (m.is_string() ? inQuotes(m.get<std::string>()) : m.dump()));
         node->SetMtl(names_.mtls.at(m.get<std::string>()));
     }
-    if (spec.contains("parent")) {
-        const json& p = spec["parent"];
+    if (entry.contains("parent")) {
+        const json& p = entry["parent"];
         if (!p.is_string() || !names_.nodes.count(p.get<std::string>()))
             refuse(e.label, "\"parent\" names no object " +
                                 (p.is_string() ? inQuotes(p.get<std::string>()) : p.dump()));
@@ -277,13 +277,13 @@ void SceneBuilder::linkObject(const Entry& e) {
 }
 
 void SceneBuilder::placeObject(const Entry& e) {
-    const json& spec = *e.spec;
-    INode* node = names_.nodes.at(spec["name"].get<std::string>());
-    Transform base = transformOf(e.label, spec, Transform{});
+    const json& entry = *e.entry;
+    INode* node = names_.nodes.at(entry["name"].get<std::string>());
+    Transform base = transformOf(e.label, entry, Transform{});
     node->SetNodeTM(0, matrixOf(base, node, 0));
-    if (!spec.contains("keys"))
+    if (!entry.contains("keys"))
         return;
-    const json& keys = spec["keys"];
+    const json& keys = entry["keys"];
     if (!keys.is_array())
         refuse(e.label, "\"keys\" expects an array");
     for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -375,32 +375,32 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     std::vector<Entry> mtls = createAll(doc, "materials", "material", isMtl);
     std::vector<Entry> objects = createAll(doc, "objects", "object", isObject);
     for (const Entry& e : maps) {
-        checkFields(e.label, *e.spec, {"name", "class", "params"});
-        names_.maps[(*e.spec)["name"].get<std::string>()] = static_cast<Texmap*>(e.made);
-        static_cast<Texmap*>(e.made)->SetName((*e.spec)["name"].get<std::string>());
+        checkFields(e.label, *e.entry, {"name", "class", "params"});
+        names_.maps[(*e.entry)["name"].get<std::string>()] = static_cast<Texmap*>(e.made);
+        static_cast<Texmap*>(e.made)->SetName((*e.entry)["name"].get<std::string>());
     }
     for (const Entry& e : mtls) {
-        checkFields(e.label, *e.spec, {"name", "class", "params", "effectsID"});
-        names_.mtls[(*e.spec)["name"].get<std::string>()] = static_cast<Mtl*>(e.made);
-        static_cast<Mtl*>(e.made)->SetName((*e.spec)["name"].get<std::string>());
-        static_cast<Mtl*>(e.made)->SetGBufID(idField(e.label, *e.spec, "effectsID"));
+        checkFields(e.label, *e.entry, {"name", "class", "params", "effectsID"});
+        names_.mtls[(*e.entry)["name"].get<std::string>()] = static_cast<Mtl*>(e.made);
+        static_cast<Mtl*>(e.made)->SetName((*e.entry)["name"].get<std::string>());
+        static_cast<Mtl*>(e.made)->SetGBufID(idField(e.label, *e.entry, "effectsID"));
     }
     for (const Entry& e : objects) {
-        checkFields(e.label, *e.spec,
+        checkFields(e.label, *e.entry,
                     {"name", "class", "params", "position", "rotation", "scale", "target", "parent",
                      "material", "keys", "objectID", "renderable"});
         auto* node = new INode;
         nodes_.push_back(node);
-        node->SetGBufID(ULONG(idField(e.label, *e.spec, "objectID")));
+        node->SetGBufID(ULONG(idField(e.label, *e.entry, "objectID")));
         // A bake's target shapes the result without being seen in it.
-        if (e.spec->contains("renderable")) {
-            const json& r = (*e.spec)["renderable"];
+        if (e.entry->contains("renderable")) {
+            const json& r = (*e.entry)["renderable"];
             if (!r.is_boolean())
                 refuse(e.label, "\"renderable\" expects true or false");
             node->SetRenderable(r.get<bool>());
         }
         entryOf_[node] = &e;
-        node->SetName((*e.spec)["name"].get<std::string>().c_str());
+        node->SetName((*e.entry)["name"].get<std::string>().c_str());
         node->SetObjectRef(static_cast<Object*>(e.made));
         names_.nodes[node->GetName()] = node;
     }
