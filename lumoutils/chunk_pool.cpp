@@ -25,15 +25,19 @@ struct ChunkPool::Chunk {
 
 namespace {
 
-constexpr std::size_t roundUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
+constexpr std::size_t roundUp(std::size_t n, std::size_t a) {
+    return (n + a - 1) / a * a;
+}
 
 std::uint16_t& slotOffset(std::byte* slot) {
     return *reinterpret_cast<std::uint16_t*>(slot + ChunkPool::kSlotHeader - 2);
 }
-std::int32_t& slotNextFree(std::byte* slot) { return *reinterpret_cast<std::int32_t*>(slot); }
+std::int32_t& slotNextFree(std::byte* slot) {
+    return *reinterpret_cast<std::int32_t*>(slot);
+}
 
 class LockIf {
-public:
+  public:
     LockIf(CriticalSection& cs, bool on) : cs_(cs), on_(on) {
         if (on_)
             cs_.lock();
@@ -43,7 +47,7 @@ public:
             cs_.unlock();
     }
 
-private:
+  private:
     CriticalSection& cs_;
     bool on_;
 };
@@ -72,7 +76,8 @@ ChunkPool::~ChunkPool() {
 }
 
 int ChunkPool::capacity() const {
-    return static_cast<int>((kChunkBytes - Chunk::headerBytes()) / static_cast<std::size_t>(stride_));
+    return static_cast<int>((kChunkBytes - Chunk::headerBytes()) /
+                            static_cast<std::size_t>(stride_));
 }
 
 void* ChunkPool::allocate() {
@@ -82,7 +87,8 @@ void* ChunkPool::allocate() {
         void* block = std::malloc(kChunkBytes);
         if (!block)
             throw std::bad_alloc();
-        Chunk* chunk = new (block) Chunk{capacity(), 0, -1, 0, nullptr, tail_, nullptr, nullptr, this};
+        Chunk* chunk =
+            new (block) Chunk{capacity(), 0, -1, 0, nullptr, tail_, nullptr, nullptr, this};
         if (tail_)
             tail_->next = chunk;
         tail_ = chunk;

@@ -12,7 +12,7 @@
 namespace LumoUtils {
 
 class ChunkPool {
-public:
+  public:
     static constexpr std::size_t kChunkBytes = 65536;
     // Records keep 8-byte alignment: each slot is [free-list link | ... | offset][record], the
     // 16-bit offset of the slot from its chunk stored just in front of the record.
@@ -34,7 +34,7 @@ public:
     // Records one chunk holds.
     int capacity() const;
 
-private:
+  private:
     struct Chunk;
     void releaseLocked(Chunk* chunk, std::byte* slot);
     void unlinkAvailable(Chunk* chunk);

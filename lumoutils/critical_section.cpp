@@ -7,7 +7,9 @@ constexpr DWORD kSpinCount = 2000;
 constexpr int kTries = 1500;
 }  // namespace
 
-void CriticalSection::init() { InitializeCriticalSectionAndSpinCount(&cs_, kSpinCount); }
+void CriticalSection::init() {
+    InitializeCriticalSectionAndSpinCount(&cs_, kSpinCount);
+}
 
 void CriticalSection::lock() {
     for (int i = 0; i < kTries; ++i)
@@ -21,6 +23,8 @@ void CriticalSection::lock() {
     EnterCriticalSection(&cs_);
 }
 
-void CriticalSection::free() { DeleteCriticalSection(&cs_); }
+void CriticalSection::free() {
+    DeleteCriticalSection(&cs_);
+}
 
 }  // namespace LumoUtils

@@ -7,25 +7,25 @@
 namespace LumoUtils {
 
 class CriticalSection {
-public:
+  public:
     void init();
     void lock();
     void unlock() { LeaveCriticalSection(&cs_); }
     void free();
 
-private:
+  private:
     CRITICAL_SECTION cs_{};
 };
 
 // Holds a CriticalSection for a scope.
 class CriticalSectionLock {
-public:
+  public:
     explicit CriticalSectionLock(CriticalSection& cs) : cs_(cs) { cs_.lock(); }
     ~CriticalSectionLock() { cs_.unlock(); }
     CriticalSectionLock(const CriticalSectionLock&) = delete;
     CriticalSectionLock& operator=(const CriticalSectionLock&) = delete;
 
-private:
+  private:
     CriticalSection& cs_;
 };
 

@@ -16,6 +16,8 @@ const int processorCount = readProcessorCount();
 
 }  // namespace
 
-int getNumProcessors() { return processorCount; }
+int getNumProcessors() {
+    return processorCount;
+}
 
 }  // namespace LumoUtils

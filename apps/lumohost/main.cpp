@@ -12,10 +12,11 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: lumohost list [PLUGIN_DIR]\n"
-                 "       lumohost params CLASS [--plugins DIR]\n"
-                 "       lumohost render [SCENE] [-o OUT.png] [--threads N] [--size WxH] [--spp N]\n"
-                 "                       [--elements OUT.exr] [--memory MB] [--plugins DIR]\n";
+    std::cerr
+        << "usage: lumohost list [PLUGIN_DIR]\n"
+           "       lumohost params CLASS [--plugins DIR]\n"
+           "       lumohost render [SCENE] [-o OUT.png] [--threads N] [--size WxH] [--spp N]\n"
+           "                       [--elements OUT.exr] [--memory MB] [--plugins DIR]\n";
     return 2;
 }
 

@@ -30,7 +30,7 @@ struct RefusedLibrary {
 bool isPluginFile(const std::string& path);
 
 class PluginSet {
-public:
+  public:
     PluginSet() = default;
     PluginSet(const PluginSet&) = delete;
     PluginSet& operator=(const PluginSet&) = delete;
@@ -48,7 +48,7 @@ public:
     // The class registered under this name by any loaded library, or null.
     ClassDesc* findClass(const std::string& className) const;
 
-private:
+  private:
     std::vector<LoadedLibrary> loaded_;
     std::vector<RefusedLibrary> refused_;
 };

@@ -17,13 +17,15 @@ namespace {
 
 // A plug-in folder holding the fur deliverable and two libraries the host must refuse.
 class PluginFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("lumohost_test_" + std::to_string(getpid()));
         fs::create_directories(dir);
         fs::create_symlink(fs::path(LUMO_PLUGIN_DIR) / "lumofur.dlo", dir / "lumofur.dlo");
-        fs::create_symlink(fs::path(LUMOHOST_TESTDATA) / "wrong_version.dlo", dir / "wrong_version.dlo");
-        fs::create_symlink(fs::path(LUMOHOST_TESTDATA) / "missing_export.dlo", dir / "missing_export.dlo");
+        fs::create_symlink(fs::path(LUMOHOST_TESTDATA) / "wrong_version.dlo",
+                           dir / "wrong_version.dlo");
+        fs::create_symlink(fs::path(LUMOHOST_TESTDATA) / "missing_export.dlo",
+                           dir / "missing_export.dlo");
         std::ofstream(dir / "readme.txt") << "not a plug-in";
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -60,7 +62,8 @@ TEST_F(PluginFolder, ListPrintsEachClassAndEachRefusal) {
         output += buf;
     int status = pclose(pipe);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(output.find("lumofur.dlo: Fur plug-in for Lumo (1 class)"), std::string::npos) << output;
+    EXPECT_NE(output.find("lumofur.dlo: Fur plug-in for Lumo (1 class)"), std::string::npos)
+        << output;
     EXPECT_NE(output.find("LumoFur"), std::string::npos);
     EXPECT_NE(output.find("Class_ID(0x527763c6, 0x26b35193)"), std::string::npos);
     EXPECT_NE(output.find("super class 0x10 (geometric object)"), std::string::npos);

@@ -3,7 +3,15 @@
 
 #include <windows.h>
 
-LUMO_EXPORT BOOL DllMain(HINSTANCE, DWORD, LPVOID) { std::abort(); }
-LUMO_EXPORT const char* LibDescription() { std::abort(); }
-LUMO_EXPORT unsigned long LibVersion() { std::abort(); }
-LUMO_EXPORT int LibNumberClasses() { std::abort(); }
+LUMO_EXPORT BOOL DllMain(HINSTANCE, DWORD, LPVOID) {
+    std::abort();
+}
+LUMO_EXPORT const char* LibDescription() {
+    std::abort();
+}
+LUMO_EXPORT unsigned long LibVersion() {
+    std::abort();
+}
+LUMO_EXPORT int LibNumberClasses() {
+    std::abort();
+}

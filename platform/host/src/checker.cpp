@@ -38,9 +38,13 @@ void CheckerTexmap::cache(TimeValue t, Interval& valid) {
     pblock_->GetValue(checker_channel, t, channel_, valid);
 }
 
-void CheckerTexmap::Update(TimeValue t, Interval& valid) { cache(t, valid); }
+void CheckerTexmap::Update(TimeValue t, Interval& valid) {
+    cache(t, valid);
+}
 
-Interval CheckerTexmap::Validity(TimeValue t) { return pblock_ ? pblock_->GetValidity(t) : FOREVER; }
+Interval CheckerTexmap::Validity(TimeValue t) {
+    return pblock_ ? pblock_->GetValidity(t) : FOREVER;
+}
 
 AColor CheckerTexmap::EvalColor(ShadeContext& sc) {
     Point3 uvw = sc.UVW(channel_);

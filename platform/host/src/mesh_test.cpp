@@ -21,7 +21,8 @@ TEST(PrimitiveMeshes, SphereIsClosedOutwardAndSmooth) {
     Mesh m;
     BuildSphereMesh(m, 10, 32);
     EXPECT_EQ(m.getNumFaces(), 32 * 16 * 2);
-    EXPECT_NEAR(signedVolume(m), 4.0f / 3 * 3.14159265f * 1000, 4.0f / 3 * 3.14159265f * 1000 * 0.02f);
+    EXPECT_NEAR(signedVolume(m), 4.0f / 3 * 3.14159265f * 1000,
+                4.0f / 3 * 3.14159265f * 1000 * 0.02f);
     ASSERT_TRUE(m.hasNormals());
     // Smooth normals of a sphere point away from its centre.
     for (int f = 0; f < m.getNumFaces(); f += 37) {

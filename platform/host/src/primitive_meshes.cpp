@@ -46,7 +46,8 @@ void BuildSphereMesh(Mesh& mesh, float radius, int segments) {
             float u = float(s) / segments;
             float phi = u * 2 * std::numbers::pi_v<float>;
             mesh.verts.emplace_back(radius * std::sin(theta) * std::cos(phi),
-                                    radius * std::sin(theta) * std::sin(phi), radius * std::cos(theta));
+                                    radius * std::sin(theta) * std::sin(phi),
+                                    radius * std::cos(theta));
             map.tv.emplace_back(u, 1 - v, 0);
         }
     }
@@ -63,12 +64,12 @@ void BuildBoxMesh(Mesh& mesh, float length, float width, float height) {
     const float x = width / 2, y = length / 2;
     // Each side has its own four vertices so its normals stay flat.
     const Point3 corners[6][4] = {
-        {{-x, -y, 0}, {-x, y, 0}, {x, y, 0}, {x, -y, 0}},                   // bottom
+        {{-x, -y, 0}, {-x, y, 0}, {x, y, 0}, {x, -y, 0}},                      // bottom
         {{-x, -y, height}, {x, -y, height}, {x, y, height}, {-x, y, height}},  // top
-        {{-x, -y, 0}, {x, -y, 0}, {x, -y, height}, {-x, -y, height}},         // front
-        {{x, -y, 0}, {x, y, 0}, {x, y, height}, {x, -y, height}},             // right
-        {{x, y, 0}, {-x, y, 0}, {-x, y, height}, {x, y, height}},             // back
-        {{-x, y, 0}, {-x, -y, 0}, {-x, -y, height}, {-x, y, height}},         // left
+        {{-x, -y, 0}, {x, -y, 0}, {x, -y, height}, {-x, -y, height}},          // front
+        {{x, -y, 0}, {x, y, 0}, {x, y, height}, {x, -y, height}},              // right
+        {{x, y, 0}, {-x, y, 0}, {-x, y, height}, {x, y, height}},              // back
+        {{-x, y, 0}, {-x, -y, 0}, {-x, -y, height}, {-x, y, height}},          // left
     };
     const UVVert uv[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
     for (int side = 0; side < 6; ++side) {

@@ -296,8 +296,11 @@ TEST_F(SceneClasses, CheckerAlternatesItsColoursAcrossUV) {
     struct Case {
         Point3 uvw;
         float mono;
-    } cases[] = {{{0.1f, 0.1f, 0}, 0.2f},  {{0.6f, 0.1f, 0}, 1.0f}, {{0.6f, 0.6f, 0}, 0.2f},
-                 {{-0.1f, 0.1f, 0}, 1.0f}, {{1.1f, 0.1f, 0}, 0.2f}};
+    } cases[] = {{{0.1f, 0.1f, 0}, 0.2f},
+                 {{0.6f, 0.1f, 0}, 1.0f},
+                 {{0.6f, 0.6f, 0}, 0.2f},
+                 {{-0.1f, 0.1f, 0}, 1.0f},
+                 {{1.1f, 0.1f, 0}, 0.2f}};
     for (const Case& c : cases) {
         sc.uvw = c.uvw;
         EXPECT_NEAR(checker->EvalMono(sc), c.mono, 1e-6f) << c.uvw.x << ", " << c.uvw.y;

@@ -1,8 +1,8 @@
 // The subset of the Windows API that the suite calls, for the Linux stand-in platform.
 #pragma once
 
-#include "win/types.h"
+#include "win/debug.h"
 #include "win/module.h"
 #include "win/sync.h"
-#include "win/debug.h"
+#include "win/types.h"
 #include "win/user.h"

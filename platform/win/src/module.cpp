@@ -27,7 +27,9 @@ const win::ResourceTable* lookUpResources(void* dl) {
 
 }  // namespace
 
-HMODULE LoadLibraryA(LPCSTR path) { return LoadLibraryExA(path, nullptr, 0); }
+HMODULE LoadLibraryA(LPCSTR path) {
+    return LoadLibraryExA(path, nullptr, 0);
+}
 
 HMODULE LoadLibraryExA(LPCSTR path, HANDLE, DWORD flags) {
     lastLoadError.clear();
@@ -111,13 +113,19 @@ BOOL callEntryRoutine(HMODULE module, DWORD reason) {
 
 }  // namespace win
 
-BOOL DisableThreadLibraryCalls(HMODULE module) { return module ? TRUE : FALSE; }
+BOOL DisableThreadLibraryCalls(HMODULE module) {
+    return module ? TRUE : FALSE;
+}
 
-const char* LumoLastLoadError() { return lastLoadError.c_str(); }
+const char* LumoLastLoadError() {
+    return lastLoadError.c_str();
+}
 
 namespace win {
 
-const ResourceTable* moduleResources(HINSTANCE module) { return module ? module->resources : nullptr; }
+const ResourceTable* moduleResources(HINSTANCE module) {
+    return module ? module->resources : nullptr;
+}
 
 const DialogTemplate* findDialog(HINSTANCE module, int dialogId) {
     const ResourceTable* table = moduleResources(module);

@@ -11,7 +11,8 @@ TEST(Loader, CallsEntryRoutineWithProcessAttachAndExposesExports) {
     HMODULE module = LoadLibraryA(probePath.c_str());
     ASSERT_NE(module, nullptr) << LumoLastLoadError();
     auto attachCalls = reinterpret_cast<int (*)()>(GetProcAddress(module, "ProbeAttachCalls"));
-    auto storedHandle = reinterpret_cast<HINSTANCE (*)()>(GetProcAddress(module, "ProbeStoredHandle"));
+    auto storedHandle =
+        reinterpret_cast<HINSTANCE (*)()>(GetProcAddress(module, "ProbeStoredHandle"));
     ASSERT_NE(attachCalls, nullptr);
     EXPECT_EQ(attachCalls(), 1);
     EXPECT_EQ(storedHandle(), module);

@@ -18,11 +18,15 @@ struct CriticalSection {
     std::atomic<DWORD> spinCount{0};
 };
 
-CriticalSection* impl(LPCRITICAL_SECTION cs) { return static_cast<CriticalSection*>(cs->impl); }
+CriticalSection* impl(LPCRITICAL_SECTION cs) {
+    return static_cast<CriticalSection*>(cs->impl);
+}
 
 }  // namespace
 
-void InitializeCriticalSection(LPCRITICAL_SECTION cs) { InitializeCriticalSectionAndSpinCount(cs, 0); }
+void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+    InitializeCriticalSectionAndSpinCount(cs, 0);
+}
 
 BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION cs, DWORD spinCount) {
     if (!cs)
@@ -49,9 +53,13 @@ void EnterCriticalSection(LPCRITICAL_SECTION cs) {
     section->mutex.lock();
 }
 
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) { return impl(cs)->mutex.try_lock() ? TRUE : FALSE; }
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+    return impl(cs)->mutex.try_lock() ? TRUE : FALSE;
+}
 
-void LeaveCriticalSection(LPCRITICAL_SECTION cs) { impl(cs)->mutex.unlock(); }
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+    impl(cs)->mutex.unlock();
+}
 
 void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
     delete impl(cs);
@@ -71,7 +79,9 @@ DWORD GetTickCount() {
     return static_cast<DWORD>(ts.tv_sec * 1000u + ts.tv_nsec / 1000000u);
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
+DWORD GetCurrentThreadId() {
+    return static_cast<DWORD>(gettid());
+}
 
 void GetSystemInfo(SYSTEM_INFO* info) {
     if (!info)

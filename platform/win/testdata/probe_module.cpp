@@ -22,5 +22,9 @@ LUMO_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     return TRUE;
 }
 
-LUMO_EXPORT int ProbeAttachCalls() { return attachCalls; }
-LUMO_EXPORT HINSTANCE ProbeStoredHandle() { return stored; }
+LUMO_EXPORT int ProbeAttachCalls() {
+    return attachCalls;
+}
+LUMO_EXPORT HINSTANCE ProbeStoredHandle() {
+    return stored;
+}

@@ -45,7 +45,8 @@ struct Box3 {
         if (IsEmpty())
             return r;
         for (int i = 0; i < 8; ++i)
-            r += Point3(i & 1 ? pmax.x : pmin.x, i & 2 ? pmax.y : pmin.y, i & 4 ? pmax.z : pmin.z) * m;
+            r += Point3(i & 1 ? pmax.x : pmin.x, i & 2 ? pmax.y : pmin.y, i & 4 ? pmax.z : pmin.z) *
+                 m;
         return r;
     }
 };

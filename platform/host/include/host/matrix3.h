@@ -4,7 +4,7 @@
 #include "host/point3.h"
 
 class Matrix3 {
-public:
+  public:
     // The identity.
     constexpr Matrix3() : m{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}} {}
     constexpr Matrix3(const Point3& r0, const Point3& r1, const Point3& r2, const Point3& t)
@@ -28,21 +28,28 @@ public:
         Matrix3 r;
         for (int i = 0; i < 4; ++i) {
             Point3 row = m[i];
-            r.m[i] = b.m[0] * row.x + b.m[1] * row.y + b.m[2] * row.z + (i == 3 ? b.m[3] : Point3());
+            r.m[i] =
+                b.m[0] * row.x + b.m[1] * row.y + b.m[2] * row.z + (i == 3 ? b.m[3] : Point3());
         }
         return r;
     }
     constexpr bool operator==(const Matrix3&) const = default;
 
     // Transforms a direction: the translation row is left out.
-    constexpr Point3 VectorTransform(const Point3& v) const { return m[0] * v.x + m[1] * v.y + m[2] * v.z; }
+    constexpr Point3 VectorTransform(const Point3& v) const {
+        return m[0] * v.x + m[1] * v.y + m[2] * v.z;
+    }
     constexpr Point3 PointTransform(const Point3& p) const { return VectorTransform(p) + m[3]; }
 
-private:
+  private:
     Point3 m[4];
 };
 
-constexpr Point3 operator*(const Point3& p, const Matrix3& m) { return m.PointTransform(p); }
-constexpr Point3 VectorTransform(const Matrix3& m, const Point3& v) { return m.VectorTransform(v); }
+constexpr Point3 operator*(const Point3& p, const Matrix3& m) {
+    return m.PointTransform(p);
+}
+constexpr Point3 VectorTransform(const Matrix3& m, const Point3& v) {
+    return m.VectorTransform(v);
+}
 // The inverse of an affine transform; a singular one gives the identity.
 Matrix3 Inverse(const Matrix3& m);

@@ -8,7 +8,7 @@
 
 // A set of indices as bits (face and vertex selections).
 class BitArray {
-public:
+  public:
     BitArray() = default;
     explicit BitArray(int n) : bits_(std::size_t(n), false) {}
     void SetSize(int n) { bits_.assign(std::size_t(n), false); }
@@ -27,7 +27,7 @@ public:
         return n;
     }
 
-private:
+  private:
     std::vector<bool> bits_;
 };
 
@@ -40,14 +40,18 @@ struct Face {
     MtlID mtlID = 0;  // zero-based; users see it as 1 more
     MtlID getMatID() const { return mtlID; }
     void setMatID(MtlID id) { mtlID = id; }
-    void setVerts(std::uint32_t a, std::uint32_t b, std::uint32_t c) { v[0] = a, v[1] = b, v[2] = c; }
+    void setVerts(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        v[0] = a, v[1] = b, v[2] = c;
+    }
     std::uint32_t getVert(int i) const { return v[i]; }
 };
 
 // The corners of a face in a map channel's own vertex list.
 struct TVFace {
     std::uint32_t t[3] = {0, 0, 0};
-    void setTVerts(std::uint32_t a, std::uint32_t b, std::uint32_t c) { t[0] = a, t[1] = b, t[2] = c; }
+    void setTVerts(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        t[0] = a, t[1] = b, t[2] = c;
+    }
     std::uint32_t getTVert(int i) const { return t[i]; }
 };
 
@@ -61,7 +65,7 @@ struct MeshMap {
 };
 
 class Mesh {
-public:
+  public:
     std::vector<Point3> verts;
     std::vector<Face> faces;
     BitArray faceSel;
@@ -100,7 +104,7 @@ public:
         cornerNormals_.clear();
     }
 
-private:
+  private:
     std::vector<MeshMap> maps_;
     std::vector<Point3> faceNormals_;
     std::vector<Point3> cornerNormals_;

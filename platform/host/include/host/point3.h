@@ -46,12 +46,24 @@ struct Point3 {
     }
 };
 
-constexpr Point3 operator*(float s, const Point3& p) { return p * s; }
-constexpr float DotProd(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-constexpr Point3 CrossProd(const Point3& a, const Point3& b) { return a ^ b; }
-inline float Length(const Point3& p) { return p.Length(); }
-inline Point3 Normalize(const Point3& p) { return p.Normalize(); }
-inline Point3 FNormalize(const Point3& p) { return p.Normalize(); }
+constexpr Point3 operator*(float s, const Point3& p) {
+    return p * s;
+}
+constexpr float DotProd(const Point3& a, const Point3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+constexpr Point3 CrossProd(const Point3& a, const Point3& b) {
+    return a ^ b;
+}
+inline float Length(const Point3& p) {
+    return p.Length();
+}
+inline Point3 Normalize(const Point3& p) {
+    return p.Normalize();
+}
+inline Point3 FNormalize(const Point3& p) {
+    return p.Normalize();
+}
 
 struct Point4 {
     float x = 0, y = 0, z = 0, w = 0;
@@ -74,7 +86,9 @@ struct Color {
     constexpr bool operator==(const Color&) const = default;
     constexpr explicit operator Point3() const { return {r, g, b}; }
 };
-constexpr Color operator*(float s, const Color& c) { return c * s; }
+constexpr Color operator*(float s, const Color& c) {
+    return c * s;
+}
 
 // A colour with alpha, premultiplied, as texture maps answer it.
 struct AColor {

@@ -55,7 +55,9 @@ class MtlBase : public ReferenceTarget {
     virtual ULONG Requirements(int /*subMtlNum*/) { return 0; }
     virtual ULONG LocalRequirements(int subMtlNum) { return Requirements(subMtlNum); }
 
-    void SetMtlFlag(ULONG mask, BOOL on = TRUE) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
+    void SetMtlFlag(ULONG mask, BOOL on = TRUE) {
+        flags_ = on ? (flags_ | mask) : (flags_ & ~mask);
+    }
     BOOL TestMtlFlag(ULONG mask) const { return (flags_ & mask) ? TRUE : FALSE; }
     const MSTR& GetName() const { return name_; }
     void SetName(const MSTR& name) { name_ = name; }
@@ -99,7 +101,9 @@ class Mtl : public MtlBase {
     SClass_ID SuperClassID() override { return MATERIAL_CLASS_ID; }
 
     virtual Color GetAmbient(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return {}; }
-    virtual Color GetDiffuse(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return {0.5f, 0.5f, 0.5f}; }
+    virtual Color GetDiffuse(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) {
+        return {0.5f, 0.5f, 0.5f};
+    }
     virtual Color GetSpecular(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return {}; }
     virtual float GetShininess(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return 0; }
     virtual float GetXParency(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return 0; }

@@ -9,10 +9,12 @@ using TimeValue = int;
 constexpr TimeValue TIME_TICKSPERSEC = 4800;
 constexpr TimeValue TIME_NegInfinity = std::numeric_limits<int>::min();
 constexpr TimeValue TIME_PosInfinity = std::numeric_limits<int>::max();
-constexpr int GetTicksPerFrame() { return 160; }
+constexpr int GetTicksPerFrame() {
+    return 160;
+}
 
 class Interval {
-public:
+  public:
     constexpr Interval() = default;  // empty
     constexpr Interval(TimeValue start, TimeValue end) : s(start), e(end) {}
     constexpr TimeValue Start() const { return s; }
@@ -32,7 +34,7 @@ public:
         return (Empty() && b.Empty()) || (s == b.s && e == b.e);
     }
 
-private:
+  private:
     TimeValue s = TIME_NegInfinity + 1;
     TimeValue e = TIME_NegInfinity;
 };
