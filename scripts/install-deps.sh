@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang lld
+  cmake ninja-build g++ clang lld libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev nlohmann-json3-dev libopenexr-dev
   # benchmarks only: the established peers we measure against
