@@ -143,6 +143,9 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
     const BadCase cases[] = {
         {"malformed", R"({"objects": [ {"name": "a", )", {"malformed JSON"}},
         {"not an object", R"([1, 2])", {"scene"}},
+        {"renderable not a flag",
+         R"({"objects": [{"name": "ball", "class": "Sphere", "renderable": 1}]})",
+         {"object \"ball\"", "\"renderable\""}},
         {"unknown class",
          R"({"objects": [{"name": "ball", "class": "Spheer"}]})",
          {"object \"ball\"", "Spheer"}},
@@ -214,6 +217,21 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
         EXPECT_TRUE(ip()->SceneNodes().empty());
         EXPECT_EQ(s.width, 123);
     }
+}
+
+// A node left out of renders (the bake's target mesh) still stands in the scene.
+TEST_F(SceneJson, RenderableFlagReachesTheNode) {
+    RenderSettings s;
+    std::string error;
+    ASSERT_TRUE(loadSceneJson(R"({"objects": [
+        {"name": "shown", "class": "Sphere"},
+        {"name": "hidden", "class": "Sphere", "renderable": false}]})",
+                              ip(), s, error))
+        << error;
+    ASSERT_NE(ip()->GetINodeByName("shown"), nullptr);
+    ASSERT_NE(ip()->GetINodeByName("hidden"), nullptr);
+    EXPECT_TRUE(ip()->GetINodeByName("shown")->Renderable());
+    EXPECT_FALSE(ip()->GetINodeByName("hidden")->Renderable());
 }
 
 TEST_F(SceneJson, SampleSceneLoads) {
