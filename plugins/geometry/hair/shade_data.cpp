@@ -1,7 +1,5 @@
 #include "shade_data.h"
 
-#include <cmath>
-
 #include "lumocore/context.h"
 
 namespace LumoUtils {
@@ -11,41 +9,27 @@ void ShadeData::getUVWbasesAndNormal(LumoContext& ctx, int channel, Point3 out[4
     out[3] = ctx.backSide ? -ctx.shadingNormal : ctx.shadingNormal;
 }
 
+// The four UVW queries are the renderer's own, built on this surface's corner coordinates.
+DefaultShadeDataImpl::TexCoordsFn DefaultShadeData::texCoordsFn() {
+    return [this](Point3 uvw[3], int channel, LumoContext& ctx) {
+        return getTexCoords(uvw, channel, ctx);
+    };
+}
+
 Point3 DefaultShadeData::getUVWcoords(LumoContext& ctx, int channel) {
-    Point3 uvw[3];
-    if (!getTexCoords(uvw, channel, ctx))
-        return {};
-    const Point3& b = ctx.hit.bary;
-    return uvw[0] * b.x + uvw[1] * b.y + uvw[2] * b.z;
+    return DefaultShadeDataImpl::getUVWcoords(texCoordsFn(), ctx, channel);
 }
 
-void DefaultShadeData::getUVWderivs(LumoContext&, int, Point3 derivs[2]) {
-    derivs[0] = Point3();
-    derivs[1] = Point3();
+void DefaultShadeData::getUVWderivs(LumoContext& ctx, int channel, Point3 derivs[2]) {
+    DefaultShadeDataImpl::getUVWderivs(texCoordsFn(), ctx, channel, derivs);
 }
 
-Point3 DefaultShadeData::getUVWnormal(LumoContext& ctx, int) {
-    Point3 n = CrossProd(ctx.hit.faceEdge1, ctx.hit.faceEdge2);
-    return n.LengthSquared() > 0 ? n.Normalize() : ctx.hit.geomNormal;
+Point3 DefaultShadeData::getUVWnormal(LumoContext& ctx, int channel) {
+    return DefaultShadeDataImpl::getUVWnormal(texCoordsFn(), ctx, channel);
 }
 
 void DefaultShadeData::getUVWbases(LumoContext& ctx, int channel, Point3 bases[3]) {
-    bases[0] = bases[1] = Point3();
-    bases[2] = getUVWnormal(ctx, channel);
-    Point3 uvw[3];
-    if (!getTexCoords(uvw, channel, ctx))
-        return;
-    // Solve E1 = dPdu*du1 + dPdv*dv1 and E2 = dPdu*du2 + dPdv*dv2; a face whose coordinates
-    // collapse to a line has no frame.
-    Point3 d1 = uvw[1] - uvw[0], d2 = uvw[2] - uvw[0];
-    double det = double(d1.x) * d2.y - double(d2.x) * d1.y;
-    if (!(std::fabs(det) > 1e-20))
-        return;
-    float inv = float(1.0 / det);
-    const Point3& e1 = ctx.hit.faceEdge1;
-    const Point3& e2 = ctx.hit.faceEdge2;
-    bases[0] = (e1 * d2.y - e2 * d1.y) * inv;
-    bases[1] = (e2 * d1.x - e1 * d2.x) * inv;
+    DefaultShadeDataImpl::getUVWbases(texCoordsFn(), ctx, channel, bases);
 }
 
 }  // namespace LumoUtils

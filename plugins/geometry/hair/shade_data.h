@@ -3,6 +3,7 @@
 #pragma once
 
 #include "facet_ids.h"
+#include "lumorender/default_shade_data.h"
 #include "plugin_base.h"
 
 namespace LumoUtils {
@@ -57,6 +58,9 @@ class DefaultShadeData : public ShadeData {
     void getUVWbases(LumoContext& ctx, int channel, Point3 bases[3]) override;
     Point3 getUVWnormal(LumoContext& ctx, int channel) override;
     int hasTexCoords() override { return 1; }
+
+  private:
+    DefaultShadeDataImpl::TexCoordsFn texCoordsFn();
 };
 
 }  // namespace LumoUtils
