@@ -13,7 +13,7 @@
 namespace {
 
 const std::string kFile =
-    std::string(LUMO_SOURCE_ROOT) + "/../shared/ptex/samples/flatsphere_cellnoise.ptx";
+    std::string(LUMO_SOURCE_ROOT) + "/platform/ptex/testdata/flatsphere_cellnoise.ptx";
 
 std::shared_ptr<Ptex::Texture> texture(bool smallCache) {
     // Shared by all threads of a run, as render threads share the process-wide cache.

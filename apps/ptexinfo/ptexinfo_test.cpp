@@ -12,7 +12,7 @@
 namespace {
 
 std::string sample(const std::string& name) {
-    return std::string(LUMO_SOURCE_ROOT) + "/../shared/ptex/samples/" + name;
+    return std::string(LUMO_SOURCE_ROOT) + "/platform/ptex/testdata/" + name;
 }
 
 struct Result {

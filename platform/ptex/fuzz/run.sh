@@ -4,7 +4,7 @@
 set -eu
 repo=$(cd "$(dirname "$0")/../../.." && pwd)
 seconds=${1:-60}
-samples="$repo/../shared/ptex/samples"
+samples="$repo/platform/ptex/testdata"
 
 cd "$repo"
 cmake --preset fuzz >/dev/null

@@ -14,7 +14,7 @@ namespace Ptex {
 namespace {
 
 std::string samplePath(const std::string& name) {
-    return std::string(LUMO_SOURCE_ROOT) + "/../shared/ptex/samples/" + name;
+    return std::string(LUMO_SOURCE_ROOT) + "/platform/ptex/testdata/" + name;
 }
 
 TEST(Cache, EachPathOpensOnceForEveryThread) {

@@ -240,7 +240,7 @@ namespace {
 TEST(Filter, WideKernelsAtTheCoarsestLevelEnd) {
     std::string error;
     auto tex = Cache::create(0)->get(
-        std::string(LUMO_SOURCE_ROOT) + "/../shared/ptex/samples/rmantex_text_cube.ptx", error);
+        std::string(LUMO_SOURCE_ROOT) + "/platform/ptex/testdata/rmantex_text_cube.ptx", error);
     ASSERT_TRUE(tex) << error;
     for (int type = 1; type <= static_cast<int>(FilterType::Mitchell); ++type) {
         auto filter = Filter::create(tex, {static_cast<FilterType>(type), true, 0});

@@ -9,7 +9,7 @@ namespace Ptex {
 namespace {
 
 std::string samplePath(const std::string& name) {
-    return std::string(LUMO_SOURCE_ROOT) + "/../shared/ptex/samples/" + name;
+    return std::string(LUMO_SOURCE_ROOT) + "/platform/ptex/testdata/" + name;
 }
 
 struct SampleCase {
