@@ -167,12 +167,18 @@ void RenderElementSet::publish(FrameData& frame, int threads) {
             sizes_[c] = cb->getAlias() == kBumpNormalAlias
                             ? kBumpValueFloats * 4
                             : std::max(4, channelDataSize(cb->getDataType()));
+    // A pixel's value is of its channel's type, whatever the writer keeps per sample: readers
+    // get that many bytes, never the bump normal's six floats.
+    std::vector<int> pixelBytes(std::size_t(channels.count), 12);
+    for (int c = 0; c < channels.count; ++c)
+        if (RegionChannelCallback* cb = channels.entries[c])
+            pixelBytes[c] = channelDataSize(cb->getDataType());
     pixels_.clear();
     for (int t = 0; t < std::max(1, threads); ++t) {
         auto p = std::make_unique<PixelState>();
         for (ValueRows* rows : {&p->sums, &p->filtered, &p->sample}) {
             rows->values.assign(std::size_t(channels.count) * kChannelValueFloats, 0.0f);
-            rows->bytes = sizes_;
+            rows->bytes = pixelBytes;
         }
         pixels_.push_back(std::move(p));
     }
