@@ -165,6 +165,27 @@ TEST_F(ElementsRender, ElementsSceneWritesEveryChannelAsALayer) {
     EXPECT_LT(e.at("normals.G", ballX, ballY), 0.1f);
 }
 
+TEST_F(ElementsRender, ObjectSelectWithoutFilteringReadsTheObjectsColourAtItsEdges) {
+    Exr e = renderElements(slantedFloorScene(
+        R"({"class": "LumoObjectSelect", "params": {"elementName": "sel", "object_id": 1,
+                                                    "mode": 1}})"));
+    ASSERT_EQ(e.width, 64);
+    // The colour of a pixel the floor covers whole.
+    const float red = e.at("sel.R", 32, 30);
+    ASSERT_FLOAT_EQ(e.at("sel_alpha.A", 32, 30), 1.0f);
+    ASSERT_GT(red, 0.05f);
+    int edges = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x) {
+            float a = e.at("sel_alpha.A", x, y);
+            if (a <= 0)
+                continue;
+            edges += a < 1;
+            EXPECT_NEAR(e.at("sel.R", x, y), red, 1e-4f) << x << "," << y << " alpha " << a;
+        }
+    EXPECT_GT(edges, 40);
+}
+
 TEST_F(ElementsRender, SamplerInfoShowsTheBumpMappedNormal) {
     // Type 5 takes the renderer's bump-normal channel over; the floor's normal (0, 0, 1) reads
     // (0.5, 0.5, 1) as a colour, the same as the plain normal element's where no map bumps it,

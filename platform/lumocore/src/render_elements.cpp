@@ -242,12 +242,17 @@ void RenderElementSet::finishPixel(int thread, Framebuffer& image, int x, int y)
     // A box filter over the pixel: the filtered value is the sum weighted by 1/samples.
     float w = p.samples > 0 ? 1.0f / float(p.samples) : 0.0f;
     Color weight(w, w, w);
+    // Every channel is filtered before any is fetched: a callback may read another channel
+    // of the same pixel (object select divides by its alpha).
+    for (int c = firstCallback_; c < channels.count; ++c)
+        if (RegionChannelCallback* cb = channels.entries[c]) {
+            cb->clearValue(p.filtered.at(c));
+            cb->accumulateValue(p.filtered.at(c), p.sums.at(c), &weight, nullptr, 0);
+        }
     for (int c = firstCallback_; c < channels.count; ++c) {
         RegionChannelCallback* cb = channels.entries[c];
         if (!cb)
             continue;
-        cb->clearValue(p.filtered.at(c));
-        cb->accumulateValue(p.filtered.at(c), p.sums.at(c), &weight, nullptr, 0);
         float out[kChannelValueFloats] = {};
         cb->fetchValue(nullptr, nullptr, out, &p.sums, &p.filtered, nullptr, c);
         if (c < image.channelCount())
