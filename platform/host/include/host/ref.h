@@ -40,6 +40,15 @@ enum IOResult { IO_OK = 0, IO_END = 1, IO_ERROR = 2 };
 
 class Interface;
 using IObjParam = Interface;
+
+// What an object hands out for GetInterface(Interface_ID): the root of the host's published
+// and object interfaces, named by a two-part id.
+class BaseInterface {
+  public:
+    virtual ~BaseInterface() = default;
+    virtual Interface_ID GetID() { return Interface_ID(0, 0); }
+};
+
 class IParamBlock2;
 class ISave;
 class ILoad;
@@ -63,8 +72,11 @@ class Animatable {
     virtual Animatable* SubAnim(int) { return nullptr; }
     virtual MSTR SubAnimName(int) { return {}; }
 
+    // Interfaces by the host's older numeric ids, and by the two-part ids of newer interfaces
+    // (outside plug-ins publish theirs this way). Neither answers anything by default.
     virtual void* GetInterface(ULONG) { return nullptr; }
     virtual void ReleaseInterface(ULONG, void*) {}
+    virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
 
     virtual int NumParamBlocks() { return 0; }
     virtual IParamBlock2* GetParamBlock(int) { return nullptr; }
