@@ -9,6 +9,7 @@
 
 #include "host/builtin_classes.h"
 #include "lumocore/exr_writer.h"
+#include "lumocore/file_output.h"
 #include "lumocore/render_loop.h"
 #include "lumorender/renderer.h"
 #include "plugin_loader.h"
@@ -53,6 +54,10 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std:
                 return false;
             }
             const std::string& v = args[++i];
+            if ((a == "-o" || a == "--elements" || a == "--plugins") && v.empty()) {
+                error = a + " needs a name, not an empty one";
+                return false;
+            }
             bool ok = true;
             if (a == "-o")
                 out.output = v;
@@ -136,6 +141,17 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string output = !ra.output.empty()
                              ? ra.output
                              : (!settings.output.empty() ? settings.output : "render.png");
+    // What would make the outputs fail is found before the render, not after it.
+    for (const std::string& path : {output, ra.elementsOutput})
+        if (!path.empty() && !LumoUtils::checkOutputPath(path, &error)) {
+            err << "lumohost render: " << error << "\n";
+            return 1;
+        }
+    if (!ra.elementsOutput.empty() && LumoUtils::sameOutputFile(output, ra.elementsOutput)) {
+        err << "lumohost render: the image and the render elements would both be written to \""
+            << output << "\"\n";
+        return 1;
+    }
 
     // The current renderer, made through its class as the host makes it.
     ClassDesc* cd =

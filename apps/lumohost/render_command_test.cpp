@@ -114,6 +114,48 @@ TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {
     EXPECT_NE(errors.find("missing.json"), std::string::npos) << errors;
 }
 
+// An output that can't be written fails the command with its name and reason and leaves the
+// file that was there; what can be known before the render is refused before it.
+TEST_F(LumohostRender, FailedOutputsAreReportedAndKeepTheOldFile) {
+    fs::path scene = write("sphere.json", kLitSphere);
+    const std::string render = "render \"" + scene.string() + "\" ";
+
+    EXPECT_EQ(run(render + "-o /dev/full"), 1);
+    EXPECT_NE(errors.find("cannot write \"/dev/full\""), std::string::npos) << errors;
+    EXPECT_EQ(output.find("Wrote"), std::string::npos) << output;
+
+    // A write that fails part way (a file size limit here, as a full disk would) keeps the old
+    // image whole and leaves no temporary file beside it.
+    fs::path old = write("old.png", "the previous image");
+    std::string cmd = "sh -c 'trap \"\" XFSZ; ulimit -f 1; exec \"" + std::string(LUMOHOST_EXE) +
+                      "\" " + render + "--size 256x256 -o \"" + old.string() + "\"' 2> \"" +
+                      (dir_ / "limited.txt").string() + "\" > /dev/null";
+    int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << slurp(dir_ / "limited.txt");
+    EXPECT_NE(slurp(dir_ / "limited.txt").find("the old file, if any, is kept"), std::string::npos)
+        << slurp(dir_ / "limited.txt");
+    EXPECT_EQ(slurp(old), "the previous image");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".old.png", 0), std::string::npos)
+            << entry.path();
+
+    // Refused before the render: no progress is shown and nothing is written.
+    const std::pair<std::string, std::string> early[] = {
+        {"-o \"" + (dir_ / "no_such_folder" / "x.png").string() + "\"", "does not exist"},
+        {"-o \"" + dir_.string() + "\"", "is a folder"},
+        {"-o \"" + (dir_ / "same").string() + "\" --elements \"" + (dir_ / "same").string() + "\"",
+         "would both be written to"},
+    };
+    for (const auto& [args, message] : early) {
+        EXPECT_EQ(run(render + args), 1) << args;
+        EXPECT_NE(errors.find(message), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Rendering"), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(dir_ / "same"));
+    }
+    EXPECT_EQ(run(render + "-o \"\""), 2);
+    EXPECT_NE(errors.find("-o needs a name, not an empty one"), std::string::npos) << errors;
+}
+
 TEST(RenderArgs, ReadsOptionsAndRefusesBadOnes) {
     lumohost::RenderArgs a;
     std::string error;
