@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int kSoftboxMapChannel = 1;
+
 // c × (tint × k + (1 − k)) per channel: a tint of strength k.
 Color tinted(const Color& c, const Color& tint, float k) {
     return c * (tint * k + Color(1 - k, 1 - k, 1 - k));
@@ -174,7 +176,9 @@ AColor Softbox::EvalColor(ShadeContext& sc) {
     if (baseTintOn)
         c = tinted(c, baseTint, baseTintStrength);
 
-    const Point3 uvw = sc.UVW(0);
+    // Channel 0 is the vertex-colour channel, which a panel mesh seldom has: the panel is laid
+    // out over the default texture channel.
+    const Point3 uvw = sc.UVW(kSoftboxMapChannel);
     const float u = uvw.x, v = uvw.y;
     if (spotsOn) {
         float du = (u - 0.5f) * spotsUTiling + spotsUOffset;
