@@ -60,7 +60,37 @@ class ElementsRender : public LumohostTest {
             fs::create_symlink(fs::path(LUMO_PLUGIN_DIR) / lib, dir_ / "plugins" / lib);
     }
     std::string plugins() const { return "--plugins \"" + (dir_ / "plugins").string() + "\""; }
+
+    // Renders the scene text with its elements into an EXR read back; stderr is in errors.
+    Exr renderElements(const std::string& scene, const std::string& flags = "") {
+        fs::path json = write("scene.json", scene);
+        fs::path exr = dir_ / "elements.exr";
+        int rc =
+            run("render \"" + json.string() + "\" -o \"" + (dir_ / "beauty.png").string() +
+                "\" --elements \"" + exr.string() + "\" --threads 3 " + flags + " " + plugins());
+        EXPECT_EQ(rc, 0) << errors;
+        if (rc != 0 || !fs::exists(exr))
+            return Exr();
+        return readExr(exr);
+    }
 };
+
+// A floor seen at a slant under a directional light: every sample on it shades to the same
+// colour, and its edges cross pixels at every coverage.
+std::string slantedFloorScene(const std::string& elements) {
+    return R"({
+      "render": {"width": 64, "height": 48, "spp": 4, "camera": "cam", "background": [0, 0, 0]},
+      "materials": [{"name": "red", "class": "Standard", "params": {"diffuse": [0.8, 0.2, 0.1]}}],
+      "objects": [
+        {"name": "cam", "class": "TargetCamera", "params": {"fov": 45},
+         "position": [7, -90, 70], "target": [0, 0, 0]},
+        {"name": "sun", "class": "Directional", "position": [0, 0, 100], "target": [0, 0, 0]},
+        {"name": "floor", "class": "Plane", "params": {"length": 50, "width": 60},
+         "material": "red", "objectID": 1}
+      ],
+      "elements": [)" +
+           elements + "]}";
+}
 
 TEST_F(ElementsRender, ListShowsTheElementDeliverables) {
     ASSERT_EQ(run("list \"" + (dir_ / "plugins").string() + "\""), 0) << errors;
@@ -133,6 +163,48 @@ TEST_F(ElementsRender, ElementsSceneWritesEveryChannelAsALayer) {
     EXPECT_NEAR(e.at("normals.G", floorX, floorY), 0.5f, 1e-3f);
     EXPECT_NEAR(e.at("normals.B", floorX, floorY), 1.0f, 1e-3f);
     EXPECT_LT(e.at("normals.G", ballX, ballY), 0.1f);
+}
+
+TEST_F(ElementsRender, ObjectSelectWithoutFilteringReadsTheObjectsColourAtItsEdges) {
+    Exr e = renderElements(slantedFloorScene(
+        R"({"class": "LumoObjectSelect", "params": {"elementName": "sel", "object_id": 1,
+                                                    "mode": 1}})"));
+    ASSERT_EQ(e.width, 64);
+    // The colour of a pixel the floor covers whole.
+    const float red = e.at("sel.R", 32, 30);
+    ASSERT_FLOAT_EQ(e.at("sel_alpha.A", 32, 30), 1.0f);
+    ASSERT_GT(red, 0.05f);
+    int edges = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x) {
+            float a = e.at("sel_alpha.A", x, y);
+            if (a <= 0)
+                continue;
+            edges += a < 1;
+            EXPECT_NEAR(e.at("sel.R", x, y), red, 1e-4f) << x << "," << y << " alpha " << a;
+        }
+    EXPECT_GT(edges, 40);
+}
+
+TEST_F(ElementsRender, SamplerInfoShowsTheBumpMappedNormal) {
+    // Type 5 takes the renderer's bump-normal channel over; the floor's normal (0, 0, 1) reads
+    // (0.5, 0.5, 1) as a colour, the same as the plain normal element's where no map bumps it,
+    // at the edges as inside.
+    Exr e = renderElements(slantedFloorScene(
+        R"({"class": "LumoSamplerInfo", "params": {"elementName": "bump", "type": 5, "output": 1}},
+           {"class": "LumoSamplerInfo", "params": {"elementName": "plain", "type": 1,
+                                                   "output": 1}})"));
+    ASSERT_EQ(e.width, 64);
+    EXPECT_NEAR(e.at("bump.R", 32, 30), 0.5f, 1e-4f);
+    EXPECT_NEAR(e.at("bump.G", 32, 30), 0.5f, 1e-4f);
+    EXPECT_NEAR(e.at("bump.B", 32, 30), 1.0f, 1e-4f);
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x)
+            for (const char* c : {"R", "G", "B"})
+                ASSERT_NEAR(e.at(std::string("bump.") + c, x, y),
+                            e.at(std::string("plain.") + c, x, y), 1e-4f)
+                    << x << "," << y;
+    EXPECT_FLOAT_EQ(e.at("bump.B", 0, 0), 0.0f);
 }
 
 TEST_F(ElementsRender, RefusesAnUnknownElementParameterAndAMissingElementsFile) {
