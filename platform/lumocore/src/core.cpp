@@ -37,6 +37,7 @@ void LumoCore::beginFrame() {
     for (int t = 0; t < threads; ++t) {
         auto state = std::make_unique<ThreadState>();
         state->writer.resize(int(frame_.channels.size()));
+        state->writer.setAliases(frame_.channels);
         for (int i = 0; i < kContextsPerThread; ++i) {
             state->store.push_back(std::make_unique<LumoContext>());
             state->store.back()->storeIndex = i;
