@@ -48,6 +48,18 @@ void ChannelWriter::writeChannel(int channel, float a, float b, float c) {
     written_[channel] = 1;
 }
 
+void ChannelWriter::addToChannel(int channel, const Color& c) {
+    if (mode_ != CHANNEL_WRITE || channel < 0 || channel >= channelCount())
+        return;
+    float* v = &values_[kChannelValueFloats * std::size_t(channel)];
+    if (!written_[channel])
+        v[0] = v[1] = v[2] = 0;
+    v[0] += c.r;
+    v[1] += c.g;
+    v[2] += c.b;
+    written_[channel] = 1;
+}
+
 int FrameData::findChannel(int alias) const {
     for (std::size_t i = 0; i < channels.size(); ++i)
         if (channels[i] && channels[i]->getAlias() == alias)

@@ -99,7 +99,9 @@ bool RenderSession::setUpCore(std::string& error) {
     core_.settings().background = job_.background;
     core_.primitiveServer().setMemoryBudget(job_.geometryMemoryBytes);
     core_.setSurfaceShader(&shader_);
-    shader_.setAmbient(job_.background);
+    core_.setDirectLightSource(&shader_);
+    core_.settings().giSamples = job_.giSamples;
+    core_.settings().giBounces = job_.giBounces;
     return true;
 }
 
@@ -264,6 +266,7 @@ void RenderSession::finish() {
     elements_.clear();
     core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
+    core_.setDirectLightSource(nullptr);
 }
 
 bool RenderSession::run(Framebuffer& image, std::string& error) {

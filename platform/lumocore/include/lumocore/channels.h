@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/point3.h"
+
 namespace LumoUtils {
 
 // An entry of the frame's channel list; its index is its channel id.
@@ -45,6 +47,8 @@ class ChannelWriter {
 
     // Out-of-range ids are ignored.
     void writeChannel(int channel, float a, float b, float c);
+    // Adds to what the sample holds in the channel (nothing written yet counts as black).
+    void addToChannel(int channel, const Color& c);
     // Copies a value of the channel's size (three floats unless set otherwise).
     void setValue(int channel, const void* value);
     // The sample's stored value of the channel, or null when nothing was written to it.
