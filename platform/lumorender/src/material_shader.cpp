@@ -32,7 +32,8 @@ void MaterialShader::shadeWithMaterial(LumoContext& ctx, Mtl* mtl) {
     BRDFSampler* brdf = surface.getBRDF(ctx.backSide ? BSDF_BACK : BSDF_FRONT);
     if (brdf) {
         ctx.hitVolume = surface.getVolume(ctx);
-        Color lit = directLight(ctx, *brdf);
+        // Prepass shading gathers its light through the irradiance samplers.
+        Color lit = ctx.isPrepass() ? Color() : directLight(ctx, *brdf);
         surface.traceBSDFForward(ctx, 1);
         ctx.resultColor = lit + ctx.resultColor;
     } else {

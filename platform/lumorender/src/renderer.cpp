@@ -244,6 +244,7 @@ void RenderSession::finish() {
         BroadcastNotification(NOTIFY_POST_RENDERFRAME);
     }
     if (begun_) {
+        core_.deleteIrradianceMaps();
         for (RenderObjectEntry& e : objects_) {
             if (!e.initialised)
                 continue;
@@ -292,7 +293,10 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     RenderOptions options;
     options.samplesPerPixel = job_.samplesPerPixel;
     options.progress = job_.progress;
-    bool ok = renderFrame(core_, camera, image, options);
+    bool ok = runIrradiancePrepasses(
+        core_, [&](int w, int h) { return std::make_unique<PinholeCamera>(camTM, fov, w, h); },
+        job_.width, job_.height, options);
+    ok = renderFrame(core_, camera, image, options) && ok;
     if (!ok)
         error = "the frame could not be rendered";
     else if (job_.channelLayers)

@@ -117,6 +117,19 @@ class LumoCore {
     // Seen through a volume: the ray's segment from its start to its hit (or to nothing).
     void throughVolume(LumoContext& ctx, LumoVolume& volume);
 
+    // Irradiance-map owners register for the current render; the index names the owner's map.
+    int addIrradianceMapOwner(IrradianceMapOwner* owner);
+    int getNumIrradianceMapOwners() const { return int(owners_.size()); }
+    IrradianceMapOwner* getIrradianceMapOwner(int i) const;
+    // The owner's map once made (null before, or for an unknown index).
+    IrradianceMap* getIrradianceMap(const LumoContext& ctx, int ownerIndex) const;
+    // Through the owners: new maps, then after the prepasses the finish and image hooks.
+    void newIrradianceMaps();
+    void finishIrradianceMaps();
+    // Deletes the maps through their owners and forgets the owners.
+    void deleteIrradianceMaps();
+    IrradianceMap* irradianceMapAt(int i) const;
+
     // The core's plug-in facets, found by id (the latest added wins); not owned unless `owned`.
     PluginInterface* getInterface(int id);
     int addInterface(PluginInterface* facet, int owned);
@@ -158,6 +171,8 @@ class LumoCore {
     };
     std::vector<Facet> facets_;
     std::vector<PluginInterface*> services_;
+    std::vector<IrradianceMapOwner*> owners_;
+    std::vector<IrradianceMap*> maps_;
 
     struct ThreadState;
     std::vector<std::unique_ptr<ThreadState>> threads_;
