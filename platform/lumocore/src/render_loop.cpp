@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -191,12 +193,22 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
     std::atomic<int> next{0};
     std::mutex progressMutex;
     int done = 0;
+    // A failure inside shading (a pool that cannot grow) stops the render, not the process.
+    std::atomic<bool> failed{false};
+    std::string failure;
     auto work = [&](int thread) {
         for (;;) {
             int i = next.fetch_add(1);
-            if (i >= int(tiles.size()))
+            if (i >= int(tiles.size()) || failed.load())
                 break;
-            renderTile(core, camera, image, tiles[i], spp, thread, options.contextMode);
+            try {
+                renderTile(core, camera, image, tiles[i], spp, thread, options.contextMode);
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> lock(progressMutex);
+                if (!failed.exchange(true))
+                    failure = e.what();
+                break;
+            }
             if (options.progress) {
                 std::lock_guard<std::mutex> lock(progressMutex);
                 options.progress(++done, int(tiles.size()));
@@ -214,6 +226,10 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
     work(0);
     for (auto& t : pool)
         t.join();
+    if (failed) {
+        core.progressLog().error("Rendering stopped: %s", failure.c_str());
+        return false;
+    }
     return true;
 }
 
