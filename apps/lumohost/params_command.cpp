@@ -60,6 +60,10 @@ const char* kindName(win::ControlKind kind) {
             return "group";
         case win::ControlKind::CustomButton:
             return "custom button";
+        case win::ControlKind::ComboBox:
+            return "drop-down list";
+        case win::ControlKind::ListBox:
+            return "list box";
     }
     return "";
 }

@@ -27,11 +27,12 @@ std::vector<unsigned char> settingsRecord(int rate, int compute) {
 
 class HookLog : public IrradianceMapOwner {
   public:
-    HookLog(int rate, int compute) : settings_(settingsRecord(rate, compute)) {}
+    HookLog(int threads, int rate, int compute)
+        : threads_(threads), settings_(settingsRecord(rate, compute)) {}
     IrradianceMap* newIrradianceMap() override {
         hooks += "new ";
         IrradianceMap* m = newDefaultIrradianceMap();
-        m->init(4, settings_.data(), 1);
+        m->init(threads_, settings_.data(), 1);
         return m;
     }
     void deleteIrradianceMap(IrradianceMap* m) override {
@@ -49,6 +50,7 @@ class HookLog : public IrradianceMapOwner {
     std::vector<IrradianceSample> samples;
 
   private:
+    int threads_;
     std::vector<unsigned char> settings_;
 };
 
@@ -91,7 +93,7 @@ std::vector<IrradianceSample> prepass(int threads, int rate, int compute, std::s
     core.compileScene();
     LookupShader shader;
     core.setSurfaceShader(&shader);
-    HookLog owner(rate, compute);
+    HookLog owner(threads, rate, compute);
     EXPECT_EQ(core.addIrradianceMapOwner(&owner), 0);
     RenderOptions options;
     options.tileSize = 4;

@@ -22,6 +22,35 @@ TEST(Loader, CallsEntryRoutineWithProcessAttachAndExposesExports) {
     EXPECT_TRUE(FreeLibrary(module));
 }
 
+TEST(Loader, FindsALoadedModuleByItsFileNameInAnyCase) {
+    EXPECT_EQ(GetModuleHandleA("probe_module.dlo"), nullptr) << "not loaded yet";
+    HMODULE module = LoadLibraryA(probePath.c_str());
+    ASSERT_NE(module, nullptr) << LumoLastLoadError();
+    EXPECT_EQ(GetModuleHandleA("probe_module.dlo"), module);
+    EXPECT_EQ(GetModuleHandleA("PROBE_Module.DLO"), module);
+    EXPECT_EQ(GetModuleHandleA(probePath.c_str()), module) << "a folder is not compared";
+    EXPECT_EQ(GetModuleHandleA("probe_module"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("module.dlo"), nullptr);
+    EXPECT_EQ(GetModuleHandleA(""), nullptr);
+    EXPECT_NE(GetModuleHandleA(nullptr), nullptr) << "the main program";
+    FreeLibrary(module);
+    EXPECT_EQ(GetModuleHandleA("probe_module.dlo"), nullptr);
+}
+
+TEST(Loader, AnswersDecoratedNamesFromTheModulesExportTable) {
+    HMODULE module = LoadLibraryA(probePath.c_str());
+    ASSERT_NE(module, nullptr) << LumoLastLoadError();
+    auto halve =
+        reinterpret_cast<float (*)(float)>(GetProcAddress(module, "?Halve@Probe@@QEAAMM@Z"));
+    ASSERT_NE(halve, nullptr);
+    EXPECT_EQ(halve(3.0f), 1.5f);
+    EXPECT_EQ(GetProcAddress(module, "?Double@Probe@@QEAAMM@Z"), nullptr);
+    // '@' must not reach the system loader, which would read a symbol version from it.
+    EXPECT_EQ(GetProcAddress(module, "DllMain@1"), nullptr);
+    EXPECT_NE(GetProcAddress(module, "DllMain"), nullptr) << "plain names still resolve";
+    FreeLibrary(module);
+}
+
 TEST(Loader, MissingFileGivesNullAndAReason) {
     EXPECT_EQ(LoadLibraryA("/nonexistent/module.dlo"), nullptr);
     EXPECT_STRNE(LumoLastLoadError(), "");
