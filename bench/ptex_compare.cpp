@@ -190,6 +190,15 @@ int main(int argc, char** argv) {
     };
     std::map<std::string, Tally> tally;
     FILE* rows = rowsPath.empty() ? nullptr : std::fopen(rowsPath.c_str(), "w");
+    if (rows) {
+        std::fprintf(rows, "# Lookups answered by the reference tool's eval, made by:\n#");
+        for (int i = 0; i < argc; ++i) {
+            std::fprintf(rows, " %s", argv[i]);
+        }
+        std::fprintf(rows,
+                     "\n# file face u v uw1 vw1 uw2 vw2 filter width blur lerp premultiply"
+                     " values...\n");
+    }
     for (Lookup& q : lookups) {
         std::string error;
         auto tex = caches[q.premultiply]->get(q.file, error);
