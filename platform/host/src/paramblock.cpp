@@ -118,8 +118,30 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
 
 IParamBlock2::~IParamBlock2() {
     theHold.Forget(this);
-    if (map_)
-        map_->SetParamBlock(nullptr);
+    // Each map lets go of the block, which takes it out of maps_.
+    while (!maps_.empty())
+        maps_.back().second->SetParamBlock(nullptr);
+}
+
+IParamMap2* IParamBlock2::GetMap(MapID id) {
+    for (const auto& [mapId, map] : maps_)
+        if (mapId == id)
+            return map;
+    return nullptr;
+}
+
+void IParamBlock2::SetMap(IParamMap2* map, MapID id) {
+    std::erase_if(maps_, [&](const auto& e) { return e.first == id; });
+    if (map)
+        maps_.emplace_back(id, map);
+}
+
+void IParamBlock2::invalidateMaps(ParamID id, int tabIndex) {
+    // A rollout's refresh can run user code that opens or closes rollouts: walk a copy.
+    auto maps = maps_;
+    for (const auto& [mapId, map] : maps)
+        if (GetMap(mapId) == map)
+            map->Invalidate(id, tabIndex);
 }
 
 void IParamBlock2::initValue(const ParamDef& def, Value& v) {
@@ -161,8 +183,7 @@ void IParamBlock2::changed(ParamID id, int tabIndex) {
     lastNotifyID_ = id;
     lastNotifyTab_ = tabIndex;
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    if (map_)
-        map_->Invalidate(id, tabIndex);
+    invalidateMaps(id, tabIndex);
 }
 
 BOOL IParamBlock2::setNumber(ParamID id, TimeValue t, double v, int tabIndex) {
@@ -444,8 +465,8 @@ void IParamBlock2::ResetAll(BOOL updateUI, BOOL) {
     }
     lastNotifyID_ = -1;
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    if (updateUI && map_)
-        map_->Invalidate();
+    if (updateUI)
+        invalidateMaps();
 }
 
 void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL updateUI, BOOL) {
@@ -464,8 +485,8 @@ void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL updateUI, BOOL) {
     }
     lastNotifyID_ = id;
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    if (updateUI && map_)
-        map_->Invalidate(id);
+    if (updateUI)
+        invalidateMaps(id);
 }
 
 ReferenceTarget* IParamBlock2::GetReference(int i) {

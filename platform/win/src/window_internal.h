@@ -17,6 +17,9 @@ struct HWND__ {
     bool checked = false;
     double value = 0, lo = 0, hi = 0;
     int radioGroup = -1;  // index of the control's radio group within its dialog
+    win::Rect rect;
+    std::vector<std::string> items;  // drop-down lists and list boxes
+    int selected = -1;
     LONG_PTR userData = 0;
     LONG_PTR dialogUser = 0;
     LONG_PTR messageResult = 0;
