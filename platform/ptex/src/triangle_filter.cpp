@@ -160,20 +160,45 @@ class TriangleLookup {
         }
     }
 
-    template <typename Get>
-    void weighAt(const double* b, Get get) {
+    // The kernel's weight at barycentric point b, 0 past its reach.
+    float weightAt(const double* b) const {
         double d2 = k_.distance2(b[0], b[1]);
-        if (d2 < kReach * kReach) {
-            add(get(), std::exp(-0.5 * d2));
-        }
+        return d2 < kReach * kReach ? std::exp(-0.5f * static_cast<float>(d2)) : 0.f;
     }
 
+    // Row by row over the face's own texels, each row only where the ellipse crosses it.
     void applyLocal(int face) {
-        texels(face, k_.log2, k_.b[0], k_.b[1], [&](const double* b, auto get) {
-            if (withinBounds(b)) {
-                weighAt(b, get);
+        const FaceInfo& f = t_.faces[face];
+        FaceView view = t_.view(face, f.ulog2 - k_.log2);
+        int r = 1 << k_.log2;
+        double rd = r, r2 = kReach * kReach;
+        int j0 = std::max(0, static_cast<int>(std::floor(k_.b[1].lo * rd)) - 1);
+        int j1 = std::min(r - 1, static_cast<int>(std::ceil(k_.b[1].hi * rd)));
+        for (int inverted = 0; inverted < 2; ++inverted) {
+            double o = inverted ? 2.0 / 3 : 1.0 / 3;
+            for (int j = j0; j <= j1; ++j) {
+                // With x = i / r + x0 along the row, the ellipse is where
+                // qxx x^2 + 2 qxy x y + qyy y^2 < reach^2.
+                double dv = (j + o) / rd - k_.v0, y = kSqrt3 / 2 * dv;
+                double disc = k_.qxy * y * k_.qxy * y - k_.qxx * (k_.qyy * y * y - r2);
+                if (disc < 0) {
+                    continue;
+                }
+                double root = std::sqrt(disc), x0 = o / rd - k_.u0 + 0.5 * dv;
+                double lo = (-k_.qxy * y - root) / k_.qxx - x0,
+                       hi = (-k_.qxy * y + root) / k_.qxx - x0;
+                int i0 = std::max(0, static_cast<int>(std::floor(lo * rd)));
+                int i1 = std::min(r - 1 - j - inverted, static_cast<int>(std::ceil(hi * rd)));
+                for (int i = i0; i <= i1; ++i) {
+                    double b[3] = {(i + o) / rd, (j + o) / rd, 0};
+                    b[2] = 1 - b[0] - b[1];
+                    float w = weightAt(b);
+                    if (w > 0.f && withinBounds(b)) {
+                        add(inverted ? view.texel(r - 1 - j, r - 1 - i) : view.texel(i, j), w);
+                    }
+                }
             }
-        });
+        }
     }
 
     // The piece beyond edge e, where coordinate i is negative, read from the neighbour.
@@ -191,7 +216,8 @@ class TriangleLookup {
         texels(nf, log2, nb[0], nb[1], [&](const double* bn, auto get) {
             double b[3];
             crossEdge(bn, ne, b, e);
-            if (b[i] >= 0 || !withinBounds(b)) {
+            float w = weightAt(b);
+            if (w == 0.f || b[i] >= 0 || !withinBounds(b)) {
                 return;
             }
             for (int k = 0; k < 3; ++k) {
@@ -199,7 +225,7 @@ class TriangleLookup {
                     return;
                 }
             }
-            weighAt(b, get);
+            add(get(), w);
         });
     }
 
