@@ -64,6 +64,14 @@ StaticBox primitiveBounds(GeometryGenerator* primitive, bool moving);
 
 enum DynState : std::uint32_t { kCollapsed = 0, kExpanding = 1, kExpanded = 2 };
 
+// A child expanded together with its parent (it expands with its parent, see
+// lumocore/expansion_hints.h): what its expansion answered and how many leaves it gave.
+struct FlattenedChild {
+    GeometryGenerator* primitive;
+    std::int32_t bytes;
+    std::int32_t leaves;
+};
+
 // Four cache lines, all of which a ray reads at once: the state, then the children's root
 // and the block with the rest of them.
 struct alignas(64) DynNode {
@@ -71,8 +79,11 @@ struct alignas(64) DynNode {
     bool moving = false;
     GeometryGenerator* primitive = nullptr;
     std::unique_ptr<DynNode[]> childStore;  // the expandable children, side by side
-    std::vector<DynNode*> childNodes;
-    std::int64_t bytes = 0;   // what its expansion answered
+    // Children that expanded with this node; their leaves are traced among its children.
+    std::unique_ptr<FlattenedChild[]> flattened;
+    std::uint32_t childCount = 0;  // of childStore
+    std::uint32_t flattenedCount = 0;
+    std::int64_t bytes = 0;   // what its own expansion answered
     std::uint64_t stamp = 0;  // expansion order, for collapsing the oldest first
     PrimitiveSet children;
 };

@@ -6,6 +6,7 @@
 #include "hair_generator_base.h"
 #include "hair_math.h"
 #include "leaf_forwarding.h"
+#include "lumocore/expansion_hints.h"
 #include "lumocore/primitive.h"
 
 namespace LumoUtils {
@@ -15,7 +16,10 @@ inline constexpr int kHairSegmentBytes = 32;
 
 class StaticHairSegmentLine;
 
+// Its few segments are traced in its owner's tree (it expands with its owner): a tree per strand
+// would add a level of long, thin, heavily overlapping boxes.
 class StaticHairStrand : public ForwardsNormalsToLeaf<StaticDynamicPrimitive>,
+                         public ExpandsWithParent,
                          public Pooled<StaticHairStrand> {
   public:
     static constexpr int kType = 2337;

@@ -15,6 +15,7 @@ namespace LumoUtils {
 
 class ProgressLog;
 struct DynNode;
+struct Pending;
 class PrimitiveSet;
 
 class DynamicPrimitiveServer {
@@ -64,6 +65,13 @@ class DynamicPrimitiveServer {
                   bool moving);
     void expandNode(DynNode& node, int thread);
     std::int64_t collapseNode(DynNode& node, int thread);
+    // One primitive's own expansion on this thread, what it registers appended to `pending`;
+    // the bytes it answered.
+    int runExpansion(GeometryGenerator& primitive, int thread, std::vector<Pending>& pending);
+    // One primitive's own collapse on this thread, which should free `expectedBytes` and
+    // remove `expectedChildren`; the bytes it answered.
+    int runCollapse(GeometryGenerator& primitive, int thread, std::int64_t expectedBytes,
+                    int expectedChildren);
     Slot* slot(int thread, const char* operation);
 
     ProgressLog& log_;
