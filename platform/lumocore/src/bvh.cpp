@@ -9,13 +9,11 @@ namespace LumoUtils {
 BoxRay::BoxRay(const RayRecord& ray) {
     for (int a = 0; a < 3; ++a) {
         org[a] = float(ray.origin[a]);
-        // A zero component would give 0 * inf = NaN on a slab through the origin; a tiny one
-        // gives the same answers without it.
-        float d = ray.dir[a];
-        if (d == 0.0f)
-            d = std::signbit(d) ? -1e-30f : 1e-30f;
-        inv[a] = 1.0f / d;
-        neg[a] = inv[a] < 0 ? 1 : 0;
+        // A zero component gives an infinite inverse, and 0 * inf = NaN for an origin on the
+        // slab's plane; the box test ignores NaN slab distances, so a ray lying in a box face
+        // enters the box (a tiny stand-in component would leave it on one side of the face).
+        inv[a] = 1.0f / ray.dir[a];
+        neg[a] = std::signbit(inv[a]) ? 1 : 0;
     }
     // The largest float not above tmin: a hit beyond the double tmin is beyond this one too.
     double t0 = std::max(0.0, ray.tmin);
@@ -78,7 +76,8 @@ struct Split {
 
 class Builder {
   public:
-    Builder(std::vector<BuildRef>& refs, std::uint32_t maxLeaf) : refs_(refs), maxLeaf_(maxLeaf) {}
+    Builder(std::vector<BuildRef>& refs, std::uint32_t maxLeaf, bool wholeLeaves)
+        : refs_(refs), maxLeaf_(maxLeaf), wholeLeaves_(wholeLeaves) {}
 
     // Builds refs[begin, end) into a node array of its own whose root is node 0.
     std::vector<BvhNode> buildTree(std::uint32_t begin, std::uint32_t end, int depth, int spare) {
@@ -194,7 +193,7 @@ class Builder {
                 return {};
             return {0, begin + n / 2};
         }
-        float leafCost = float(n);
+        float leafCost = wholeLeaves_ ? 1.0f : float(n);
         float splitCost = area > 0 ? 0.5f + bestCost / area : leafCost;
         if (n <= maxLeaf_ && splitCost >= leafCost)
             return {};
@@ -213,6 +212,7 @@ class Builder {
 
     std::vector<BuildRef>& refs_;
     std::uint32_t maxLeaf_;
+    bool wholeLeaves_;
 };
 
 // Folds a binary tree into four-wide nodes: each node takes its two children and keeps opening
@@ -294,7 +294,7 @@ class Collapser {
 
 }  // namespace
 
-void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf) {
+void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf, bool wholeLeaves) {
     clear();
     std::vector<BuildRef> refs;
     refs.reserve(boxes.size());
@@ -307,7 +307,7 @@ void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf) {
     }
     if (refs.empty())
         return;
-    Builder builder(refs, std::uint32_t(std::max(1, maxLeaf)));
+    Builder builder(refs, std::uint32_t(std::max(1, maxLeaf)), wholeLeaves);
     std::vector<BvhNode> binary =
         builder.buildTree(0, std::uint32_t(refs.size()), 0, std::max(0, threads - 1));
     Collapser(binary, nodes_).collapseRoot();

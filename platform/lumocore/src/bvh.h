@@ -29,8 +29,8 @@ struct alignas(64) Bvh4Node {
 };
 static_assert(sizeof(Bvh4Node) == 128);
 
-// A ray prepared for box tests, in single precision. Zero direction components get a tiny
-// stand-in, so the inverse stays finite and no slab test ever computes 0 * inf.
+// A ray prepared for box tests, in single precision. A zero direction component has an
+// infinite inverse; the box test lets the NaN of an origin on that slab's plane pass.
 struct BoxRay {
     float org[3];
     float inv[3];
@@ -65,7 +65,10 @@ class Bvh {
     // Items with empty or non-finite boxes are left out; order() lists the kept items in leaf
     // order. Leaves hold at most maxLeaf items where the SAH allows; maxLeaf 1 gives every item
     // its own box test.
-    void build(const std::vector<StaticBox>& boxes, int threads = 1, int maxLeaf = 8);
+    // With `wholeLeaves` a leaf costs one test however many items it holds (items tested
+    // together), so leaves fill up to maxLeaf; otherwise each item costs a test.
+    void build(const std::vector<StaticBox>& boxes, int threads = 1, int maxLeaf = 8,
+               bool wholeLeaves = false);
     const std::vector<std::uint32_t>& order() const { return order_; }
     bool empty() const { return nodes_.empty(); }
     void clear() {
@@ -109,8 +112,10 @@ inline int hitChildren(const Bvh4Node& n, const BoxRay& r, float tmax, float tne
         __m128 inv = _mm_set1_ps(r.inv[a]);
         __m128 nearT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[r.neg[a]][a]), o), inv);
         __m128 farT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[1 - r.neg[a]][a]), o), inv);
-        t0 = _mm_max_ps(t0, nearT);
-        t1 = _mm_min_ps(t1, farT);
+        // Operands in this order: a NaN slab distance (origin on the slab's plane, the ray
+        // parallel to it) leaves the interval as it was.
+        t0 = _mm_max_ps(nearT, t0);
+        t1 = _mm_min_ps(farT, t1);
     }
     t1 = _mm_min_ps(_mm_mul_ps(t1, _mm_set1_ps(kSlabWiden)), _mm_set1_ps(tmax));
     _mm_storeu_ps(tnear, t0);

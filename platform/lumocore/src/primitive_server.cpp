@@ -176,7 +176,7 @@ void DynamicPrimitiveServer::expandNode(DynNode& node, int thread) {
         }
         node.children.add(item, primitiveBounds(p.child, p.moving));
     }
-    node.children.build(1);
+    node.children.build(1, packedLeaves_);
     node.bytes = bytes;
     node.stamp = expansionClock_.fetch_add(1, std::memory_order_relaxed) + 1;
     bytesInUse_.fetch_add(bytes + flattenedBytes, std::memory_order_relaxed);
@@ -240,7 +240,7 @@ std::int64_t DynamicPrimitiveServer::collapseNode(DynNode& node, int thread) {
         total += collapseNode(node.childStore[i], thread);
     if (!slot(thread, "collapse"))
         return total;
-    int ownChildren = int(node.children.items().size());
+    int ownChildren = int(node.children.size());
     for (std::uint32_t i = 0; i < node.flattenedCount; ++i) {
         const FlattenedChild& f = node.flattened[i];
         total += runCollapse(*f.primitive, thread, f.bytes, f.leaves);
