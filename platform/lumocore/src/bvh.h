@@ -29,8 +29,8 @@ struct alignas(64) Bvh4Node {
 };
 static_assert(sizeof(Bvh4Node) == 128);
 
-// A ray prepared for box tests, in single precision. A zero direction component has an
-// infinite inverse; the box test lets the NaN of an origin on that slab's plane pass.
+// A ray prepared for box tests, in single precision. Zero direction components get a tiny
+// stand-in, so the inverse stays finite and no slab test ever computes 0 * inf.
 struct BoxRay {
     float org[3];
     float inv[3];
@@ -112,10 +112,8 @@ inline int hitChildren(const Bvh4Node& n, const BoxRay& r, float tmax, float tne
         __m128 inv = _mm_set1_ps(r.inv[a]);
         __m128 nearT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[r.neg[a]][a]), o), inv);
         __m128 farT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[1 - r.neg[a]][a]), o), inv);
-        // Operands in this order: a NaN slab distance (origin on the slab's plane, the ray
-        // parallel to it) leaves the interval as it was.
-        t0 = _mm_max_ps(nearT, t0);
-        t1 = _mm_min_ps(farT, t1);
+        t0 = _mm_max_ps(t0, nearT);
+        t1 = _mm_min_ps(t1, farT);
     }
     t1 = _mm_min_ps(_mm_mul_ps(t1, _mm_set1_ps(kSlabWiden)), _mm_set1_ps(tmax));
     _mm_storeu_ps(tnear, t0);

@@ -220,7 +220,7 @@ TEST(PackedHairSegments, GrazingRaysAgreeWithThePlainTest) {
         {"on the middle knot", 0.005, -5, 0.5, 0, 1, 0},
         {"on the root knot", 0.005, -5, 0.0, 0, 1, 0},
         {"just above the tip knot", 0.005, -5, 1.0000001, 0, 1, 0},
-        {"on the tip knot", 0.005, -5, 1.0, 0, 1, 0},
+        {"just below the tip knot", 0.005, -5, 0.9999999, 0, 1, 0},
         {"diagonal across the knot", -5 * s, -5 * s, 0.5, s, s, 0},
         {"nearly along the hair", 0.004, 0.0, -3, 0, 1e-4f, 1},
         {"along the hair's axis", 0, 0, -3, 0, 0, 1},

@@ -22,7 +22,14 @@ enum class ControlKind {
     CheckBox,
     RadioButton,
     GroupBox,
-    CustomButton
+    CustomButton,
+    ComboBox,  // a drop-down list
+    ListBox
+};
+
+// A control's place in its dialog, in dialog units.
+struct Rect {
+    int x = 0, y = 0, cx = 0, cy = 0;
 };
 
 struct ControlTemplate {
@@ -33,6 +40,7 @@ struct ControlTemplate {
     // Starts a new group (WS_GROUP): the radio buttons from here to the next group start
     // exclude one another.
     bool group = false;
+    Rect rect = {};
 };
 
 struct DialogTemplate {
@@ -40,6 +48,7 @@ struct DialogTemplate {
     const char* caption;
     const ControlTemplate* controls;
     int numControls;
+    int cx = 0, cy = 0;  // size in dialog units
 };
 
 struct ResourceTable {
@@ -49,11 +58,31 @@ struct ResourceTable {
     int numDialogs;
 };
 
+// Exports whose names the system loader can't carry: a decorated C++ name holds '@', which an
+// ELF linker reads as a symbol version. A module lists them in an export table compiled in
+// beside its resources; GetProcAddress answers from it before asking the system loader.
+struct ExportEntry {
+    const char* name;
+    void (*address)();
+};
+
+struct ExportTable {
+    const ExportEntry* entries;
+    int numEntries;
+};
+
 }  // namespace win
 
 // The symbol the loader looks up in a module for its resources.
 #define LUMO_RESOURCE_SYMBOL "LumoResources"
 #define LUMO_RESOURCE_TABLE(table)                          \
     LUMO_EXPORT const win::ResourceTable* LumoResources() { \
+        return &(table);                                    \
+    }
+
+// The symbol the loader looks up in a module for its table of decorated exports.
+#define LUMO_EXPORT_TABLE_SYMBOL "LumoExportTable"
+#define LUMO_EXPORT_TABLE(table)                            \
+    LUMO_EXPORT const win::ExportTable* LumoExportTable() { \
         return &(table);                                    \
     }
