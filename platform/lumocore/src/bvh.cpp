@@ -166,9 +166,20 @@ class Builder {
 
         double bestCost = std::numeric_limits<double>::max();
         int bestAxis = -1, bestBin = 0;
+        // Sets built while rays wait for them (whole leaves: the expanded children of a
+        // primitive) try only the axis their centres spread most along.
+        int onlyAxis = -1;
+        if (wholeLeaves_) {
+            double widest = 0;
+            for (int a = 0; a < 3; ++a)
+                if (centres.hi[a] - centres.lo[a] > widest) {
+                    widest = centres.hi[a] - centres.lo[a];
+                    onlyAxis = a;
+                }
+        }
         for (int a = 0; a < 3; ++a) {
             double extent = centres.hi[a] - centres.lo[a];
-            if (!(extent > 0))
+            if (!(extent > 0) || (onlyAxis >= 0 && a != onlyAxis))
                 continue;
             double k = kBins * (1 - 1e-6) / extent;
             Bounds bins[kBins];
