@@ -56,7 +56,8 @@ class ElementsRender : public LumohostTest {
     void SetUp() override {
         LumohostTest::SetUp();
         fs::create_directories(dir_ / "plugins");
-        for (const char* lib : {"lumotrimask.dlv", "lumosamplerinfo.dlt"})
+        for (const char* lib :
+             {"lumotrimask.dlv", "lumosamplerinfo.dlt", "lumovectordispl.dlt", "lumofur.dlo"})
             fs::create_symlink(fs::path(LUMO_PLUGIN_DIR) / lib, dir_ / "plugins" / lib);
     }
     std::string plugins() const { return "--plugins \"" + (dir_ / "plugins").string() + "\""; }
@@ -205,6 +206,80 @@ TEST_F(ElementsRender, SamplerInfoShowsTheBumpMappedNormal) {
                             e.at(std::string("plain.") + c, x, y), 1e-4f)
                     << x << "," << y;
     EXPECT_FLOAT_EQ(e.at("bump.B", 0, 0), 0.0f);
+}
+
+TEST_F(ElementsRender, TheBakesNormalReachesTheBumpNormalChannelAndNoOther) {
+    // The bake writes the renderer's bump-normal channel by its alias. Enough elements that
+    // select nothing come first that one of them sits at the index equal to that alias.
+    std::string elements;
+    for (int i = 0; i < 140; ++i)
+        elements += R"({"class": "LumoObjectSelect", "params": {"elementName": "p)" +
+                    std::to_string(i) + R"(", "object_id": 99}},)";
+    elements += R"({"class": "LumoSamplerInfo", "params": {"elementName": "baked", "type": 5,
+                                                             "output": 1}})";
+    Exr e = renderElements(R"({
+      "render": {"width": 32, "height": 32, "spp": 1, "camera": "cam", "background": [0, 0, 0]},
+      "materials": [{"name": "bake", "class": "LumoVectorDisplBake",
+                     "params": {"target_geometry": "detail"}}],
+      "objects": [
+        {"name": "low", "class": "Sphere", "params": {"radius": 10, "segs": 64},
+         "material": "bake"},
+        {"name": "detail", "class": "Sphere", "params": {"radius": 10.3, "segs": 64},
+         "renderable": false},
+        {"name": "cam", "class": "TargetCamera", "params": {"fov": 45},
+         "position": [0, -60, 0], "target": [0, 0, 0]}
+      ],
+      "elements": [)" + elements +
+                           "]}");
+    ASSERT_EQ(e.width, 32);
+    // The target's normal in the tangent frame is (0, 0, 1): (0.5, 0.5, 1) as a colour, where
+    // the renderer's own normal facing the camera would read (0.5, 0, 0.5).
+    EXPECT_NEAR(e.at("baked.R", 16, 16), 0.5f, 0.02f);
+    EXPECT_NEAR(e.at("baked.G", 16, 16), 0.5f, 0.02f);
+    EXPECT_NEAR(e.at("baked.B", 16, 16), 1.0f, 0.02f);
+    for (int i = 0; i < 140; ++i)
+        for (int y = 0; y < e.height; ++y)
+            for (int x = 0; x < e.width; ++x)
+                ASSERT_EQ(e.at("p" + std::to_string(i) + ".B", x, y), 0.0f)
+                    << "element p" << i << " at " << x << "," << y;
+}
+
+TEST_F(ElementsRender, FurIsSelectedAndMattedByItsNodesIdsAndItsMaterialsId) {
+    // Only the fur renders (its source ball does not): every pixel something covers is fur's.
+    Exr e = renderElements(R"({
+      "render": {"width": 48, "height": 48, "spp": 2, "camera": "cam", "background": [0, 0, 0]},
+      "materials": [{"name": "hair", "class": "Standard", "effectsID": 3,
+                     "params": {"diffuse": [0.8, 0.6, 0.3]}}],
+      "objects": [
+        {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 24},
+         "renderable": false},
+        {"name": "fur", "class": "LumoFur", "objectID": 5, "material": "hair",
+         "params": {"sourceNode": "ball", "perArea": 20, "length": 4, "thickness": 0.2}},
+        {"name": "cam", "class": "TargetCamera", "params": {"fov": 45},
+         "position": [0, -50, 0], "target": [0, 0, 0]}
+      ],
+      "elements": [
+        {"class": "LumoObjectSelect", "params": {"elementName": "byNode", "object_id": 5,
+                                                 "mode": 1}},
+        {"class": "LumoObjectSelect", "params": {"elementName": "byMaterial", "object_id": 3,
+                                                 "use_material_id": true, "mode": 1}},
+        {"class": "TriMaskElement", "params": {"elementName": "matte", "R_gbufID": 5,
+                                               "G_gbufIDOn": false, "B_gbufIDOn": false}},
+        {"class": "LumoSamplerInfo", "params": {"elementName": "covered", "type": 1,
+                                                "output": 1}}
+      ]})");
+    ASSERT_EQ(e.width, 48);
+    int fur = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x) {
+            bool covered =
+                e.at("covered.R", x, y) + e.at("covered.G", x, y) + e.at("covered.B", x, y) > 0;
+            fur += covered;
+            EXPECT_EQ(e.at("byNode_alpha.A", x, y) > 0, covered) << x << "," << y;
+            EXPECT_EQ(e.at("byMaterial_alpha.A", x, y) > 0, covered) << x << "," << y;
+            EXPECT_EQ(e.at("matte.R", x, y) > 0, covered) << x << "," << y;
+        }
+    EXPECT_GT(fur, 300);
 }
 
 TEST_F(ElementsRender, RefusesAnUnknownElementParameterAndAMissingElementsFile) {

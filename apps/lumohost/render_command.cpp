@@ -160,6 +160,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.shutterOpen = settings.shutterOpen;
     job.shutterClose = settings.shutterClose;
     job.background = settings.background;
+    job.giSamples = settings.giSamples;
+    job.giBounces = settings.giBounces;
     job.cameraNode = settings.cameraNode;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
     if (settings.elements)

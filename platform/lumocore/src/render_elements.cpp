@@ -109,11 +109,13 @@ class ElementChainEnd : public ShadeChainEnd {
             ctx.core->shadeHit(ctx);
         if (!ctx.channelWriter)
             return;
-        // The renderer's bump normal, in world space, for whichever hook converts it.
+        // The renderer's bump normal, in world space, for whichever hook converts it; unless
+        // shading wrote that channel itself (a normal bake does).
         const Point3& n = ctx.shadingNormal;
         float v[kBumpValueFloats] = {n.x, n.y, n.z, n.x, n.y, n.z};
         for (int c : bump_)
-            ctx.channelWriter->setValue(c, v);
+            if (!ctx.channelWriter->valuePointer(c))
+                ctx.channelWriter->setValue(c, v);
     }
 
   private:

@@ -9,6 +9,7 @@
 #include "host/builtin_classes.h"
 #include "host/camera.h"
 #include "host/notify.h"
+#include "host/texmap.h"
 #include "host_lights.h"
 #include "host_material.h"
 #include "lumocore/core.h"
@@ -99,7 +100,9 @@ bool RenderSession::setUpCore(std::string& error) {
     core_.settings().background = job_.background;
     core_.primitiveServer().setMemoryBudget(job_.geometryMemoryBytes);
     core_.setSurfaceShader(&shader_);
-    shader_.setAmbient(job_.background);
+    core_.setDirectLightSource(&shader_);
+    core_.settings().giSamples = job_.giSamples;
+    core_.settings().giBounces = job_.giBounces;
     return true;
 }
 
@@ -215,7 +218,10 @@ void RenderSession::compileFrame() {
         e.object->frameBegin(t_, &core_);
         for (LumoRenderInstance* inst : e.instances) {
             inst->frameBegin(t_, &core_);
+            Mtl* mtl = inst->node ? inst->node->GetMtl() : nullptr;
+            core_.setRegisteringNode(&inst->nodeInfo, mtl ? int(mtl->GetGBufID()) : 0);
             inst->compileGeometry(&core_);
+            core_.setRegisteringNode(nullptr, 0);
         }
     }
     for (auto& s : surfaces_)
@@ -242,6 +248,7 @@ void RenderSession::finish() {
         BroadcastNotification(NOTIFY_POST_RENDERFRAME);
     }
     if (begun_) {
+        core_.deleteIrradianceMaps();
         for (RenderObjectEntry& e : objects_) {
             if (!e.initialised)
                 continue;
@@ -264,6 +271,7 @@ void RenderSession::finish() {
     elements_.clear();
     core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
+    core_.setDirectLightSource(nullptr);
 }
 
 bool RenderSession::run(Framebuffer& image, std::string& error) {
@@ -303,7 +311,10 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     RenderOptions options;
     options.samplesPerPixel = job_.samplesPerPixel;
     options.progress = job_.progress;
-    bool ok = renderFrame(core_, camera, image, options);
+    bool ok = runIrradiancePrepasses(
+        core_, [&](int w, int h) { return std::make_unique<PinholeCamera>(camTM, fov, w, h); },
+        job_.width, job_.height, options);
+    ok = renderFrame(core_, camera, image, options) && ok;
     if (!ok)
         error = "the frame could not be rendered";
     else if (job_.channelLayers)

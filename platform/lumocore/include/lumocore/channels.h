@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "host/point3.h"
 
 namespace LumoUtils {
 
@@ -45,12 +48,23 @@ class ChannelWriter {
 
     // Out-of-range ids are ignored.
     void writeChannel(int channel, float a, float b, float c);
+    // Adds to what the sample holds in the channel (nothing written yet counts as black).
+    void addToChannel(int channel, const Color& c);
     // Copies a value of the channel's size (three floats unless set otherwise).
     void setValue(int channel, const void* value);
     // The sample's stored value of the channel, or null when nothing was written to it.
     float* valuePointer(int channel);
     // How many floats setValue copies for the channel (1 to kChannelValueFloats).
     void setValueSize(int channel, int floats);
+    // The aliases of the frame's channels, from its channel list; a writer without them
+    // knows no alias.
+    void setAliases(const std::vector<RenderChannel*>& channels);
+    // Writes the value to every channel that carries the alias, and to nothing else; answers
+    // whether any channel carries it.
+    bool writeAlias(int alias, float a, float b, float c);
+    // Adds the colour to every channel that carries the alias; answers whether any does.
+    bool addAlias(int alias, const Color& c);
+    bool hasAlias(int alias) const;
     void setWriteMode(int mode) { mode_ = mode; }
     int writeMode() const { return mode_; }
 
@@ -61,6 +75,8 @@ class ChannelWriter {
     std::vector<float> values_;
     std::vector<std::uint8_t> written_;
     std::vector<std::uint8_t> sizes_;
+    // (alias, channel) of every channel with an alias, by alias.
+    std::vector<std::pair<int, int>> aliased_;
     int mode_ = CHANNEL_WRITE;
 };
 
