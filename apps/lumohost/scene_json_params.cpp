@@ -82,9 +82,12 @@ std::string entryName(ReferenceMaker* m, const SceneNames& names) {
 // the entries the cycle runs through.
 bool setReference(IParamBlock2* pb, ParamID id, int tab, ReferenceTarget* target,
                   const SceneNames& names, std::string& why) {
+    if (pb->SetValue(id, 0, target, tab))
+        return true;
+    // Refused: say why when it is a cycle.
     std::vector<ReferenceMaker*> cycle = pb->CycleThrough(target);
     if (cycle.empty())
-        return pb->SetValue(id, 0, target, tab);
+        return false;
     std::string path = entryName(pb->GetOwner(), names);
     std::string last;  // a node and its object are one entry
     for (ReferenceMaker* m : cycle)
