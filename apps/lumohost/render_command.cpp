@@ -126,6 +126,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.motionBlur = settings.motionBlur;
     job.shutterOpen = settings.shutterOpen;
     job.shutterClose = settings.shutterClose;
+    job.geometrySamples = settings.geometrySamples;
     job.background = settings.background;
     job.cameraNode = settings.cameraNode;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
@@ -147,7 +148,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     LumoUtils::Framebuffer image(1, 1);
+    ip->AssignCurRenderer(renderer);
     bool ok = renderer->render(ip, job, image, error);
+    ip->AssignCurRenderer(nullptr);
     renderer->DeleteThis();
     ip->ResetScene();
     if (!ok) {

@@ -19,6 +19,7 @@ using nlohmann::json;
 constexpr int kMaxImageSide = 16384;
 constexpr int kMaxSpp = 1 << 16;
 constexpr double kMaxFrame = 1e6;
+constexpr int kMaxGeometrySamples = 64;
 
 // Holds every map, material and object the file made until the scene takes them, so a
 // refused file can let go of all of them at once.
@@ -309,7 +310,7 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
         refuse(label, "expects an object");
     checkFields(label, r,
                 {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
-                 "output"});
+                 "output", "geometrySamples"});
     auto integer = [&](const char* field, int& out, int lo, int hi) {
         if (!r.contains(field))
             return;
@@ -323,6 +324,7 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
     integer("height", s.height, 1, kMaxImageSide);
     integer("spp", s.spp, 1, kMaxSpp);
     integer("frame", s.frame, -int(kMaxFrame), int(kMaxFrame));
+    integer("geometrySamples", s.geometrySamples, 2, kMaxGeometrySamples);
     if (r.contains("motionBlur")) {
         if (!r["motionBlur"].is_boolean())
             refuse(label, "\"motionBlur\" expects true or false");

@@ -91,6 +91,7 @@ bool SceneLoader::parse(std::string& error) {
     in_.CloseChunk();
 
     IOResult res;
+    bool settings = false;
     while ((res = in_.OpenChunk()) == IO_OK) {
         if (in_.CurChunkID() == kObjectsChunk) {
             while ((res = in_.OpenChunk()) == IO_OK) {
@@ -109,10 +110,12 @@ bool SceneLoader::parse(std::string& error) {
             for (auto& id : selection_)
                 if (ReadValue(&in_, id) != IO_OK)
                     return fail(error, "the scene settings are damaged");
+            settings = true;
         }
         in_.CloseChunk();
     }
-    if (res == IO_ERROR)
+    // The settings come last: a file cut at a chunk boundary before them lacks them.
+    if (res == IO_ERROR || !settings)
         return fail(error, "the scene file is cut short or damaged");
     return true;
 }
@@ -228,6 +231,7 @@ void SceneLoader::commit(Interface* ip) {
             node->loadedParentId_ = -1;
         }
     ip->SetTime(time_);
+    in_.RunPostLoadCallbacks();
     ip->ClearNodeSelection();
     for (std::int32_t id : selection_)
         if (auto* node = dynamic_cast<INode*>(at(id)))

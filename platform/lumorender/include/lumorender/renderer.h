@@ -26,6 +26,7 @@ struct RenderJob {
     int frame = 0;
     bool motionBlur = false;
     float shutterOpen = 0, shutterClose = 0.5f;  // frames, relative to `frame`
+    int geometrySamples = 2;                     // with motion blur: samples over the shutter
     Color background;
     // Lazily built geometry (fur faces, strands, segments) is collapsed again between tiles
     // once it takes more than this; 0 keeps everything that was built.
@@ -39,9 +40,8 @@ struct RenderJob {
     std::vector<ExrLayer>* channelLayers = nullptr;
 };
 
-class LumoRenderer : public ReferenceTarget {
+class LumoRenderer : public Renderer {
   public:
-    SClass_ID SuperClassID() override { return RENDERER_CLASS_ID; }
     Class_ID ClassID() override { return LUMO_RENDERER_CLASS_ID; }
     void GetClassName(MSTR& name) override { name = "Lumo"; }
 
