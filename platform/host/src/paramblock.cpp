@@ -91,8 +91,30 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
 }
 
 IParamBlock2::~IParamBlock2() {
-    if (map_)
-        map_->SetParamBlock(nullptr);
+    // Each map lets go of the block, which takes it out of maps_.
+    while (!maps_.empty())
+        maps_.back().second->SetParamBlock(nullptr);
+}
+
+IParamMap2* IParamBlock2::GetMap(MapID id) {
+    for (const auto& [mapId, map] : maps_)
+        if (mapId == id)
+            return map;
+    return nullptr;
+}
+
+void IParamBlock2::SetMap(IParamMap2* map, MapID id) {
+    std::erase_if(maps_, [&](const auto& e) { return e.first == id; });
+    if (map)
+        maps_.emplace_back(id, map);
+}
+
+void IParamBlock2::invalidateMaps(ParamID id, int tabIndex) {
+    // A rollout's refresh can run user code that opens or closes rollouts: walk a copy.
+    auto maps = maps_;
+    for (const auto& [mapId, map] : maps)
+        if (GetMap(mapId) == map)
+            map->Invalidate(id, tabIndex);
 }
 
 void IParamBlock2::initValue(const ParamDef& def, Value& v) {
@@ -134,8 +156,7 @@ void IParamBlock2::changed(ParamID id, int tabIndex) {
     lastNotifyID_ = id;
     lastNotifyTab_ = tabIndex;
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    if (map_)
-        map_->Invalidate(id, tabIndex);
+    invalidateMaps(id, tabIndex);
 }
 
 BOOL IParamBlock2::setNumber(ParamID id, TimeValue t, double v, int tabIndex) {
@@ -185,7 +206,8 @@ BOOL IParamBlock2::setRef(ParamID id, ReferenceTarget* target, int tabIndex) {
         val->ref = static_cast<int>(refs_.size());
         refs_.push_back(nullptr);
     }
-    ReplaceReference(val->ref, target);
+    if (ReplaceReference(val->ref, target) != REF_SUCCEED)
+        return FALSE;
     changed(id, tabIndex);
     return TRUE;
 }
@@ -410,8 +432,8 @@ void IParamBlock2::ResetAll(BOOL updateUI, BOOL) {
     }
     lastNotifyID_ = -1;
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    if (updateUI && map_)
-        map_->Invalidate();
+    if (updateUI)
+        invalidateMaps();
 }
 
 void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL updateUI, BOOL) {
@@ -430,8 +452,8 @@ void IParamBlock2::Reset(ParamID id, int tabIndex, BOOL updateUI, BOOL) {
     }
     lastNotifyID_ = id;
     NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
-    if (updateUI && map_)
-        map_->Invalidate(id);
+    if (updateUI)
+        invalidateMaps(id);
 }
 
 ReferenceTarget* IParamBlock2::GetReference(int i) {

@@ -114,8 +114,13 @@ class ReferenceMaker : public Animatable {
                                        RefMessage message) = 0;
 
     // Points reference `which` at `target`. The old target loses this dependent and, when it
-    // has none left and `deleteOld` is set, is deleted.
+    // has none left and `deleteOld` is set, is deleted. A target that refers to this maker,
+    // directly or through others, would close a cycle: it is refused (REF_FAIL) and the
+    // reference stays as it was.
     RefResult ReplaceReference(int which, ReferenceTarget* target, BOOL deleteOld = TRUE);
+    // The references from `target` that lead back to this maker, starting with `target` and
+    // ending with this maker; empty when pointing a reference at `target` closes no cycle.
+    std::vector<ReferenceMaker*> CycleThrough(ReferenceTarget* target);
     RefResult DeleteReference(int which) { return ReplaceReference(which, nullptr); }
     RefResult DeleteAllRefsFromMe();
     // Deletes the object the host's way: its dependents are told and let go of it, it lets go
