@@ -1,6 +1,7 @@
 #include "render_command.h"
 
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -102,6 +103,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     PluginSet plugins;
     plugins.loadFolder(ra.pluginFolder.empty() ? defaultPluginFolder() : ra.pluginFolder);
+    // Outside plug-ins come after the suite, as the host finds them in its own folder.
+    if (std::filesystem::is_directory(defaultOutsideFolder()))
+        plugins.loadFolder(defaultOutsideFolder());
     printRefusals(plugins, err);
     host::registerBuiltinClasses();
     LumoUtils::registerLumoRenderer();
