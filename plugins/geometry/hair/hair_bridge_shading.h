@@ -50,7 +50,7 @@ class HairBridgeShadeInstance : public ShadeInstance {
   public:
     // The buffer base points are read from; null: the hit primitive's own (moving bridges
     // name their first interval's, the hair at the shutter's opening).
-    const decltype(std::declval<Primitive>().hair()) baseHair = nullptr;
+    decltype(std::declval<Primitive>().hair()) baseHair = nullptr;
 
     Point3 getBasePoint(LumoContext& ctx, int space) override;
     Point3 getSmoothNormal(LumoContext& ctx, int) override { return ctx.hit.smoothNormal; }
