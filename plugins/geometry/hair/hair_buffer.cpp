@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "hair_math.h"
 
@@ -30,6 +31,28 @@ void hairSideFrame(const Point3& tangent, Point3& sideA, Point3& sideB) {
 }
 
 // ---- layout
+
+void HairLayout::setCounts(const std::vector<int>& raw) {
+    const int strands = int(raw.size());
+    auto kept = [](int c) { return c < 2 ? 0 : c; };
+    strandTotal = strands;
+    counts.clear();
+    offsets.clear();
+    uniform = std::adjacent_find(raw.begin(), raw.end(), std::not_equal_to<>()) == raw.end();
+    if (uniform) {
+        int c = strands ? kept(raw[0]) : 0;
+        counts = {c};
+        pointTotal = strands * c;
+        return;
+    }
+    int running = 0;
+    for (int c : raw) {
+        counts.push_back(kept(c));
+        offsets.push_back(running);
+        running += kept(c);
+    }
+    pointTotal = running;
+}
 
 int HairLayout::pointCount(int strand) const {
     if (strand < 0 || strand >= strandTotal || counts.empty())

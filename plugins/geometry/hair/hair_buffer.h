@@ -28,6 +28,10 @@ class HairLayout {
     float boxMargin = 0;
     int wFlag = 0;  // 1: W is the position along the strand
 
+    // Lays the strands out from their point counts as the plug-in gives them: one count when
+    // all agree, else a count and an offset per strand; a strand of fewer than 2 points keeps
+    // none, and only points kept are counted.
+    void setCounts(const std::vector<int>& pointCounts);
     int pointCount(int strand) const;
     int firstPoint(int strand) const;
     // Channel 0 is the only one of a single-channel buffer; a channel it lacks gives 0.

@@ -95,26 +95,7 @@ bool readOrnatrixHair(Object* object, int wFlag, HairBuffer& out, TimeValue t, c
     std::vector<int> raw(static_cast<std::size_t>(strands));
     for (int i = 0; i < strands; ++i)
         raw[std::size_t(i)] = std::max(0, src.pointCount(i));
-    out.strandTotal = strands;
-    out.uniform = 1;
-    for (int i = 1; i < strands && out.uniform; ++i)
-        if (raw[std::size_t(i)] != raw[std::size_t(i - 1)])
-            out.uniform = 0;
-    auto kept = [](int c) { return c < 2 ? 0 : c; };
-    if (out.uniform) {
-        int c = strands ? kept(raw[0]) : 0;
-        out.counts = {c};
-        out.pointTotal = strands * c;
-    } else {
-        int running = 0;
-        for (int i = 0; i < strands; ++i) {
-            int c = kept(raw[std::size_t(i)]);
-            out.counts.push_back(c);
-            out.offsets.push_back(running);
-            running += c;
-        }
-        out.pointTotal = running;
-    }
+    out.setCounts(raw);
     out.boxMargin = 1.0f;
     out.points.assign(std::size_t(out.pointTotal), Point3());
     out.uvws.assign(1, std::vector<Point3>(std::size_t(out.pointTotal)));
