@@ -43,6 +43,7 @@ struct RenderSettings {
     int geometrySamples = 2;                     // motion-blur samples of moving geometry
     int frame = 0;
     Color background{0, 0, 0};
+    int giSamples = 0, giBounces = 1;  // indirect light; 0 samples: the background stands in
     std::string output;
     std::shared_ptr<SceneElements> elements;  // null when the file names none
 };

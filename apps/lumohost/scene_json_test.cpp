@@ -207,6 +207,9 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
         {"one geometry sample",
          R"({"render": {"geometrySamples": 1}})",
          {"render", "\"geometrySamples\""}},
+        {"gi not an object", R"({"render": {"gi": 4}})", {"render", "\"gi\""}},
+        {"gi samples negative", R"({"render": {"gi": {"samples": -1}}})", {"gi", "\"samples\""}},
+        {"gi unknown key", R"({"render": {"gi": {"sample": 4}}})", {"gi", "\"sample\""}},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
