@@ -2,6 +2,7 @@
 
 #include <plugin_entry.h>
 
+#include <host/hold.h>
 #include <lumorender/pb2_template.h>
 #include <lumorender/renderer.h>
 
@@ -10,6 +11,25 @@
 namespace LumoUtils {
 
 namespace {
+
+// Helpers come and go around a render: they are no edit of the user's, so no undo record
+// may be made for them.
+class UndoSuspended {
+  public:
+    UndoSuspended() : suspended_(theHold.Holding() != 0) {
+        if (suspended_)
+            theHold.Suspend();
+    }
+    ~UndoSuspended() {
+        if (suspended_)
+            theHold.Resume();
+    }
+    UndoSuspended(const UndoSuspended&) = delete;
+    UndoSuspended& operator=(const UndoSuspended&) = delete;
+
+  private:
+    bool suspended_;
+};
 
 IDerivedObject* stackOf(Object* object) {
     return object && object->SuperClassID() == GEN_DERIVOB_CLASS_ID
@@ -151,6 +171,7 @@ void HairBridgeModifier::preRender(void* param, NotifyInfo*) {
     if (!renderer || renderer->ClassID() != LUMO_RENDERER_CLASS_ID)
         return;
     self->rendering = 1;
+    UndoSuspended quiet;
     if (INode* carrier = self->findCarrier(ip->GetRootNode()))
         self->insertHelpers(carrier, ip);
 }
@@ -158,8 +179,10 @@ void HairBridgeModifier::preRender(void* param, NotifyInfo*) {
 void HairBridgeModifier::postRender(void* param, NotifyInfo*) {
     auto* self = static_cast<HairBridgeModifier*>(param);
     self->afterRender();
-    if (self->rendering)
+    if (self->rendering) {
+        UndoSuspended quiet;
         self->removeHelpers(GetCOREInterface());
+    }
     self->rendering = 0;
 }
 

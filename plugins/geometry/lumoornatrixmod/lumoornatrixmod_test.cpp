@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <host.h>
+#include <host/hold.h>
 #include <lumocore/core.h>
 #include <lumorender/renderer.h>
 #include <ornatrix_hair.h>
@@ -101,6 +102,17 @@ TEST_F(OrnatrixBridge, PutsAHelperAboveTheHairNodeForTheRenderAndTakesItOutAfter
     EXPECT_EQ(hairNode->GetParentNode(), parent);
     EXPECT_EQ(hairNode->GetNodeTM(0).GetTrans(), Point3(1, 2, 3));
     EXPECT_EQ(ip->SceneNodes().size(), nodes);
+}
+
+TEST_F(OrnatrixBridge, MakesNoUndoRecordsWhileTheUserHolds) {
+    addMod();
+    ip->AssignCurRenderer(&lumo);
+    theHold.Begin();
+    const long before = theHold.RecordsMade();
+    render([&] { EXPECT_EQ(theHold.Holding(), 1) << "resumed after the handler"; });
+    EXPECT_EQ(theHold.RecordsMade(), before);
+    EXPECT_EQ(theHold.Holding(), 1);
+    theHold.Accept("user edit");
 }
 
 TEST_F(OrnatrixBridge, AnotherRendererChangesNothing) {
