@@ -116,7 +116,8 @@ class TriangleLookup {
         static constexpr int kEdgeOf[3] = {2, 0, 1};  // edge where coordinate i is zero
         for (int i = 0; i < 3; ++i) {
             int e = kEdgeOf[i];
-            if (k_.b[i].lo < 0 && f.adjFace(e) >= 0) {
+            // A triangle's edges are 0..2; a file naming edge 3 has no neighbour there.
+            if (k_.b[i].lo < 0 && f.adjFace(e) >= 0 && f.adjEdge(e) < 3) {
                 applyAcross(face, e, i, taken);
                 taken[i] = true;
             }
