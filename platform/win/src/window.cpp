@@ -7,6 +7,7 @@
 
 #include "win/module.h"
 #include "win/user.h"
+#include "win/wndclass.h"
 #include "window_internal.h"
 
 using win::detail::live;
@@ -129,7 +130,7 @@ LRESULT controlMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-HWND CreateDialogIndirectParamA(HINSTANCE, const win::DialogTemplate* dialog, HWND parent,
+HWND CreateDialogIndirectParamA(HINSTANCE module, const win::DialogTemplate* dialog, HWND parent,
                                 DLGPROC proc, LPARAM initParam) {
     if (!dialog)
         return nullptr;
@@ -141,6 +142,17 @@ HWND CreateDialogIndirectParamA(HINSTANCE, const win::DialogTemplate* dialog, HW
     int group = 0;
     for (int i = 0; i < dialog->numControls; ++i) {
         const win::ControlTemplate& c = dialog->controls[i];
+        if (c.windowClass) {
+            // Dialog units to pixels at the dialog font's base units (6 x 13 for 4 x 8).
+            const DWORD style = WS_CHILD | WS_VISIBLE | c.style | (c.disabled ? WS_DISABLED : 0);
+            HWND child = CreateWindowExA(0, c.windowClass, c.text, style, c.rect.x * 3 / 2,
+                                         c.rect.y * 13 / 8, c.rect.cx * 3 / 2, c.rect.cy * 13 / 8,
+                                         w, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
+                                         module, nullptr);
+            if (child)
+                child->rect = c.rect;
+            continue;
+        }
         HWND child = newWindow(w);
         child->id = c.id;
         child->kind = c.kind;

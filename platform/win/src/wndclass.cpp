@@ -48,6 +48,7 @@ bool systemControl(const std::string& key, win::ControlKind& kind) {
 HWND focusWindow = nullptr;
 HWND captureWindow = nullptr;
 HCURSOR cursor = nullptr;
+POINT cursorPos;
 std::array<bool, 256> keys{};
 std::deque<MSG> queue;
 std::function<void()> idleHandler;
@@ -320,6 +321,13 @@ SHORT GetAsyncKeyState(int key) {
     return key >= 0 && key < 256 && keys[key] ? static_cast<SHORT>(0x8000) : 0;
 }
 
+BOOL GetCursorPos(POINT* point) {
+    if (!point)
+        return FALSE;
+    *point = cursorPos;
+    return TRUE;
+}
+
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
     return reinterpret_cast<HCURSOR>(const_cast<char*>(name));
 }
@@ -442,6 +450,9 @@ LRESULT mouseMessage(HWND window, UINT message, int x, int y) {
         default:
             break;
     }
+    POINT screen{x, y};
+    ClientToScreen(window, &screen);
+    cursorPos = screen;
     return SendMessageA(window, message, mouseKeys(), pointParam(x, y));
 }
 

@@ -13,10 +13,9 @@
 #include "lumocore/primitive.h"
 #include "lumocore/primitive_server.h"
 #include "lumocore/progress_log.h"
+#include "lumocore/shade_interfaces.h"
 #include "lumocore/shading.h"
 #include "lumocore/triangle_mesh.h"
-
-class PluginInterface;
 
 namespace LumoUtils {
 
@@ -35,8 +34,23 @@ class DirectLightSource {
     virtual Color directLight(LumoContext& ctx, BRDFSampler& brdf) = 0;
 };
 
-// The optional facet of the services that says a light-map file name is used as given.
+// The optional facet of the services (id kServicesKeepFileNameInterface): whether light-map
+// file names are used as given (no frame number) and whether subsurface light is reported as
+// self-illumination.
 constexpr int kServicesKeepFileNameInterface = 2010220801;
+}  // namespace LumoUtils
+class ServicesOptions : public PluginInterface {
+  public:
+    int getInterfaceID() override { return LumoUtils::kServicesKeepFileNameInterface; }
+    PluginBase* getPlugin() override { return nullptr; }
+    void release() override {}
+    virtual int useFileNameAsGiven() = 0;
+    virtual int reportSubsurfaceAsSelfIllumination() = 0;
+};
+namespace LumoUtils {
+
+// The log code of a user file that could not be read or written.
+constexpr int kLogUserFileCode = 10000;
 
 class LumoCore {
   public:

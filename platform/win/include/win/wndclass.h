@@ -157,6 +157,8 @@ BOOL KillTimer(HWND window, UINT_PTR id);
 // The high bit is set while the key is down (win::setKeyDown).
 SHORT GetAsyncKeyState(int key);
 
+// Where the mouse was last (win::mouseMessage), in screen coordinates.
+BOOL GetCursorPos(POINT* point);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 
