@@ -85,7 +85,13 @@ void PrimitiveSet::build(int threads, bool packLeaves) {
             block_.push_back(n);
     }
     primitiveCount_ = std::uint32_t(bvh.order().size());
-    if (packed) {
+    // A build that reached its depth limit may leave a larger leaf than a block holds; such a
+    // set is traced item by item.
+    bool fits = packed;
+    for (std::size_t i = 0; fits && i < nodes.size(); ++i)
+        for (int k = 0; k < 4; ++k)
+            fits = fits && nodes[i].count[k] <= 4;
+    if (fits) {
         layOutPacked(bvh, *added, capsules);
         return;
     }
