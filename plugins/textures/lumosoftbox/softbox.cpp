@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <host/iparamm2.h>
+
 namespace {
 
 constexpr int kSoftboxMapChannel = 1;
@@ -138,8 +140,13 @@ void Softbox::SetSubTexmap(int i, Texmap* map) {
 
 BOOL Softbox::SetDlgThing(ParamDlg*) {
     if (pblock)
-        LumoUtils::skeleton::invalidateBlockUI(pblock);
+        if (IParamMap2* map = pblock->GetMap(0))
+            map->Invalidate();
     return TRUE;
+}
+
+ParamDlg* Softbox::CreateParamDlg(HWND editor, IMtlParams* params) {
+    return GetSoftboxDesc()->CreateParamDlgs(editor, params, this);
 }
 
 double Softbox::frameNoiseValue(float u, float v, float w) const {
