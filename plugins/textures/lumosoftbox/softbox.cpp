@@ -158,8 +158,10 @@ double Softbox::frameNoiseValue(float u, float v, float w) const {
     s.mode = frameNoiseFractal;
     const float base = std::floor(frameNoisePhase);
     const float f = frameNoisePhase - base;
-    double slice[2];
-    for (int n = 0; n < 2; ++n) {
+    double slice[2] = {0, 0};
+    // A whole phase weighs the second slice by 0: it need not be computed.
+    const int slices = f == 0 ? 1 : 2;
+    for (int n = 0; n < slices; ++n) {
         const float k = base + n;
         const float x = 9 * k + u, y = 17 * k + v, z = 51 * k + w;
         if (s.mode == 0)
