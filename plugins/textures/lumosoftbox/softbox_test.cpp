@@ -1,5 +1,9 @@
 #include "softbox.h"
 
+#include <plugin_entry.h>
+
+#include "gradient_control.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,6 +39,21 @@ class SoftboxTest : public ::testing::Test {
     Softbox* map = new Softbox;
     UVContext sc;
 };
+
+TEST(SoftboxEntry, ProcessAttachRegistersTheGradientWindowClassAndOneClassIsExported) {
+    EXPECT_TRUE(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr));
+    EXPECT_TRUE(CIWnd::FindFactory("GradientControl"));
+    EXPECT_STREQ(LibDescription(), "LumoSoftbox plugin");
+    EXPECT_EQ(LibVersion(), LumoUtils::kHostSdkVersion);
+    ASSERT_EQ(LibNumberClasses(), 1);
+    ClassDesc* cd = LibClassDesc(0);
+    ASSERT_TRUE(cd);
+    EXPECT_STREQ(cd->ClassName(), "LumoSoftbox");
+    EXPECT_EQ(cd->ClassID(), SOFTBOX_CLASS_ID);
+    EXPECT_EQ(cd->SuperClassID(), TEXMAP_CLASS_ID);
+    EXPECT_STREQ(cd->InternalName(), "SoftBox");
+    EXPECT_EQ(LibClassDesc(1), nullptr);
+}
 
 TEST_F(SoftboxTest, BlockDefaultsAndGradientKnots) {
     ASSERT_TRUE(pb());
