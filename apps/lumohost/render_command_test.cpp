@@ -112,6 +112,20 @@ TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {
 
     EXPECT_EQ(run("render \"" + (dir_ / "missing.json").string() + "\""), 1);
     EXPECT_NE(errors.find("missing.json"), std::string::npos) << errors;
+
+    // A number past the range of a double, and values nested 100,000 deep: refused, not a
+    // crash.
+    write("huge.json", R"({"objects": [
+        {"name": "ball", "class": "Sphere", "params": {"radius": 1e400}}]})");
+    EXPECT_EQ(run("render \"" + (dir_ / "huge.json").string() + "\" -o \"" + out.string() + "\""),
+              1);
+    EXPECT_NE(errors.find("object \"ball\": parameter \"radius\""), std::string::npos) << errors;
+    write("deep.json", R"({"objects": [{"name": "ball", "class": "Sphere", "material": )" +
+                           std::string(100000, '[') + std::string(100000, ']') + "}]}");
+    EXPECT_EQ(run("render \"" + (dir_ / "deep.json").string() + "\" -o \"" + out.string() + "\""),
+              1);
+    EXPECT_NE(errors.find("nested deeper"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST(RenderArgs, ReadsOptionsAndRefusesBadOnes) {

@@ -9,6 +9,7 @@
 #include <host/render_element.h>
 
 #include "scene_json_params.h"
+#include "scene_json_reader.h"
 
 namespace lumohost {
 
@@ -445,12 +446,8 @@ bool loadSceneJson(const std::string& text, Interface* ip, RenderSettings& setti
     }
     host::registerBuiltinClasses();
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = std::string("scene: malformed JSON: ") + e.what();
+    if (!readSceneJson(text, doc, error))
         return false;
-    }
     try {
         SceneBuilder builder(ip);
         builder.build(doc, settings);
