@@ -128,6 +128,36 @@ TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+TEST_F(LumohostRender, GeometryPastTheFloatRangeOrTheBudgetIsReportedNotGroundThrough) {
+    // A ball keyed to 1e30 over the shutter, with fur on it; then a fur whose every face grows
+    // a million hairs under a 200 MB budget. Both render at once, saying what they leave out.
+    fs::path out = dir_ / "out.png";
+    fs::path far = write("far.json", R"({
+      "render": {"width": 32, "height": 24, "spp": 1, "camera": "cam", "motionBlur": true},
+      "objects": [
+        {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 12},
+         "position": [1e30, 1e30, 1e30], "keys": [{"frame": 1, "position": [1e30, 0, 0]}]},
+        {"name": "fur", "class": "LumoFur", "params": {"sourceNode": "ball", "perArea": 2}},
+        {"name": "cam", "class": "TargetCamera", "position": [0, -100, 0], "target": [0, 0, 0]}
+      ]})");
+    ASSERT_EQ(run("render \"" + far.string() + "\" -o \"" + out.string() + "\""), 0) << errors;
+    EXPECT_NE(errors.find("Node \"ball\" is not rendered"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Node \"fur\": 1 of its primitives are not rendered"), std::string::npos)
+        << errors;
+    fs::path dense = write("dense.json", R"({
+      "render": {"width": 32, "height": 24, "spp": 1, "camera": "cam"},
+      "objects": [
+        {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 12}},
+        {"name": "fur", "class": "LumoFur",
+         "params": {"sourceNode": "ball", "distribution": 0, "perFace": 1000000}},
+        {"name": "cam", "class": "TargetCamera", "position": [0, -100, 0], "target": [0, 0, 0]}
+      ]})");
+    ASSERT_EQ(run("render \"" + dense.string() + "\" --memory 200 -o \"" + out.string() + "\""), 0)
+        << errors;
+    EXPECT_NE(errors.find("grows 1000000 hairs"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("budget of 200 MB"), std::string::npos) << errors;
+}
+
 TEST(RenderArgs, ReadsOptionsAndRefusesBadOnes) {
     lumohost::RenderArgs a;
     std::string error;

@@ -204,6 +204,33 @@ void FurPrimitiveBase<Box>::setupCommon(const StaticTransformedMesh* roots, int 
 }
 
 template <class Box>
+bool FurPrimitiveBase<Box>::facesFitBudget(const StaticTransformedMesh& roots, int arraysPerKnot,
+                                           std::size_t strandBytes) {
+    const std::int64_t budget = core ? core->primitiveServer().memoryBudget() : 0;
+    const Mesh* m = meshOf(&roots);
+    if (budget <= 0 || !m)
+        return true;
+    const FurFaceRules rules{params, *m};
+    const std::int64_t perStrand =
+        std::int64_t(knots_) * arraysPerKnot * std::int64_t(sizeof(Point3)) +
+        std::int64_t(strandBytes);
+    Point3 corners[3], normals[3];
+    for (int f = 0; f < m->getNumFaces(); ++f) {
+        if (rules.leftOut(f) || !rules.placed(f) || !renderCorners(roots, f, corners, normals))
+            continue;
+        const std::int64_t count = rules.strandCount(f, corners);
+        if (count * perStrand <= budget)
+            continue;
+        core->progressLog().error(
+            "Fur is not rendered: its face %d grows %lld hairs, %lld MB once expanded, more "
+            "than the geometry memory budget of %lld MB",
+            f, (long long)count, (long long)(count * perStrand >> 20), (long long)(budget >> 20));
+        return false;
+    }
+    return true;
+}
+
+template <class Box>
 template <class Face, class Prepare>
 int FurPrimitiveBase<Box>::expandFaces(DynamicPrimitiveServer& server, int thread, const Mesh* m,
                                        std::unique_ptr<Face[]>& faces, Prepare prepare) {
@@ -319,10 +346,12 @@ void StaticFurPrimitive::setup(const StaticTransformedMesh* mesh, RenderShadeabl
     const FurFaceRules rules{params, *m};
     faceBoxes_.resize(std::size_t(m->getNumFaces()));
     strandIds_.assign(std::size_t(m->getNumFaces()), -1);
+    if (!facesFitBudget(*mesh, 3, sizeof(StaticHairStrand)))
+        return;
     StaticFurFace face;
+    // The box covers every face, whatever the placement.
     for (int f = 0; f < m->getNumFaces(); ++f) {
-        // Faces the placement leaves bare never expand, so their hairs need no box.
-        if (rules.leftOut(f) || !rules.placed(f) || !prepareFace(f, face, false))
+        if (rules.leftOut(f) || !prepareFace(f, face, false))
             continue;
         faceBoxes_[std::size_t(f)] = face.box;
         box_.extend(face.box);
@@ -404,9 +433,12 @@ void MovingFurPrimitive::setup(LumoRenderInstance* instance, const StaticTransfo
     const FurFaceRules rules{params, *m};
     faceBoxes_.resize(std::size_t(m->getNumFaces()));
     strandIds_.assign(std::size_t(m->getNumFaces()), -1);
+    if (!facesFitBudget(*start, 6, sizeof(MovingHairStrand)))
+        return;
     MovingFurFace face;
+    // The box covers every face, whatever the placement.
     for (int f = 0; f < m->getNumFaces(); ++f) {
-        if (rules.leftOut(f) || !rules.placed(f) || !prepareFace(f, face, false))
+        if (rules.leftOut(f) || !prepareFace(f, face, false))
             continue;
         faceBoxes_[std::size_t(f)] = face.box;
         if (face.box.isEmpty())

@@ -114,6 +114,11 @@ class FurPrimitiveBase : public FurParamsGenerator<FurGeneratorPrimitive<Box>> {
   protected:
     // Ring table, mapper over `roots` (the mesh the maps are read on), knot arena.
     void setupCommon(const StaticTransformedMesh* roots, int arraysPerKnot);
+    // Whether every face the placement selects fits the core's geometry memory budget once
+    // expanded. A face that cannot would be expanded and collapsed again for every ray that
+    // enters it: the fur is then refused in the log and stays without a box.
+    bool facesFitBudget(const StaticTransformedMesh& roots, int arraysPerKnot,
+                        std::size_t strandBytes);
     // One face record per face of `mesh` the placement selects, made by `prepare(f, face)`
     // (false: the face cannot be made) and registered. Bytes added to the memory account.
     template <class Face, class Prepare>
