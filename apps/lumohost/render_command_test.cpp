@@ -73,6 +73,7 @@ TEST_F(LumohostRender, SameBytesOnOneThreadAndOnEight) {
 TEST_F(LumohostRender, RendersTheDemoWithoutAScene) {
     fs::path out = dir_ / "demo.png";
     ASSERT_EQ(run("render --size 40x30 --spp 1 -o \"" + out.string() + "\""), 0) << errors;
+    EXPECT_NE(output.find("(40x30, 1 sample a pixel)"), std::string::npos) << output;
     Image img;
     ASSERT_TRUE(readPng(out, img));
     EXPECT_EQ(img.width, 40);
