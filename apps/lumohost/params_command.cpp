@@ -61,6 +61,10 @@ const char* kindName(win::ControlKind kind) {
             return "group";
         case win::ControlKind::CustomButton:
             return "custom button";
+        case win::ControlKind::ComboBox:
+            return "drop-down list";
+        case win::ControlKind::ListBox:
+            return "list box";
     }
     return "";
 }
@@ -151,8 +155,10 @@ int runParams(const std::vector<std::string>& args, PluginSet& plugins, std::ost
     }
     if (className.empty())
         return err << "usage: lumohost params CLASS [--plugins DIR]\n", 2;
-    if (plugins.libraries().empty())
+    if (plugins.libraries().empty()) {
         plugins.loadFolder(folder.empty() ? defaultPluginFolder() : folder);
+        printRefusals(plugins, err);
+    }
     ClassDesc* cd = plugins.findClass(className);
     if (!cd) {
         // The host's own classes that scenes name (Standard, Sphere, Omni, ...).

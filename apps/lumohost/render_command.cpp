@@ -102,8 +102,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     PluginSet plugins;
     plugins.loadFolder(ra.pluginFolder.empty() ? defaultPluginFolder() : ra.pluginFolder);
-    for (const RefusedLibrary& r : plugins.refused())
-        err << "lumohost: " << r.path << " refused: " << r.reason << "\n";
+    printRefusals(plugins, err);
     host::registerBuiltinClasses();
     LumoUtils::registerLumoRenderer();
 
@@ -127,6 +126,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.shutterOpen = settings.shutterOpen;
     job.shutterClose = settings.shutterClose;
     job.background = settings.background;
+    job.giSamples = settings.giSamples;
+    job.giBounces = settings.giBounces;
     job.cameraNode = settings.cameraNode;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
     if (settings.elements)

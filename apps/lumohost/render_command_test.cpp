@@ -70,6 +70,44 @@ TEST_F(LumohostRender, SameBytesOnOneThreadAndOnEight) {
     EXPECT_TRUE(a == b);
 }
 
+// A white floor under a red ball, lit from above: with indirect light asked for, the floor
+// beside the ball picks up its red, the image stays the same on one thread and on six, and
+// the ball's shadow side is no longer only the background.
+TEST_F(LumohostRender, IndirectLightOnlyWhenAskedAndThreadIndependent) {
+    auto sceneText = [](const char* gi) {
+        return std::string(R"({"render": {"width": 48, "height": 36, "spp": 1, "camera": "cam",
+            "background": [0.05, 0.05, 0.05])") +
+               gi + R"(},
+          "materials": [{"name": "white", "class": "Standard", "params": {"diffuse": [0.9, 0.9, 0.9]}},
+                        {"name": "red", "class": "Standard", "params": {"diffuse": [0.9, 0.1, 0.1]}}],
+          "objects": [
+            {"name": "floor", "class": "Box", "params": {"length": 200, "width": 200, "height": 1},
+             "position": [0, 0, -11], "material": "white"},
+            {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 24}, "material": "red"},
+            {"name": "sun", "class": "Directional", "position": [10, 0, 60], "target": [0, 0, 0]},
+            {"name": "cam", "class": "TargetCamera", "params": {"fov": 60},
+             "position": [0, -45, 10], "target": [0, 0, -2]}]})";
+    };
+    fs::path plain = write("plain.json", sceneText(""));
+    fs::path gi = write("gi.json", sceneText(R"(, "gi": {"samples": 8, "bounces": 1})"));
+    fs::path a = dir_ / "a.png", b = dir_ / "b.png", c = dir_ / "c.png";
+    ASSERT_EQ(run("render \"" + plain.string() + "\" -o \"" + a.string() + "\""), 0) << errors;
+    ASSERT_EQ(run("render \"" + gi.string() + "\" --threads 1 -o \"" + b.string() + "\""), 0)
+        << errors;
+    ASSERT_EQ(run("render \"" + gi.string() + "\" --threads 6 -o \"" + c.string() + "\""), 0)
+        << errors;
+    EXPECT_TRUE(slurp(b) == slurp(c));
+    EXPECT_FALSE(slurp(a) == slurp(b));
+    Image without, with;
+    ASSERT_TRUE(readPng(a, without));
+    ASSERT_TRUE(readPng(b, with));
+    long redGain = 0;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 48; ++x)
+            redGain += int(with.at(x, y)[0]) - int(without.at(x, y)[0]);
+    EXPECT_GT(redGain, 0);
+}
+
 TEST_F(LumohostRender, RendersTheDemoWithoutAScene) {
     fs::path out = dir_ / "demo.png";
     ASSERT_EQ(run("render --size 40x30 --spp 1 -o \"" + out.string() + "\""), 0) << errors;

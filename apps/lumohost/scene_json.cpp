@@ -310,7 +310,7 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
         refuse(label, "expects an object");
     checkFields(label, r,
                 {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
-                 "output"});
+                 "output", "gi"});
     auto integer = [&](const char* field, int& out, int lo, int hi) {
         if (!r.contains(field))
             return;
@@ -340,6 +340,23 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
     }
     if (r.contains("background"))
         s.background = Color(triple(label, r, "background", {}));
+    if (r.contains("gi")) {
+        const json& g = r["gi"];
+        if (!g.is_object())
+            refuse(label, "\"gi\" expects {\"samples\": N, \"bounces\": B}");
+        checkFields("render gi", g, {"samples", "bounces"});
+        auto whole = [&](const char* field, int& out, int lo, int hi) {
+            if (!g.contains(field))
+                return;
+            const json& v = g[field];
+            if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
+                refuse("render gi", inQuotes(field) + " expects a whole number in [" +
+                                        std::to_string(lo) + ", " + std::to_string(hi) + "]");
+            out = v.get<int>();
+        };
+        whole("samples", s.giSamples, 0, 4096);
+        whole("bounces", s.giBounces, 1, 16);
+    }
     if (r.contains("output")) {
         if (!r["output"].is_string())
             refuse(label, "\"output\" expects a file name");

@@ -42,14 +42,14 @@ std::vector<Compatibility>& compatibilities() {
 
 }  // namespace
 
-IParamMap2* CreateMParamMap2(MapID, IParamBlock2* block, IMtlParams* mtlParams, HINSTANCE module,
-                             HWND, TexDADMgr*, MtlDADMgr*, const win::DialogTemplate* dialog,
-                             const char* title, DWORD flags, ParamMap2UserDlgProc* proc, HWND,
-                             int category) {
+IParamMap2* CreateMParamMap2(MapID mapId, IParamBlock2* block, IMtlParams* mtlParams,
+                             HINSTANCE module, HWND, TexDADMgr*, MtlDADMgr*,
+                             const win::DialogTemplate* dialog, const char* title, DWORD flags,
+                             ParamMap2UserDlgProc* proc, HWND, int category) {
     if (!block || !mtlParams || !dialog)
         return nullptr;
-    auto* map = new IParamMap2(block, proc);
-    block->SetMap(map);
+    auto* map = new IParamMap2(block, proc, mapId);
+    block->SetMap(map, mapId);
     HWND page = mtlParams->AddRollupPage(module, dialog, &IParamMap2::DialogProc, title,
                                          reinterpret_cast<LPARAM>(map), flags, category);
     if (!page) {

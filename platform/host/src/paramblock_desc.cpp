@@ -21,11 +21,35 @@ ParamBlockDesc2::ParamBlockDesc2(BlockID id, const char* internalName, int local
                                  ClassDesc2* classDesc, int blockFlags, int refNo,
                                  const Rollout& rollout, std::initializer_list<ParamDef> params)
     : ParamBlockDesc2(id, internalName, localName, classDesc, blockFlags, refNo, params) {
-    dlg_template = rollout.dialogId;
-    title = rollout.titleId;
-    test_flags = rollout.testFlags;
-    rollup_flags = rollout.rollupFlags;
-    dlgProc = rollout.dlgProc;
+    rollouts = {rollout};
+    useFirstRollout();
+}
+
+ParamBlockDesc2::ParamBlockDesc2(BlockID id, const char* internalName, int localName,
+                                 ClassDesc2* classDesc, int blockFlags, int refNo,
+                                 const std::vector<Rollout>& maps,
+                                 std::initializer_list<ParamDef> params)
+    : ParamBlockDesc2(id, internalName, localName, classDesc, blockFlags | P_MULTIMAP, refNo,
+                      params) {
+    rollouts = maps;
+    useFirstRollout();
+}
+
+void ParamBlockDesc2::useFirstRollout() {
+    if (rollouts.empty())
+        return;
+    dlg_template = rollouts[0].dialogId;
+    title = rollouts[0].titleId;
+    test_flags = rollouts[0].testFlags;
+    rollup_flags = rollouts[0].rollupFlags;
+    dlgProc = rollouts[0].dlgProc;
+}
+
+const Rollout* ParamBlockDesc2::GetRollout(MapID id) const {
+    for (const Rollout& r : rollouts)
+        if (r.map == id)
+            return &r;
+    return nullptr;
 }
 
 int ParamBlockDesc2::IDtoIndex(ParamID id) const {

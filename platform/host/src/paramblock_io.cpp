@@ -147,7 +147,6 @@ IOResult IParamBlock2::Load(ILoad* iload) {
     }
     if (res == IO_ERROR)
         return IO_ERROR;
-    if (map_)
-        map_->Invalidate();
+    invalidateMaps();
     return IO_OK;
 }

@@ -1,17 +1,20 @@
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
+#include "host/classdesc.h"
 #include "host/custcont.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/iparamm2.h"
 #include "host/texmap.h"
 
-IParamMap2::IParamMap2(IParamBlock2* block, ParamMap2UserDlgProc* proc)
-    : block_(block), desc_(block ? block->GetDesc() : nullptr), proc_(proc) {}
+IParamMap2::IParamMap2(IParamBlock2* block, ParamMap2UserDlgProc* proc, MapID mapId)
+    : block_(block), desc_(block ? block->GetDesc() : nullptr), proc_(proc), mapId_(mapId) {}
 
 IParamMap2::~IParamMap2() {
-    if (block_ && block_->GetMap() == this)
-        block_->SetMap(nullptr);
+    if (block_ && block_->GetMap(mapId_) == this)
+        block_->SetMap(nullptr, mapId_);
 }
 
 TimeValue IParamMap2::now() const {
@@ -19,12 +22,12 @@ TimeValue IParamMap2::now() const {
 }
 
 void IParamMap2::SetParamBlock(IParamBlock2* block) {
-    if (block_ && block_->GetMap() == this)
-        block_->SetMap(nullptr);
+    if (block_ && block_->GetMap(mapId_) == this)
+        block_->SetMap(nullptr, mapId_);
     block_ = block;
     if (block_) {
         desc_ = block_->GetDesc();
-        block_->SetMap(this);
+        block_->SetMap(this, mapId_);
         Invalidate();
     }
     if (proc_)
@@ -39,18 +42,22 @@ void IParamMap2::SetThing(ReferenceTarget* thing) {
 const ParamDef* IParamMap2::ParamForControl(int controlId) const {
     if (!desc_)
         return nullptr;
+    if (controlId == 0)
+        return nullptr;  // the id of a control a parameter doesn't have
     for (const ParamDef& d : desc_->paramdefs)
-        if (std::find(d.ctrl_IDs.begin(), d.ctrl_IDs.end(), controlId) != d.ctrl_IDs.end())
+        if (shows(d) &&
+            std::find(d.ctrl_IDs.begin(), d.ctrl_IDs.end(), controlId) != d.ctrl_IDs.end())
             return &d;
     return nullptr;
 }
 
 void IParamMap2::Enable(ParamID id, BOOL onOff, int) {
     const ParamDef* d = desc_ ? desc_->FindParamDef(id) : nullptr;
-    if (!d || !hwnd_)
+    if (!d || !hwnd_ || !shows(*d))
         return;
     for (int cid : d->ctrl_IDs)
-        EnableWindow(GetDlgItem(hwnd_, cid), onOff);
+        if (cid != 0)
+            EnableWindow(GetDlgItem(hwnd_, cid), onOff);
 }
 
 void IParamMap2::Invalidate(ParamID id, int) {
@@ -58,7 +65,7 @@ void IParamMap2::Invalidate(ParamID id, int) {
         return;
     updating_ = true;
     for (const ParamDef& d : desc_->paramdefs)
-        if (id < 0 || d.ID == id)
+        if (shows(d) && (id < 0 || d.ID == id))
             showValue(d);
     updating_ = false;
 }
@@ -120,9 +127,94 @@ void IParamMap2::showValue(const ParamDef& d) {
             SetWindowTextA(first, s ? s : "");
             break;
         }
+        case TYPE_INT_COMBOBOX:
+            if (SendMessageA(first, CB_GETCOUNT, 0, 0) == 0)
+                for (int name : d.item_names)
+                    SendMessageA(first, CB_ADDSTRING, 0,
+                                 reinterpret_cast<LPARAM>(loadString(name).c_str()));
+            SendMessageA(first, CB_SETCURSEL, static_cast<WPARAM>(block_->GetInt(d.ID, t)), 0);
+            break;
+        case TYPE_NODELISTBOX:
+            showNodeList(d, t);
+            break;
+        case TYPE_FILEOPENBUTTON: {
+            // The file's name without its folder, as the host's file buttons show it.
+            std::string path = block_->GetStr(d.ID, t) ? block_->GetStr(d.ID, t) : "";
+            std::size_t slash = path.find_last_of("/\\");
+            std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+            SetWindowTextA(first, name.empty() ? "None" : name.c_str());
+            break;
+        }
         default:
             break;
     }
+}
+
+std::string IParamMap2::loadString(int id) const {
+    char text[256] = "";
+    HINSTANCE module = desc_ && desc_->cd ? desc_->cd->HInstance() : nullptr;
+    LoadStringA(module, static_cast<UINT>(id), text, sizeof text);
+    return text;
+}
+
+void IParamMap2::showNodeList(const ParamDef& d, TimeValue t) {
+    HWND list = GetDlgItem(hwnd_, d.ctrl_IDs[0]);
+    LRESULT selected = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < block_->Count(d.ID); ++i) {
+        INode* node = block_->GetINode(d.ID, t, i);
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(node ? node->GetName() : ""));
+    }
+    SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+// Headless picking: Add takes the nodes selected in the scene that the list doesn't hold yet,
+// Replace puts the first selected node in place of the list's selected entry, Delete removes
+// the list's selected entry.
+void IParamMap2::editNodeList(const ParamDef& d, int button, TimeValue t) {
+    Interface* ip = ip_ ? ip_ : GetCOREInterface();
+    LRESULT selected = SendMessageA(GetDlgItem(hwnd_, d.ctrl_IDs[0]), LB_GETCURSEL, 0, 0);
+    if (button == d.ctrl_IDs[1]) {
+        for (int i = 0; i < ip->GetSelNodeCount(); ++i) {
+            INode* node = ip->GetSelNode(i);
+            bool listed = false;
+            for (int k = 0; k < block_->Count(d.ID); ++k)
+                listed = listed || block_->GetINode(d.ID, t, k) == node;
+            if (node && !listed) {
+                int n = block_->Count(d.ID);
+                block_->SetCount(d.ID, n + 1);
+                block_->SetValue(d.ID, t, node, n);
+            }
+        }
+    } else if (button == d.ctrl_IDs[2]) {
+        if (selected >= 0 && ip->GetSelNodeCount() > 0)
+            block_->SetValue(d.ID, t, ip->GetSelNode(0), static_cast<int>(selected));
+    } else if (button == d.ctrl_IDs[3] && selected >= 0) {
+        block_->Delete(d.ID, static_cast<int>(selected), 1);
+    }
+    Invalidate(d.ID);
+}
+
+void IParamMap2::chooseFile(const ParamDef& d, TimeValue t) {
+    // The host keeps filters '|'-separated in its string tables; the dialog wants '\0'.
+    std::string filter = loadString(d.file_types);
+    std::replace(filter.begin(), filter.end(), '|', '\0');
+    filter.push_back('\0');
+    std::string title = loadString(d.caption);
+    char file[1024] = "";
+    if (const char* current = block_->GetStr(d.ID, t))
+        std::snprintf(file, sizeof file, "%s", current);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = hwnd_;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
+    if (GetOpenFileNameA(&ofn))
+        block_->SetValue(d.ID, t, file);
 }
 
 void IParamMap2::takeValue(const ParamDef& d, HWND control) {
@@ -151,6 +243,19 @@ void IParamMap2::takeValue(const ParamDef& d, HWND control) {
         case TYPE_EDITBOX:
             block_->SetValue(d.ID, t, win::windowText(control));
             break;
+        case TYPE_INT_COMBOBOX: {
+            LRESULT index = SendMessageA(control, CB_GETCURSEL, 0, 0);
+            if (index >= 0)
+                block_->SetValue(d.ID, t, static_cast<int>(index));
+            break;
+        }
+        case TYPE_NODELISTBOX:
+            if (cid != d.ctrl_IDs[0])
+                editNodeList(d, cid, t);
+            break;
+        case TYPE_FILEOPENBUTTON:
+            chooseFile(d, t);
+            break;
         default:
             break;
     }
@@ -162,7 +267,7 @@ INT_PTR IParamMap2::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         HWND control = nullptr;
         if (msg == WM_INITDIALOG) {
             for (const ParamDef& pd : desc_->paramdefs)
-                if (pd.ctrl_type == TYPE_PICKNODEBUTTON && !pd.ctrl_IDs.empty())
+                if (shows(pd) && pd.ctrl_type == TYPE_PICKNODEBUTTON && !pd.ctrl_IDs.empty())
                     pickCaptions_.emplace_back(pd.ctrl_IDs[0],
                                                win::windowText(GetDlgItem(hwnd_, pd.ctrl_IDs[0])));
             Invalidate();
@@ -170,8 +275,14 @@ INT_PTR IParamMap2::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
                    (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == EN_CHANGE)) {
             control = GetDlgItem(hwnd_, LOWORD(wParam));
             d = ParamForControl(LOWORD(wParam));
-            bool clicks = d && d->ctrl_type != TYPE_EDITBOX && d->ctrl_type != TYPE_SPINNER;
+            bool clicks = d && d->ctrl_type != TYPE_EDITBOX && d->ctrl_type != TYPE_SPINNER &&
+                          d->ctrl_type != TYPE_INT_COMBOBOX;
             if (d && (HIWORD(wParam) == BN_CLICKED ? clicks : d->ctrl_type == TYPE_EDITBOX))
+                takeValue(*d, control);
+        } else if (msg == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
+            control = GetDlgItem(hwnd_, LOWORD(wParam));
+            d = ParamForControl(LOWORD(wParam));
+            if (d && d->ctrl_type == TYPE_INT_COMBOBOX)
                 takeValue(*d, control);
         } else if (msg == CC_SPINNER_CHANGE) {
             control = GetDlgItem(hwnd_, LOWORD(wParam));

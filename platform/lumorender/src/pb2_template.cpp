@@ -19,9 +19,19 @@ std::set<const win::DialogTemplate*>& liveTemplates() {
     return live;
 }
 
+// Rows of a generated rollout, in dialog units: a label on the left half, its control on the
+// right half, one row after another.
+constexpr int kMargin = 4;
+constexpr int kRowHeight = 14;
+constexpr int kLineHeight = 10;
+constexpr int kListHeight = 75;
+constexpr int kButtonWidth = 64;
+constexpr int kDropDownHeight = 60;  // with the list open
+
 // A template with the storage of its controls and texts.
 struct GeneratedTemplate : win::DialogTemplate {
     int width = 0;
+    int y = kMargin;  // the next row's top
     std::string captionText;
     std::vector<win::ControlTemplate> items;
     std::deque<std::string> texts;  // stable addresses for the controls' texts
@@ -30,9 +40,19 @@ struct GeneratedTemplate : win::DialogTemplate {
         texts.push_back(std::move(s));
         return texts.back().c_str();
     }
-    void add(int controlId, win::ControlKind kind, const char* text, bool group = false) {
-        items.push_back({controlId, kind, text, false, group});
+    void add(int controlId, win::ControlKind kind, const char* text, win::Rect rect,
+             bool group = false) {
+        items.push_back({controlId, kind, text, false, group, rect});
     }
+    int half() const { return width / 2; }
+    win::Rect left() const { return {kMargin, y, half() - 2 * kMargin, kLineHeight}; }
+    win::Rect right(int height = kLineHeight) const {
+        return {half(), y, half() - kMargin, height};
+    }
+    win::Rect full(int height = kLineHeight) const {
+        return {kMargin, y, width - 2 * kMargin, height};
+    }
+    void nextRow(int height = kRowHeight) { y += height; }
 };
 
 void addParameter(GeneratedTemplate& t, const ParamDef& d) {
@@ -41,41 +61,69 @@ void addParameter(GeneratedTemplate& t, const ParamDef& d) {
         return;
     const char* label = t.keep(std::string(d.int_name ? d.int_name : "") + ":");
     switch (d.ctrl_type) {
-        case TYPE_SPINNER:
-            t.add(kStaticId, win::ControlKind::Static, label);
-            t.add(ids[0], win::ControlKind::Edit, "");
+        case TYPE_SPINNER: {
+            t.add(kStaticId, win::ControlKind::Static, label, t.left());
+            win::Rect edit = t.right();
+            edit.cx -= kLineHeight;
+            t.add(ids[0], win::ControlKind::Edit, "", edit);
             if (ids.size() > 1)
-                t.add(ids[1], win::ControlKind::Spinner, "");
+                t.add(ids[1], win::ControlKind::Spinner, "",
+                      {edit.x + edit.cx, t.y, kLineHeight, kLineHeight});
             break;
+        }
         case TYPE_RADIO:
-            t.add(kStaticId, win::ControlKind::Static, label);
-            for (std::size_t i = 0; i < ids.size(); ++i)
+            t.add(kStaticId, win::ControlKind::Static, label, t.left());
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                if (i > 0)
+                    t.nextRow();
                 t.add(ids[i], win::ControlKind::RadioButton,
-                      t.keep(std::string(d.int_name) + " " + std::to_string(i)), i == 0);
+                      t.keep(std::string(d.int_name) + " " + std::to_string(i)), t.right(), i == 0);
+            }
             break;
         case TYPE_SINGLECHEKBOX:
-            t.add(ids[0], win::ControlKind::CheckBox, d.int_name);
+            t.add(ids[0], win::ControlKind::CheckBox, d.int_name, t.full());
             break;
         case TYPE_EDITBOX:
-            t.add(kStaticId, win::ControlKind::Static, label);
-            t.add(ids[0], win::ControlKind::Edit, "");
+            t.add(kStaticId, win::ControlKind::Static, label, t.left());
+            t.add(ids[0], win::ControlKind::Edit, "", t.right());
             break;
         case TYPE_CHECKBUTTON:
-            t.add(ids[0], win::ControlKind::CustomButton, d.int_name);
+            t.add(ids[0], win::ControlKind::CustomButton, d.int_name, t.full(kRowHeight - 2));
             break;
         case TYPE_PICKNODEBUTTON:
         case TYPE_TEXMAPBUTTON:
         case TYPE_MTLBUTTON:
         case TYPE_COLORSWATCH:
-            t.add(kStaticId, win::ControlKind::Static, label);
-            t.add(ids[0], win::ControlKind::CustomButton, "None");
+        case TYPE_FILEOPENBUTTON:
+            t.add(kStaticId, win::ControlKind::Static, label, t.left());
+            t.add(ids[0], win::ControlKind::CustomButton, "None", t.right(kRowHeight - 2));
             break;
+        case TYPE_INT_COMBOBOX:
+            t.add(kStaticId, win::ControlKind::Static, label, t.left());
+            t.add(ids[0], win::ControlKind::ComboBox, "", t.right(kDropDownHeight));
+            break;
+        case TYPE_NODELISTBOX: {
+            t.add(kStaticId, win::ControlKind::Static, label, t.full());
+            t.nextRow(kLineHeight + 2);
+            t.add(ids[0], win::ControlKind::ListBox, "", t.full(kListHeight));
+            t.nextRow(kListHeight + kMargin);
+            const char* captions[] = {"Add", "Replace", "Remove"};
+            int x = kMargin;
+            for (std::size_t b = 1; b < ids.size() && b <= 3; ++b)
+                if (ids[b] != 0) {
+                    t.add(ids[b], win::ControlKind::CustomButton, captions[b - 1],
+                          {x, t.y, kButtonWidth, kRowHeight});
+                    x += kButtonWidth + kMargin;
+                }
+            break;
+        }
         default:
-            break;
+            return;
     }
+    t.nextRow();
 }
 
-win::DialogTemplate* generate(ParamBlockDesc2* desc, bool allParams, const char* title, int width,
+win::DialogTemplate* generate(ParamBlockDesc2* desc, MapID map, const char* title, int width,
                               Pb2ExtraControl** extra, int count) {
     if (!desc)
         return nullptr;
@@ -83,19 +131,23 @@ win::DialogTemplate* generate(ParamBlockDesc2* desc, bool allParams, const char*
     t->id = 0;
     t->width = width;
     t->captionText = title ? title : "";
-    if (allParams)
-        for (const ParamDef& d : desc->paramdefs)
+    for (const ParamDef& d : desc->paramdefs)
+        if (d.map_id == map)
             addParameter(*t, d);
     for (int i = 0; extra && i < count; ++i) {
         Pb2ExtraControl* c = extra[i];
         if (c && c->getType() == Pb2ButtonControl::kPushButton) {
             const char* caption = c->getCaption();
-            t->add(c->getID(), win::ControlKind::Button, t->keep(caption ? caption : ""));
+            t->add(c->getID(), win::ControlKind::Button, t->keep(caption ? caption : ""),
+                   t->full(kRowHeight));
+            t->nextRow(kRowHeight + kMargin);
         }
     }
     t->caption = t->captionText.c_str();
     t->controls = t->items.data();
     t->numControls = int(t->items.size());
+    t->cx = width;
+    t->cy = t->y + kMargin;
     std::lock_guard<std::mutex> lock(liveMutex);
     liveTemplates().insert(t);
     return t;
@@ -121,19 +173,19 @@ win::DialogTemplate* Pb2TemplateGenerator::GenerateTemplate(IParamBlock2* block,
 
 win::DialogTemplate* Pb2TemplateGenerator::GenerateTemplate(MapID map, IParamBlock2* block,
                                                             const char* title, int width) {
-    return generate(block ? block->GetDesc() : nullptr, map == 0, title, width, nullptr, 0);
+    return generate(block ? block->GetDesc() : nullptr, map, title, width, nullptr, 0);
 }
 
 win::DialogTemplate* Pb2TemplateGenerator::GenerateTemplateEx(IParamBlock2* block,
                                                               const char* title, int width,
                                                               Pb2ExtraControl** extra, int count) {
-    return generate(block ? block->GetDesc() : nullptr, true, title, width, extra, count);
+    return generate(block ? block->GetDesc() : nullptr, 0, title, width, extra, count);
 }
 
 win::DialogTemplate* Pb2TemplateGenerator::GenerateTemplateEx(ParamBlockDesc2* desc,
                                                               const char* title, int width,
                                                               Pb2ExtraControl** extra, int count) {
-    return generate(desc, true, title, width, extra, count);
+    return generate(desc, 0, title, width, extra, count);
 }
 
 int Pb2TemplateGenerator::TemplateWidth(const win::DialogTemplate* dialog) {

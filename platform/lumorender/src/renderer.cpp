@@ -102,7 +102,9 @@ bool RenderSession::setUpCore(std::string& error) {
     core_.settings().background = job_.background;
     core_.primitiveServer().setMemoryBudget(job_.geometryMemoryBytes);
     core_.setSurfaceShader(&shader_);
-    shader_.setAmbient(job_.background);
+    core_.setDirectLightSource(&shader_);
+    core_.settings().giSamples = job_.giSamples;
+    core_.settings().giBounces = job_.giBounces;
     return true;
 }
 
@@ -284,6 +286,7 @@ void RenderSession::finish() {
         BroadcastNotification(NOTIFY_POST_RENDERFRAME);
     }
     if (begun_) {
+        core_.deleteIrradianceMaps();
         for (RenderObjectEntry& e : objects_) {
             if (!e.initialised)
                 continue;
@@ -306,6 +309,7 @@ void RenderSession::finish() {
     elements_.clear();
     core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
+    core_.setDirectLightSource(nullptr);
 }
 
 bool RenderSession::run(Framebuffer& image, std::string& error) {
@@ -331,7 +335,10 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     RenderOptions options;
     options.samplesPerPixel = job_.samplesPerPixel;
     options.progress = job_.progress;
-    bool ok = renderFrame(core_, camera, image, options);
+    bool ok = runIrradiancePrepasses(
+        core_, [&](int w, int h) { return std::make_unique<PinholeCamera>(camTM, fov, w, h); },
+        job_.width, job_.height, options);
+    ok = renderFrame(core_, camera, image, options) && ok;
     if (!ok)
         error = "the frame could not be rendered";
     else if (job_.channelLayers)

@@ -10,6 +10,7 @@
 #include "epoch.h"
 #include "kernels.h"
 #include "neighborhood.h"
+#include "quad_filter.h"
 #include "texture_impl.h"
 
 namespace Ptex {
@@ -25,26 +26,6 @@ struct Lookup {
     int c0, c1;  // channel range
     float* acc;  // c1 - c0 sums
 };
-
-// 1-D weights of the kernel centred at x (texel units) with width s; returns the first texel.
-int weights(const Kernel& k, float x, float s, std::vector<float>& w) {
-    w.clear();
-    if (k.type == FilterType::Box) {
-        float lo = x - s / 2, hi = x + s / 2;
-        int i0 = static_cast<int>(std::floor(lo)), i1 = static_cast<int>(std::ceil(hi));
-        for (int i = i0; i < i1; ++i) {
-            w.push_back(std::max(0.f, std::min(hi, i + 1.f) - std::max(lo, float(i))));
-        }
-        return i0;
-    }
-    float r = k.radius() * s;
-    int i0 = static_cast<int>(std::ceil(x - r - 0.5f)),
-        i1 = static_cast<int>(std::floor(x + r - 0.5f));
-    for (int i = i0; i <= i1; ++i) {
-        w.push_back(k((i + 0.5f - x) / s));
-    }
-    return i0;
-}
 
 void add(const Lookup& q, Texel px, float w) {
     // One loop per representation keeps the type test out of the channel loop; each adds the
@@ -72,36 +53,6 @@ void add(const Lookup& q, Texel px, float w) {
                 }
             }
     }
-}
-
-// Returns the sum of the weights used.
-float quadLevel(const Lookup& q, int face, int level, float u, float v, float uw, float vw) {
-    thread_local std::vector<float> wu, wv;
-    Neighborhood around(q.t);
-    FaceView self = q.t.view(face, level);
-    int ru = self.ures(), rv = self.vres();
-    bool bilinear = q.kernel.type == FilterType::Bilinear;
-    float su = bilinear ? 1.f : std::max(uw * ru, 1.f),
-          sv = bilinear ? 1.f : std::max(vw * rv, 1.f);
-    int i0 = weights(q.kernel, u * ru, su, wu), j0 = weights(q.kernel, v * rv, sv, wv);
-    float sum = 0.f;
-    for (size_t j = 0; j < wv.size(); ++j) {
-        int tj = j0 + static_cast<int>(j);
-        for (size_t i = 0; i < wu.size(); ++i) {
-            float w = wu[i] * wv[j];
-            if (w == 0.f) {
-                continue;
-            }
-            sum += w;
-            int ti = i0 + static_cast<int>(i);
-            if (ti >= 0 && ti < ru && tj >= 0 && tj < rv) {
-                add(q, self.texel(ti, tj), w);
-            } else {
-                add(q, around.at(face, level, (ti + 0.5f) / ru, (tj + 0.5f) / rv), w);
-            }
-        }
-    }
-    return sum;
 }
 
 // Triangle texels are the two triangles of each grid cell; each is weighted by the kernel at
@@ -174,9 +125,12 @@ void Filter::eval(float* result, int firstChan, int nChans, int faceId, float u,
     }
     float* out = result + (c0 - firstChan);
     const FaceInfo& f = t.faces[faceId];
-    u = std::clamp(finite(u), 0.f, 1.f);
-    v = std::clamp(finite(v), 0.f, 1.f);
     bool tri = t.meshType == MeshType::Triangle;
+    // Periodic borders wrap the lookup point round; the others hold it on the face.
+    u = finite(u);
+    v = finite(v);
+    u = t.uBorder == BorderMode::Periodic && !tri ? u - std::floor(u) : std::clamp(u, 0.f, 1.f);
+    v = t.vBorder == BorderMode::Periodic && !tri ? v - std::floor(v) : std::clamp(v, 0.f, 1.f);
     if (f.isConstant() && f.isNeighborhoodConstant()) {
         std::copy(t.constant(faceId) + c0, t.constant(faceId) + c1, out);
         return;
@@ -194,9 +148,19 @@ void Filter::eval(float* result, int firstChan, int nChans, int faceId, float u,
         return;
     }
 
-    // Footprint in face units, at most the whole face.
     width = std::fabs(finite(width));
     blur = std::fabs(finite(blur));
+    Kernel kernel(options_.type, options_.sharpness);
+    if (!tri) {
+        // The footprint's bounding box; a subface takes its blur in main-face units.
+        float b = f.isSubface() ? 2.f * blur : blur;
+        float uw = (std::fabs(finite(uw1)) + std::fabs(finite(uw2))) * width + b;
+        float vw = (std::fabs(finite(vw1)) + std::fabs(finite(vw2))) * width + b;
+        filterQuad(t, kernel, options_.lerp, c0, c1, faceId, u, v, uw, vw, out);
+        return;
+    }
+
+    // Footprint in face units, at most the whole face.
     float uw =
         std::min(std::max(std::fabs(finite(uw1)), std::fabs(finite(uw2))) * width + blur, 1.f);
     float vw =
@@ -210,15 +174,13 @@ void Filter::eval(float* result, int firstChan, int nChans, int faceId, float u,
     int l0 = static_cast<int>(std::floor(level));
     float frac = options_.lerp && l0 < maxLevel ? level - l0 : 0.f;
 
-    Kernel kernel(options_.type, options_.sharpness);
     int n = c1 - c0;
     thread_local std::vector<float> acc;
     acc.resize(static_cast<size_t>(n));
     for (int pass = 0; pass < (frac > 0.f ? 2 : 1); ++pass) {
         std::fill(acc.begin(), acc.end(), 0.f);
         Lookup q{t, kernel, c0, c1, acc.data()};
-        float sum = tri ? triangleLevel(q, faceId, l0 + pass, u, v, uw, vw)
-                        : quadLevel(q, faceId, l0 + pass, u, v, uw, vw);
+        float sum = triangleLevel(q, faceId, l0 + pass, u, v, uw, vw);
         float scale = (sum != 0.f ? 1.f / sum : 0.f) * (pass == 0 ? 1.f - frac : frac);
         for (int c = 0; c < n; ++c) {
             out[c] += acc[c] * scale;

@@ -1,6 +1,7 @@
 // The subset of the Windows API that the suite calls, for the Linux stand-in platform.
 #pragma once
 
+#include "win/commdlg.h"
 #include "win/debug.h"
 #include "win/module.h"
 #include "win/sync.h"

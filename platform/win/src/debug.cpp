@@ -11,9 +11,21 @@ win::LogSink& sink() {
     return s;
 }
 
+std::mutex boxMutex;
+win::MessageBoxHandler& boxHandler() {
+    static win::MessageBoxHandler h;
+    return h;
+}
+
 }  // namespace
 
 namespace win {
+
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h) {
+    std::lock_guard lock(boxMutex);
+    std::swap(boxHandler(), h);
+    return h;
+}
 
 void setLogSink(LogSink s) {
     std::lock_guard lock(sinkMutex);
@@ -38,6 +50,14 @@ void OutputDebugStringA(LPCSTR text) {
 }
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-    win::log(std::string(caption ? caption : "") + ": " + (text ? text : ""));
+    std::string t = text ? text : "", c = caption ? caption : "";
+    win::log(c + ": " + t);
+    win::MessageBoxHandler h;
+    {
+        std::lock_guard lock(boxMutex);
+        h = boxHandler();
+    }
+    if (h)
+        return h(t, c, type);
     return (type & 0xf) == MB_YESNO ? IDYES : IDOK;
 }

@@ -17,6 +17,9 @@ struct HWND__ {
     bool checked = false;
     double value = 0, lo = 0, hi = 0;
     int radioGroup = -1;  // index of the control's radio group within its dialog
+    win::Rect rect;
+    std::vector<std::string> items;  // drop-down lists and list boxes
+    int selected = -1;
     LONG_PTR userData = 0;
     LONG_PTR dialogUser = 0;
     LONG_PTR messageResult = 0;
@@ -46,21 +49,103 @@ HWND newWindow(HWND parent) {
     return w;
 }
 
+bool isList(HWND w) {
+    return w->kind == win::ControlKind::ComboBox || w->kind == win::ControlKind::ListBox;
+}
+
+LRESULT copyText(const std::string& text, char* buffer, std::size_t size) {
+    if (!buffer || size == 0)
+        return 0;
+    std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<LRESULT>(n);
+}
+
+enum class ListOp { None, Add, Delete, Reset, Count, GetSel, SetSel, TextLen, Text };
+
+// Drop-down lists and list boxes take the same operations under different message numbers.
+struct ListMessages {
+    UINT add, del, reset, count, getSel, setSel, textLen, text;
+};
+constexpr ListMessages comboMessages = {CB_ADDSTRING,    CB_DELETESTRING, CB_RESETCONTENT,
+                                        CB_GETCOUNT,     CB_GETCURSEL,    CB_SETCURSEL,
+                                        CB_GETLBTEXTLEN, CB_GETLBTEXT};
+constexpr ListMessages listBoxMessages = {LB_ADDSTRING,  LB_DELETESTRING, LB_RESETCONTENT,
+                                          LB_GETCOUNT,   LB_GETCURSEL,    LB_SETCURSEL,
+                                          LB_GETTEXTLEN, LB_GETTEXT};
+
+ListOp listOp(HWND w, UINT m) {
+    const ListMessages* t = w->kind == win::ControlKind::ComboBox  ? &comboMessages
+                            : w->kind == win::ControlKind::ListBox ? &listBoxMessages
+                                                                   : nullptr;
+    if (!t)
+        return ListOp::None;
+    return m == t->add       ? ListOp::Add
+           : m == t->del     ? ListOp::Delete
+           : m == t->reset   ? ListOp::Reset
+           : m == t->count   ? ListOp::Count
+           : m == t->getSel  ? ListOp::GetSel
+           : m == t->setSel  ? ListOp::SetSel
+           : m == t->textLen ? ListOp::TextLen
+           : m == t->text    ? ListOp::Text
+                             : ListOp::None;
+}
+
+LRESULT listMessage(HWND w, ListOp op, WPARAM wParam, LPARAM lParam) {
+    const LRESULT err = -1;  // CB_ERR and LB_ERR
+    auto index = static_cast<std::ptrdiff_t>(static_cast<INT_PTR>(wParam));
+    auto count = static_cast<std::ptrdiff_t>(w->items.size());
+    bool valid = index >= 0 && index < count;
+    switch (op) {
+        case ListOp::Add:
+            w->items.emplace_back(lParam ? reinterpret_cast<const char*>(lParam) : "");
+            return count;
+        case ListOp::Delete:
+            if (!valid)
+                return err;
+            w->items.erase(w->items.begin() + index);
+            if (w->selected == index)
+                w->selected = -1;
+            else if (w->selected > index)
+                --w->selected;
+            return count - 1;
+        case ListOp::Reset:
+            w->items.clear();
+            w->selected = -1;
+            return 0;
+        case ListOp::Count:
+            return count;
+        case ListOp::GetSel:
+            return w->selected >= 0 ? w->selected : err;
+        case ListOp::SetSel:
+            w->selected = valid ? static_cast<int>(index) : -1;
+            return valid ? index : err;
+        case ListOp::TextLen:
+            return valid ? static_cast<LRESULT>(w->items[index].size()) : err;
+        case ListOp::Text: {
+            if (!valid)
+                return err;
+            // As with the system's, the caller's buffer holds the item and its terminator.
+            auto* buffer = reinterpret_cast<char*>(lParam);
+            return copyText(w->items[index], buffer, buffer ? w->items[index].size() + 1 : 0);
+        }
+        case ListOp::None:
+            break;
+    }
+    return 0;
+}
+
 // Messages every control answers by itself: the headless equivalent of the system's classes.
 LRESULT controlMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (ListOp op = listOp(w, message); op != ListOp::None)
+        return listMessage(w, op, wParam, lParam);
     switch (message) {
         case WM_SETTEXT:
             w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
             return TRUE;
-        case WM_GETTEXT: {
-            auto* buffer = reinterpret_cast<char*>(lParam);
-            if (!buffer || wParam == 0)
-                return 0;
-            std::size_t n = std::min<std::size_t>(w->text.size(), wParam - 1);
-            std::memcpy(buffer, w->text.data(), n);
-            buffer[n] = '\0';
-            return static_cast<LRESULT>(n);
-        }
+        case WM_GETTEXT:
+            return copyText(w->text, reinterpret_cast<char*>(lParam), wParam);
         case WM_GETTEXTLENGTH:
             return static_cast<LRESULT>(w->text.size());
         case BM_GETCHECK:
@@ -95,6 +180,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE, const win::DialogTemplate* dialog, HW
         child->kind = c.kind;
         child->text = c.text ? c.text : "";
         child->enabled = !c.disabled;
+        child->rect = c.rect;
         if (c.group && i > 0)
             ++group;
         child->radioGroup = c.kind == win::ControlKind::RadioButton ? group : -1;
@@ -316,6 +402,25 @@ void click(HWND control) {
     }
     if (HWND p = live(c->parent))
         SendMessageA(p, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(c));
+}
+
+Rect controlRect(HWND window) {
+    return live(window) ? window->rect : Rect{};
+}
+
+std::vector<std::string> controlItems(HWND window) {
+    return live(window) ? window->items : std::vector<std::string>{};
+}
+
+void select(HWND control, int index) {
+    HWND c = live(control);
+    if (!c || !c->enabled || !isList(c) || index < 0 || index >= int(c->items.size()))
+        return;
+    c->selected = index;
+    WORD code = c->kind == ControlKind::ComboBox ? CBN_SELCHANGE : LBN_SELCHANGE;
+    if (HWND p = live(c->parent))
+        SendMessageA(p, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(c->id), code),
                      reinterpret_cast<LPARAM>(c));
 }
 

@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/matrix3.h"
@@ -70,6 +71,9 @@ constexpr int P_CLASS_PARAMS = 0x0001;
 constexpr int P_AUTO_CONSTRUCT = 0x0002;
 constexpr int P_AUTO_UI = 0x0004;
 constexpr int P_USE_PARAMS = 0x0008;
+// The block's parameters are shown in several rollouts: each parameter names its map
+// (ParamDef::map_id), each map has its Rollout.
+constexpr int P_MULTIMAP = 0x0080;
 
 // Parameter flags.
 constexpr int P_ANIMATABLE = 0x0001;
@@ -95,6 +99,9 @@ enum ControlType2 {
     TYPE_PICKNODEBUTTON,
     TYPE_TEXMAPBUTTON,
     TYPE_MTLBUTTON,
+    TYPE_INT_COMBOBOX,    // a drop-down list of strings; the value is the chosen index
+    TYPE_NODELISTBOX,     // a node table's list with Add, Replace and Delete buttons
+    TYPE_FILEOPENBUTTON,  // shows the file's name; a click opens the file dialog
 };
 
 // What a spinner's edit box accepts and shows.
@@ -128,6 +135,13 @@ struct ParamDef {
     float scale = SPIN_AUTOSCALE;
     int tab_size = 0;  // initial count of a table parameter
     int sub_tex = -1;
+    MapID map_id = 0;             // the rollout of a P_MULTIMAP block that shows the parameter
+    std::vector<int> item_names;  // drop-down lists: string ids of the items, in value order
+    // File names: the file dialog's title and its filter ("Text|*.ext|...|", '|' separated),
+    // both string ids; the host's asset type of the file.
+    int caption = 0;
+    int file_types = 0;
+    int asset_type = 0;
 
     ParamDef& def(double v) {
         default_value = v;
@@ -194,6 +208,36 @@ struct ParamDef {
         ctrl_IDs = {id};
         return *this;
     }
+    ParamDef& comboBox(int id, std::initializer_list<int> itemStringIds) {
+        ctrl_type = TYPE_INT_COMBOBOX;
+        ctrl_IDs = {id};
+        item_names = itemStringIds;
+        return *this;
+    }
+    // A list box and its buttons; 0 for a button the rollout doesn't have.
+    ParamDef& nodeListBox(int listId, int addId, int replaceId, int deleteId) {
+        ctrl_type = TYPE_NODELISTBOX;
+        ctrl_IDs = {listId, addId, replaceId, deleteId};
+        return *this;
+    }
+    ParamDef& fileOpenButton(int id) {
+        ctrl_type = TYPE_FILEOPENBUTTON;
+        ctrl_IDs = {id};
+        return *this;
+    }
+    ParamDef& fileDialog(int captionId, int fileTypesId) {
+        caption = captionId;
+        file_types = fileTypesId;
+        return *this;
+    }
+    ParamDef& assetType(int type) {
+        asset_type = type;
+        return *this;
+    }
+    ParamDef& map(MapID id) {
+        map_id = id;
+        return *this;
+    }
     ParamDef& table(int initialCount) {
         type = TypeTab(type);
         tab_size = initialCount;
@@ -226,6 +270,7 @@ struct Rollout {
     int testFlags = 0;
     int rollupFlags = 0;
     ParamMap2UserDlgProc* dlgProc = nullptr;
+    MapID map = 0;  // which map of a P_MULTIMAP block
 };
 
 class ParamBlockDesc2 {
@@ -234,6 +279,10 @@ class ParamBlockDesc2 {
                     int refNo, std::initializer_list<ParamDef> params);
     ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,
                     int refNo, const Rollout& rollout, std::initializer_list<ParamDef> params);
+    // A P_MULTIMAP block: one rollout per map.
+    ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,
+                    int refNo, const std::vector<Rollout>& maps,
+                    std::initializer_list<ParamDef> params);
     ParamBlockDesc2(const ParamBlockDesc2&) = delete;
     ParamBlockDesc2& operator=(const ParamBlockDesc2&) = delete;
 
@@ -245,6 +294,11 @@ class ParamBlockDesc2 {
     const ParamDef* FindParamDef(const char* internalName) const;
     ParamDef& GetParamDef(ParamID id);
     bool HasRollout() const { return dlg_template != 0; }
+    // The maps of the block: one for a plain block (its rollout), one per rollout of a
+    // P_MULTIMAP block.
+    int NumMaps() const { return rollouts.empty() ? 1 : static_cast<int>(rollouts.size()); }
+    // The rollout of map `id`, or null.
+    const Rollout* GetRollout(MapID id) const;
 
     BlockID ID;
     const char* int_name;
@@ -258,6 +312,11 @@ class ParamBlockDesc2 {
     int rollup_flags = 0;
     ParamMap2UserDlgProc* dlgProc = nullptr;
     std::vector<ParamDef> paramdefs;
+    std::vector<Rollout> rollouts;
+
+  private:
+    // The first rollout is also the block's own (dlg_template, title, ...).
+    void useFirstRollout();
 };
 
 class IParamBlock2 : public ReferenceTarget {
@@ -333,8 +392,9 @@ class IParamBlock2 : public ReferenceTarget {
         return lastNotifyID_;
     }
 
-    IParamMap2* GetMap(MapID = 0) { return map_; }
-    void SetMap(IParamMap2* map, MapID = 0) { map_ = map; }
+    // The open rollout of map `id`, or null.
+    IParamMap2* GetMap(MapID id = 0);
+    void SetMap(IParamMap2* map, MapID id = 0);
 
     // Every parameter back to its default, or only `id`.
     void ResetAll(BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
@@ -367,10 +427,13 @@ class IParamBlock2 : public ReferenceTarget {
     };
 
   private:
+    friend class ParamRestore;
     struct Entry {
         const ParamDef* def;
         std::vector<Value> values;
     };
+    // Puts the entry's values into an open undo hold before its first change there.
+    void record(Entry& e);
     Entry* find(ParamID id);
     Value* value(ParamID id, int tabIndex, Entry** entry = nullptr);
     void initValue(const ParamDef& def, Value& v);
@@ -386,7 +449,10 @@ class IParamBlock2 : public ReferenceTarget {
     ReferenceMaker* owner_;
     std::vector<Entry> entries_;
     std::vector<ReferenceTarget*> refs_;
-    IParamMap2* map_ = nullptr;
+    // Shows the value of `id` (all when -1) in every open rollout.
+    void invalidateMaps(ParamID id = -1, int tabIndex = 0);
+
+    std::vector<std::pair<MapID, IParamMap2*>> maps_;
     ParamID lastNotifyID_ = -1;
     int lastNotifyTab_ = 0;
 };

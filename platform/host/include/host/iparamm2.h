@@ -28,13 +28,15 @@ class ParamMap2UserDlgProc {
 
 class IParamMap2 {
   public:
-    IParamMap2(IParamBlock2* block, ParamMap2UserDlgProc* proc);
+    // A rollout of map `mapId` of the block: it shows the parameters of that map only.
+    IParamMap2(IParamBlock2* block, ParamMap2UserDlgProc* proc, MapID mapId = 0);
     IParamMap2(const IParamMap2&) = delete;
     IParamMap2& operator=(const IParamMap2&) = delete;
     ~IParamMap2();
 
     HWND GetHWnd() const { return hwnd_; }
     IParamBlock2* GetParamBlock() { return block_; }
+    MapID GetMapID() const { return mapId_; }
     ParamBlockDesc2* GetDesc() { return desc_; }
     // Binds the map to another block of the same descriptor and shows its values.
     void SetParamBlock(IParamBlock2* block);
@@ -57,13 +59,19 @@ class IParamMap2 {
                                          DWORD, ParamMap2UserDlgProc*, HWND, int);
     friend void DestroyCPParamMap2(IParamMap2*);
     INT_PTR handle(UINT msg, WPARAM wParam, LPARAM lParam);
+    bool shows(const ParamDef& def) const { return def.map_id == mapId_; }
     void showValue(const ParamDef& def);
     void takeValue(const ParamDef& def, HWND control);
+    void showNodeList(const ParamDef& def, TimeValue t);
+    void editNodeList(const ParamDef& def, int button, TimeValue t);
+    void chooseFile(const ParamDef& def, TimeValue t);
+    std::string loadString(int id) const;
     TimeValue now() const;
 
     IParamBlock2* block_;
     ParamBlockDesc2* desc_;
     ParamMap2UserDlgProc* proc_;
+    MapID mapId_;
     HWND hwnd_ = nullptr;
     IObjParam* ip_ = nullptr;
     bool updating_ = false;  // showing values: control changes are not edits

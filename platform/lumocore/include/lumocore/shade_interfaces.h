@@ -6,7 +6,20 @@
 
 #include "host/point3.h"
 
-class PluginInterface;
+class PluginBase;
+
+// One facet of a plug-in: shading objects and the core answer further interfaces with these.
+class PluginInterface {
+  public:
+    virtual ~PluginInterface() = default;
+    virtual int getInterfaceID() = 0;
+    // The plug-in that contains this facet, or null.
+    virtual PluginBase* getPlugin() = 0;
+    // The extension name the renderer knows the facet by, or null.
+    virtual const char* getInterfaceName() { return nullptr; }
+    // Hands the facet back to its plug-in.
+    virtual void release();
+};
 
 namespace LumoUtils {
 

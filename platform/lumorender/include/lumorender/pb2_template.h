@@ -29,10 +29,11 @@ class Pb2TemplateGenerator {
     // Null for a null block. The title is the template's caption, the width its width in
     // dialog units.
     static win::DialogTemplate* GenerateTemplate(IParamBlock2* block, const char* title, int width);
-    // The parameters of one map of the block. Parameters here carry no map of their own, so
-    // map 0 holds them all and any other map is empty.
+    // The parameters of one map of the block (a plain block's parameters are all in map 0).
+    // Every control carries its rectangle; the template's size holds them all.
     static win::DialogTemplate* GenerateTemplate(MapID map, IParamBlock2* block, const char* title,
                                                  int width);
+    // Map 0 of the block, then one push button per extra control.
     static win::DialogTemplate* GenerateTemplateEx(IParamBlock2* block, const char* title,
                                                    int width, Pb2ExtraControl** extra, int count);
     // The same from a block descriptor, for rollouts laid out before a block exists.

@@ -19,7 +19,8 @@
 #define IDNO 7
 
 void OutputDebugStringA(LPCSTR text);
-// Writes "caption: text" to the log and answers the default button (IDOK, or IDYES).
+// Writes "caption: text" to the log, then answers what the installed message-box handler
+// answers, or without one the default button (IDOK, or IDYES).
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 namespace win {
@@ -27,4 +28,9 @@ namespace win {
 using LogSink = std::function<void(const std::string&)>;
 void setLogSink(LogSink sink);
 void log(const std::string& line);
+
+// Answers message boxes as a user would (a test's or a host's); the previous one is returned.
+using MessageBoxHandler =
+    std::function<int(const std::string& text, const std::string& caption, UINT type)>;
+MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
 }  // namespace win

@@ -22,7 +22,14 @@ enum class ControlKind {
     CheckBox,
     RadioButton,
     GroupBox,
-    CustomButton
+    CustomButton,
+    ComboBox,  // a drop-down list
+    ListBox
+};
+
+// A control's place in its dialog, in dialog units.
+struct Rect {
+    int x = 0, y = 0, cx = 0, cy = 0;
 };
 
 struct ControlTemplate {
@@ -33,6 +40,7 @@ struct ControlTemplate {
     // Starts a new group (WS_GROUP): the radio buttons from here to the next group start
     // exclude one another.
     bool group = false;
+    Rect rect = {};
 };
 
 struct DialogTemplate {
@@ -40,6 +48,7 @@ struct DialogTemplate {
     const char* caption;
     const ControlTemplate* controls;
     int numControls;
+    int cx = 0, cy = 0;  // size in dialog units
 };
 
 struct ResourceTable {

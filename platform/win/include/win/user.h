@@ -3,6 +3,7 @@
 // the module's template and driven by messages, as a user's clicks would drive it.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "win/resources.h"
@@ -22,10 +23,31 @@
 #define WM_USER 0x0400
 
 #define BN_CLICKED 0
+#define CBN_SELCHANGE 1
+#define LBN_SELCHANGE 1
 #define EN_CHANGE 0x0300
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
 #define BM_CLICK 0x00F5
+// Drop-down lists and list boxes: their items, one selected or none (-1).
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_RESETCONTENT 0x014B
+#define CB_SETCURSEL 0x014E
+#define CB_ERR (-1)
+#define LB_ADDSTRING 0x0180
+#define LB_DELETESTRING 0x0182
+#define LB_RESETCONTENT 0x0184
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_ERR (-1)
 #define BST_UNCHECKED 0
 #define BST_CHECKED 1
 
@@ -102,6 +124,14 @@ double controlValue(HWND window);
 void setControlValue(HWND window, double value);
 void controlRange(HWND window, double& lo, double& hi);
 void setControlRange(HWND window, double lo, double hi);
+// The control's place in its dialog, as its template gave it.
+Rect controlRect(HWND window);
+// The items of a drop-down list or list box.
+std::vector<std::string> controlItems(HWND window);
+// Picks item `index` of a drop-down list or list box as a user would: the selection moves,
+// then the parent gets WM_COMMAND CBN_SELCHANGE (LBN_SELCHANGE). A disabled control, or an
+// index with no item, ignores the pick.
+void select(HWND control, int index);
 // Clicks a button as a user would: a check box toggles, a radio button is checked and the
 // other radio buttons of its group are cleared; then the parent gets WM_COMMAND BN_CLICKED.
 // A disabled control ignores the click.
