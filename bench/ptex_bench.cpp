@@ -170,7 +170,7 @@ BENCHMARK(BM_SmallCache)
     ->UseRealTime();
 
 // Our lookups per second, as the reference tool measures them: one untimed pass, then the
-// same count timed, one filter per thread.
+// same lookups timed, `lookups` on each thread, one filter per thread.
 double oursPerSecond(const std::string& path, int type, float w, int threads, int lookups) {
     auto cache = Ptex::Cache::create(100u << 20);
     auto tex = open(*cache, path);
@@ -182,7 +182,7 @@ double oursPerSecond(const std::string& path, int type, float w, int threads, in
                     Ptex::Filter::create(tex, {static_cast<Ptex::FilterType>(type), true, 0.f});
                 Lookups l(1000u + static_cast<uint32_t>(t));
                 float out[4];
-                l.run(*filter, tex->numFaces(), w, lookups / threads, out);
+                l.run(*filter, tex->numFaces(), w, lookups, out);
             });
         }
         for (auto& p : pool) {
@@ -193,7 +193,7 @@ double oursPerSecond(const std::string& path, int type, float w, int threads, in
     auto start = std::chrono::steady_clock::now();
     pass(true);
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return lookups / s;
+    return static_cast<double>(lookups) * threads / s;
 }
 
 int compare(const std::string& tool) {

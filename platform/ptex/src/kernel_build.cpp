@@ -2,15 +2,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Ptex {
 namespace {
 
-// L with 1/2^L <= w < 2/2^L.
+// L with 1/2^L <= w < 2/2^L, read off the float's exponent (w is positive and normal).
 int resLog2(float w) {
-    int e;
-    std::frexp(w, &e);
-    return 1 - e;
+    uint32_t bits;
+    std::memcpy(&bits, &w, sizeof bits);
+    return 127 - static_cast<int>((bits >> 23) & 0xff);
+}
+
+// 2^-n for 0 <= n < 126.
+float texelWidth(int n) {
+    uint32_t bits = static_cast<uint32_t>(127 - n) << 23;
+    float w;
+    std::memcpy(&w, &bits, sizeof w);
+    return w;
 }
 
 // A two-texel bump (smoothstep falling from 1 at 0 to 0 at |x| = 1) that wide footprints
@@ -48,9 +58,9 @@ void boxAxis(float x, float w, int& first, int& n, float* k) {
 // One axis of a kernel four widths across (Gaussian and the cubics).
 void smoothAxis(const Kernel& fn, bool lerp, float u, float w, int faceLog2, int& log2, int& first,
                 int& n, float* k) {
-    w = std::max(w, std::ldexp(1.f, -faceLog2));
-    log2 = resLog2(w);
-    float res = std::ldexp(1.f, log2);
+    w = std::max(w, texelWidth(faceLog2));
+    log2 = std::max(resLog2(w), 0);
+    float res = static_cast<float>(1 << log2);
     // How far the width is toward the next coarser resolution, where the kernel would be
     // twice as wide in texels: each tap blends toward the kernel's value at its texel pair.
     float t = lerp ? w * res - 1.f : 0.f;
@@ -128,8 +138,8 @@ void buildKernel(SeparableKernel& k, const Kernel& fn, bool lerp, float u, float
                  float vw, int fulog2, int fvlog2) {
     if (fn.type == FilterType::Box || fn.type == FilterType::Bilinear) {
         // At most the face, at least one of its texels; never a blend of two resolutions.
-        uw = std::max(std::min(uw, 1.f), std::ldexp(1.f, -fulog2));
-        vw = std::max(std::min(vw, 1.f), std::ldexp(1.f, -fvlog2));
+        uw = std::max(std::min(uw, 1.f), texelWidth(fulog2));
+        vw = std::max(std::min(vw, 1.f), texelWidth(fvlog2));
         k.ulog2 = resLog2(uw);
         k.vlog2 = resLog2(vw);
         float ru = static_cast<float>(k.ures()), rv = static_cast<float>(k.vres());

@@ -13,23 +13,53 @@ namespace {
 constexpr int kMaxValence = 16;
 constexpr int kMaxChannels = 64;
 
-// Rows of a block's texels in their stored type, each scaled to 0..1 at the end.
-template <typename T>
-void applyRows(const SeparableKernel& k, const T* data, int rowLength, int nchan, int u0, int v0,
-               int c0, int n, float scale, float* acc) {
-    float row[kMaxChannels];
+// Rows of a block's texels in their stored type, each scaled to 0..1 at the end; N channels
+// known when compiled keep the sums in registers.
+template <typename T, int N>
+void applyRowsN(const SeparableKernel& k, const T* data, int rowLength, int nchan, int u0, int v0,
+                int c0, float scale, float* acc) {
+    float sum[N] = {};
     for (int j = 0; j < k.vw; ++j) {
         const T* p = data + (static_cast<size_t>(v0 + j) * rowLength + u0) * nchan + c0;
-        std::fill(row, row + n, 0.f);
+        float row[N] = {};
         for (int i = 0; i < k.uw; ++i, p += nchan) {
             float w = k.ku[i];
-            for (int c = 0; c < n; ++c) {
+            for (int c = 0; c < N; ++c) {
                 row[c] += w * static_cast<float>(p[c]);
             }
         }
-        float w = k.kv[j] * scale;
-        for (int c = 0; c < n; ++c) {
-            acc[c] += w * row[c];
+        for (int c = 0; c < N; ++c) {
+            sum[c] += k.kv[j] * row[c];
+        }
+    }
+    for (int c = 0; c < N; ++c) {
+        acc[c] += sum[c] * scale;
+    }
+}
+
+template <typename T>
+void applyRows(const SeparableKernel& k, const T* data, int rowLength, int nchan, int u0, int v0,
+               int c0, int n, float scale, float* acc) {
+    switch (n) {
+        case 1:
+            return applyRowsN<T, 1>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
+        case 2:
+            return applyRowsN<T, 2>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
+        case 3:
+            return applyRowsN<T, 3>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
+        case 4:
+            return applyRowsN<T, 4>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
+        default:
+            break;
+    }
+    for (int c = 0; c < n; c += 4) {
+        int m = std::min(4, n - c);
+        if (m == 4) {
+            applyRowsN<T, 4>(k, data, rowLength, nchan, u0, v0, c0 + c, scale, acc + c);
+        } else {
+            for (int i = 0; i < m; ++i) {
+                applyRowsN<T, 1>(k, data, rowLength, nchan, u0, v0, c0 + c + i, scale, acc + c + i);
+            }
         }
     }
 }

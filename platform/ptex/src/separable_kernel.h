@@ -15,7 +15,7 @@ struct SeparableKernel {
 
     int ulog2 = 0, vlog2 = 0;
     int u = 0, v = 0, uw = 0, vw = 0;
-    float ku[kMax] = {}, kv[kMax] = {};
+    float ku[kMax], kv[kMax];  // only the first uw and vw are meaningful
 
     int ures() const { return 1 << ulog2; }
     int vres() const { return 1 << vlog2; }
@@ -201,8 +201,8 @@ struct SeparableKernel {
     void swapUV() {
         std::swap(ulog2, vlog2);
         std::swap(u, v);
+        std::swap_ranges(ku, ku + std::max(uw, vw), kv);
         std::swap(uw, vw);
-        std::swap(ku, kv);
     }
 };
 

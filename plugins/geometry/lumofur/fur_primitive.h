@@ -119,6 +119,10 @@ class FurPrimitiveBase : public FurParamsGenerator<FurGeneratorPrimitive<Box>> {
     // enters it: the fur is then refused in the log and stays without a box.
     bool facesFitBudget(const StaticTransformedMesh& roots, int arraysPerKnot,
                         std::size_t strandBytes);
+    // The box of every face of `mesh`, whatever the placement, into boxes[face], from the face
+    // `prepare(f, face)` makes with its box computed; faces on every render thread.
+    template <class Face, class Prepare>
+    void boxFaces(const Mesh& mesh, std::vector<Box>& boxes, Prepare prepare);
     // One face record per face of `mesh` the placement selects, made by `prepare(f, face)`
     // (false: the face cannot be made) and registered. Bytes added to the memory account.
     template <class Face, class Prepare>

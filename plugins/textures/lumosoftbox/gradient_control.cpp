@@ -3,7 +3,8 @@
 #include <algorithm>
 
 GradientControl::GradientControl()
-    : channels_{CSpline(CSpline::kMonotone | CSpline::kClamped),
+    : MultiPoint(),
+      channels_{CSpline(CSpline::kMonotone | CSpline::kClamped),
                 CSpline(CSpline::kMonotone | CSpline::kClamped),
                 CSpline(CSpline::kMonotone | CSpline::kClamped)},
       positions_(CSpline::kMonotone | CSpline::kInverseClamped) {
@@ -16,6 +17,7 @@ void GradientControl::Clear() {
     SetPoint(1, 1.0f, Color(1, 1, 1));
     rangeStart_ = 0;
     rangeWidth_ = 1;
+    setCurrent(-1);
     Rebuild();
 }
 
@@ -26,7 +28,7 @@ void GradientControl::ResizeKnots(int n) {
 }
 
 void GradientControl::SetPoint(int i, float position, const Color& colour) {
-    if (i < 0 || i >= NumPoints())
+    if (i < 0 || i >= KnotCount())
         return;
     positions_.SetValue(i, position);
     for (int c = 0; c < 3; ++c)
@@ -34,7 +36,7 @@ void GradientControl::SetPoint(int i, float position, const Color& colour) {
 }
 
 void GradientControl::GetPoint(int i, float& position, Color* colour) const {
-    if (i < 0 || i >= NumPoints())
+    if (i < 0 || i >= KnotCount())
         return;
     position = positions_.Value(i);
     if (colour)
@@ -46,10 +48,11 @@ void GradientControl::Rebuild() {
     for (CSpline& c : channels_)
         c.RebuildTangents();
     positions_.RebuildTangents();
+    Invalidate(TRUE);
 }
 
 Color GradientControl::Evaluate(float x) const {
-    if (NumPoints() == 0)
+    if (KnotCount() == 0)
         return Color(1, 1, 1);
     const float t = positions_.FindParam(x);
     Color out;
@@ -61,7 +64,7 @@ Color GradientControl::Evaluate(float x) const {
 }
 
 void GradientControl::Fit() {
-    const int n = NumPoints();
+    const int n = KnotCount();
     if (n == 0)
         return;
     float lo = positions_.Value(0), hi = lo;

@@ -13,14 +13,12 @@
 
 namespace {
 
-GradientControl frameDefaults() {
-    GradientControl g;
+void frameDefaults(GradientControl& g) {
     g.ResizeKnots(3);
     g.SetPoint(0, 0.0f, Color(1, 1, 1));
     g.SetPoint(1, 0.85f, Color(1, 1, 1));
     g.SetPoint(2, 1.0f, Color(0, 0, 0));
     g.Rebuild();
-    return g;
 }
 
 TEST(GradientKnots, ClearedGradientRunsFromBlackToWhiteAndClamps) {
@@ -42,7 +40,8 @@ TEST(GradientKnots, ClearedGradientRunsFromBlackToWhiteAndClamps) {
 }
 
 TEST(GradientKnots, FrameKnotsFallToBlackPastTheirMiddleKnot) {
-    GradientControl g = frameDefaults();
+    GradientControl g;
+    frameDefaults(g);
     EXPECT_NEAR(g.Evaluate(0.925f).r, 0.625f, 1e-5);
     EXPECT_NEAR(g.Evaluate(0.5f).g, 1.0f, 1e-6);
     EXPECT_NEAR(g.Evaluate(1.0f).b, 0.0f, 1e-6);
@@ -69,7 +68,8 @@ TEST(GradientKnots, FitCoversTheKnots) {
     EXPECT_FLOAT_EQ(g.RangeStart(), 0.5f);
     EXPECT_FLOAT_EQ(g.RangeStart() + g.RangeWidth(), 1.5005f);
 
-    GradientControl f = frameDefaults();
+    GradientControl f;
+    frameDefaults(f);
     f.SetPoint(0, -0.25f, Color(1, 1, 1));
     f.Fit();
     EXPECT_FLOAT_EQ(f.RangeStart(), -0.25f);
@@ -100,7 +100,8 @@ TEST_F(GradientFile, SavedFileHasThePartsLayoutAndLoadsBack) {
     const unsigned char head[8] = {0x00, 0x9D, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
     EXPECT_TRUE(std::equal(head, head + 8, bytes.begin()));
 
-    GradientControl f = frameDefaults();
+    GradientControl f;
+    frameDefaults(f);
     f.SetRangeData(-0.5f, 2.0f);
     ASSERT_EQ(saveGradientFile(path.c_str(), f), GradientFileResult::ok);
     EXPECT_EQ(read().size(), 20u + 16 * 3);
@@ -117,7 +118,8 @@ TEST_F(GradientFile, SavedFileHasThePartsLayoutAndLoadsBack) {
 }
 
 TEST_F(GradientFile, BadFilesLeaveTheKnotsAlone) {
-    GradientControl good = frameDefaults();
+    GradientControl good;
+    frameDefaults(good);
     ASSERT_EQ(saveGradientFile(path.c_str(), good), GradientFileResult::ok);
     const std::vector<unsigned char> valid = read();
     auto with = [&](size_t offset, std::vector<unsigned char> field) {

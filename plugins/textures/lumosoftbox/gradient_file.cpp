@@ -53,7 +53,7 @@ using File = std::unique_ptr<FILE, FileCloser>;
 }  // namespace
 
 GradientFileResult saveGradientFile(const char* path, const GradientControl& gradient) {
-    const int n = gradient.NumPoints();
+    const int n = gradient.KnotCount();
     std::vector<unsigned char> bytes;
     bytes.reserve(20 + 16 * static_cast<size_t>(n));
     put32(bytes, kGradientFileMagic);

@@ -3,6 +3,7 @@
 #include <host/custcont.h>
 #include <plugin_entry.h>
 
+#include "gradient_control.h"
 #include "softbox.h"
 
 HINSTANCE hInstance = nullptr;
@@ -11,13 +12,16 @@ namespace {
 int controlsInitialised = 0;
 }  // namespace
 
-BOOL DllMain(HINSTANCE module, DWORD, LPVOID) {
+BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     hInstance = module;
     if (!controlsInitialised) {
         controlsInitialised = 1;
         InitCustomControls(hInstance);
         InitCommonControls();
     }
+    if (reason == DLL_PROCESS_ATTACH)
+        CIWnd::RegisterWindowClass(hInstance, GradientControl::kClassName,
+                                   &GradientControl::create);
     return TRUE;
 }
 

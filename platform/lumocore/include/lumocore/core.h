@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,10 +13,9 @@
 #include "lumocore/primitive.h"
 #include "lumocore/primitive_server.h"
 #include "lumocore/progress_log.h"
+#include "lumocore/shade_interfaces.h"
 #include "lumocore/shading.h"
 #include "lumocore/triangle_mesh.h"
-
-class PluginInterface;
 
 namespace LumoUtils {
 
@@ -34,8 +34,23 @@ class DirectLightSource {
     virtual Color directLight(LumoContext& ctx, BRDFSampler& brdf) = 0;
 };
 
-// The optional facet of the services that says a light-map file name is used as given.
+// The optional facet of the services (id kServicesKeepFileNameInterface): whether light-map
+// file names are used as given (no frame number) and whether subsurface light is reported as
+// self-illumination.
 constexpr int kServicesKeepFileNameInterface = 2010220801;
+}  // namespace LumoUtils
+class ServicesOptions : public PluginInterface {
+  public:
+    int getInterfaceID() override { return LumoUtils::kServicesKeepFileNameInterface; }
+    PluginBase* getPlugin() override { return nullptr; }
+    void release() override {}
+    virtual int useFileNameAsGiven() = 0;
+    virtual int reportSubsurfaceAsSelfIllumination() = 0;
+};
+namespace LumoUtils {
+
+// The log code of a user file that could not be read or written.
+constexpr int kLogUserFileCode = 10000;
 
 class LumoCore {
   public:
@@ -63,6 +78,12 @@ class LumoCore {
     void beginFrame();
     // Collapses everything expanded and forgets the frame's geometry, before its owners free it.
     void endFrame();
+
+    // The renderer's thread manager for set-up work (deliverables start no threads of their
+    // own): runs task(first, last) over [0, count) in chunks of `chunk` on the frame's render
+    // threads, the caller's among them, and returns when every chunk is done. A task that
+    // throws is logged; the other chunks still run.
+    void runParallel(int count, int chunk, const std::function<void(int, int)>& task);
 
     // The geometry collection. Registration happens between beginFrame and compileScene.
     int newPrimitiveID();
