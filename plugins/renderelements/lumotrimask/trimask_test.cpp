@@ -12,6 +12,7 @@
 #include "collect_render_ids.h"
 #include "matte_facet.h"
 #include "plugin_entry.h"
+#include "resource.h"
 
 namespace LumoUtils {
 namespace {
@@ -216,12 +217,11 @@ TEST(TriMask, SaveLoadAndCloneKeepTheLists) {
 }
 
 TEST(TriMask, DialogHasTheListButtonsAndAnAboutRolloutAndEditsTheLists) {
-    // The About panel is a dialog resource of the deliverable: the class answers the module
-    // the host loaded.
-    HMODULE module = LoadLibraryA(LUMO_PLUGIN_DIR "/lumotrimask.dlv");
-    ASSERT_NE(module, nullptr) << LumoLastLoadError();
+    // The About panel is a dialog resource of the deliverable, which this program holds: the
+    // class answers the program's module, as a loaded module answers its own.
     HINSTANCE saved = hInstance;
-    hInstance = module;
+    hInstance = GetModuleHandleA(nullptr);
+    ASSERT_NE(win::findDialog(hInstance, IDD_TRIMASK_ABOUT), nullptr);
     auto* e = new TriMask();
     INode* ball = node(4);
     IRendParams dialog;
@@ -264,7 +264,6 @@ TEST(TriMask, DialogHasTheListButtonsAndAnAboutRolloutAndEditsTheLists) {
     e->DeleteMe();
     GetCOREInterface()->ResetScene();
     hInstance = saved;
-    FreeLibrary(module);
 }
 
 }  // namespace
