@@ -42,7 +42,11 @@ struct RenderSettings {
     float shutterOpen = 0, shutterClose = 0.5f;  // in frames, relative to `frame`
     int frame = 0;
     Color background{0, 0, 0};
-    int giSamples = 0, giBounces = 1;  // indirect light; 0 samples: the background stands in
+    int giSamples = 0, giBounces = 1;
+    double metresPerUnit = 0.0254;
+    std::string sceneFolder;  // in: where relative file names of the scene resolve  // the scene's
+                              // "units"; the host's default is the inch  // indirect light; 0
+                              // samples: the background stands in
     std::string output;
     std::shared_ptr<SceneElements> elements;  // null when the file names none
 };
