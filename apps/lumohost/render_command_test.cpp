@@ -152,6 +152,101 @@ TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {
     EXPECT_NE(errors.find("missing.json"), std::string::npos) << errors;
 }
 
+// An output that can't be written fails the command with its name and reason and leaves the
+// file that was there; what can be known before the render is refused before it.
+TEST_F(LumohostRender, FailedOutputsAreReportedAndKeepTheOldFile) {
+    fs::path scene = write("sphere.json", kLitSphere);
+    const std::string render = "render \"" + scene.string() + "\" ";
+
+    EXPECT_EQ(run(render + "-o /dev/full"), 1);
+    EXPECT_NE(errors.find("cannot write \"/dev/full\""), std::string::npos) << errors;
+    EXPECT_EQ(output.find("Wrote"), std::string::npos) << output;
+
+    // A write that fails part way (a file size limit here, as a full disk would) keeps the old
+    // image whole and leaves no temporary file beside it.
+    fs::path old = write("old.png", "the previous image");
+    std::string cmd = "sh -c 'trap \"\" XFSZ; ulimit -f 1; exec \"" + std::string(LUMOHOST_EXE) +
+                      "\" " + render + "--size 256x256 -o \"" + old.string() + "\"' 2> \"" +
+                      (dir_ / "limited.txt").string() + "\" > /dev/null";
+    int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << slurp(dir_ / "limited.txt");
+    EXPECT_NE(slurp(dir_ / "limited.txt").find("the old file, if any, is kept"), std::string::npos)
+        << slurp(dir_ / "limited.txt");
+    EXPECT_EQ(slurp(old), "the previous image");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".old.png", 0), std::string::npos)
+            << entry.path();
+
+    // Refused before the render: no progress is shown and nothing is written.
+    const std::pair<std::string, std::string> early[] = {
+        {"-o \"" + (dir_ / "no_such_folder" / "x.png").string() + "\"", "does not exist"},
+        {"-o \"" + dir_.string() + "\"", "is a folder"},
+        {"-o \"" + (dir_ / "same").string() + "\" --elements \"" + (dir_ / "same").string() + "\"",
+         "would both be written to"},
+    };
+    for (const auto& [args, message] : early) {
+        EXPECT_EQ(run(render + args), 1) << args;
+        EXPECT_NE(errors.find(message), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Rendering"), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(dir_ / "same"));
+    }
+    EXPECT_EQ(run(render + "-o \"\""), 2);
+    EXPECT_NE(errors.find("-o needs a name, not an empty one"), std::string::npos) << errors;
+}
+
+// What a user sees for the usual mistakes: each message says what is wrong, naming the
+// object and the parameter where there is one.
+TEST_F(LumohostRender, MistakesAreRefusedWithMessagesThatSayWhatIsWrong) {
+    const std::string cam = R"({"name": "cam", "class": "TargetCamera", "position": [0, -40, 0])";
+    const std::pair<std::string, std::string> scenes[] = {
+        {R"({"objects": [{"name": "ball", "class": "Sphere", "keys": [{"frame": 2e6}]}]})",
+         "object \"ball\" key #0: \"frame\" expects a number from -1000000 to 1000000"},
+        {R"({"objects": [{"name": "m", "class": "Standard"}]})",
+         "object \"m\": class \"Standard\" is not an object class"},
+        {R"({"maps": [{"name": "ball", "class": "Sphere"}]})",
+         "map \"ball\": class \"Sphere\" is not a map class"},
+        {R"({"materials": [{"name": "m", "class": "Standard", "params": {"diffuse": [1e39, 0, 0]}}]})",
+         "material \"m\": parameter \"diffuse\" expects a colour [r, g, b] of numbers within the "
+         "float range"},
+        {R"({"objects": [{"name": "ball", "class": "Sphere", "params": {"radius": 1e39}}]})",
+         "object \"ball\": parameter \"radius\" is"},
+        {R"({"objects": [)" + cam + R"(, "scale": [0, 0, 0]}]})",
+         "object \"cam\": \"scale\" of a camera can't be zero on any axis"},
+        {R"({"objects": [)" + cam + R"(, "keys": [{"frame": 1, "scale": [1, 0, 1]}]}]})",
+         "object \"cam\" key #0: \"scale\" of a camera can't be zero on any axis"},
+        {R"({"objects": [{"name": "rig", "class": "Box", "scale": [0, 0, 0]},
+                         )" +
+             cam + R"(, "parent": "rig"}], "render": {"camera": "cam"}})",
+         "the camera \"cam\" has a degenerate transform"},
+    };
+    for (const auto& [text, message] : scenes) {
+        fs::path scene = write("mistake.json", text);
+        EXPECT_EQ(run("render \"" + scene.string() + "\" --size 8x8 -o \"" +
+                      (dir_ / "m.png").string() + "\""),
+                  1)
+            << text;
+        EXPECT_NE(errors.find(message), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(dir_ / "m.png")) << text;
+    }
+    const std::pair<std::string, std::string> files[] = {
+        {dir_.string(), "is a folder, not a scene file"},
+        {"/dev/null", "/dev/null is empty"},
+        {"/dev/zero", "/dev/zero is larger than 64 MB, too large for a scene file"},
+        {(dir_ / "missing.json").string(), "cannot be read: No such file or directory"},
+    };
+    for (const auto& [path, message] : files) {
+        EXPECT_EQ(run("render \"" + path + "\" -o \"" + (dir_ / "m.png").string() + "\""), 1);
+        EXPECT_NE(errors.find(message), std::string::npos) << errors;
+    }
+    fs::create_directory(dir_ / "empty");
+    EXPECT_EQ(run("list \"" + (dir_ / "empty").string() + "\""), 1);
+    EXPECT_NE(errors.find("holds no plug-in modules"), std::string::npos) << errors;
+    EXPECT_EQ(run("params LumoFur --plugins /nonexistent"), 1);
+    EXPECT_NE(errors.find("refused /nonexistent: cannot read the plug-in folder"),
+              std::string::npos)
+        << errors;
+}
+
 TEST(RenderArgs, ReadsOptionsAndRefusesBadOnes) {
     lumohost::RenderArgs a;
     std::string error;

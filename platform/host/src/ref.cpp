@@ -36,6 +36,10 @@ std::vector<ReferenceMaker*> ReferenceMaker::CycleThrough(ReferenceTarget* targe
     // it has seen, so a scene that shares targets widely is walked once.
     if (!target || !IsRefTarget())
         return {};
+    if (target == this)
+        return {this};
+    if (target->targets_.empty())
+        return {};  // most targets refer to nothing: no walk
     struct Step {
         ReferenceMaker* maker;
         std::size_t next;

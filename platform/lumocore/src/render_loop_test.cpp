@@ -212,7 +212,7 @@ TEST(RenderLoop, PngWriterWritesAFileAndRefusesBadInput) {
     std::remove(path.c_str());
     EXPECT_FALSE(writePng(path, kSize + 1, kSize, px, &error));
     EXPECT_FALSE(writePng("/nonexistent-dir/x.png", kSize, kSize, px, &error));
-    EXPECT_NE(error.find("cannot open"), std::string::npos);
+    EXPECT_NE(error.find("cannot write \"/nonexistent-dir/x.png\""), std::string::npos);
 }
 
 // What the progress callback wrote for a run of `total` tiles.

@@ -283,6 +283,20 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     if (camera_) {
         camTM = unscaled(camera_->GetNodeTM(t_));
         fov = static_cast<GenCamera*>(camera_->EvalWorldState(t_).obj)->GetFOV(t_);
+        // A scale of zero on an axis, or axes in one plane, leave no view to render: every
+        // ray would be NaN and the image black.
+        float volume = DotProd(CrossProd(camTM.GetRow(0), camTM.GetRow(1)), camTM.GetRow(2));
+        if (!(std::abs(volume) > 0.5f) || !std::isfinite(camTM.GetTrans().x) ||
+            !std::isfinite(camTM.GetTrans().y) || !std::isfinite(camTM.GetTrans().z)) {
+            error = "the camera \"" + std::string(camera_->GetName()) +
+                    "\" has a degenerate transform (a scale of zero on an axis)";
+            return false;
+        }
+        if (!(fov > 0 && fov < 3.14159f)) {
+            error = "the camera \"" + std::string(camera_->GetName()) +
+                    "\" has a field of view outside (0, 180) degrees";
+            return false;
+        }
     } else {
         camTM = framingCamera(sceneBox_, fov);
     }

@@ -1,9 +1,15 @@
 #include "win/module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -28,6 +34,56 @@ const Table* lookUpTable(void* dl, const char* symbol) {
     using Accessor = const Table* (*)();
     auto fn = reinterpret_cast<Accessor>(dlsym(dl, symbol));
     return fn ? fn() : nullptr;
+}
+
+#if defined(__x86_64__)
+constexpr Elf64_Half kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr Elf64_Half kMachine = EM_AARCH64;
+#endif
+
+// A range [offset, offset + size) that lies inside a file of `fileSize` bytes.
+bool inside(std::uint64_t offset, std::uint64_t size, std::uint64_t fileSize) {
+    return offset <= fileSize && size <= fileSize - offset;
+}
+
+// The system loader maps a module's segments as its program headers place them, and a file
+// shorter than they say faults on first touch (SIGBUS) instead of failing to open. So the file
+// is read and its headers checked against its size first; the empty string means it holds.
+std::string checkModuleFile(const char* path) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::string("cannot be opened: ") + std::strerror(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return "is not a regular file";
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    Elf64_Ehdr eh{};
+    if (pread(fd, &eh, sizeof eh, 0) != static_cast<ssize_t>(sizeof eh) ||
+        std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0)
+        return "is not a shared library (no ELF header)";
+    if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_ident[EI_DATA] != ELFDATA2LSB ||
+        eh.e_type != ET_DYN || eh.e_machine != kMachine || eh.e_phentsize != sizeof(Elf64_Phdr))
+        return "is not a shared library of this machine";
+    const std::uint64_t phBytes = std::uint64_t(eh.e_phnum) * sizeof(Elf64_Phdr);
+    if (eh.e_phnum == 0 || !inside(eh.e_phoff, phBytes, size))
+        return "is cut short or damaged: its program headers lie outside the file";
+    if (eh.e_shnum != 0 && !inside(eh.e_shoff, std::uint64_t(eh.e_shnum) * eh.e_shentsize, size))
+        return "is cut short: its section headers end past its " + std::to_string(size) + " bytes";
+    std::vector<Elf64_Phdr> ph(eh.e_phnum);
+    if (pread(fd, ph.data(), phBytes, static_cast<off_t>(eh.e_phoff)) !=
+        static_cast<ssize_t>(phBytes))
+        return "cannot be read";
+    for (const Elf64_Phdr& p : ph)
+        if ((p.p_type == PT_LOAD || p.p_type == PT_DYNAMIC) &&
+            !inside(p.p_offset, p.p_filesz, size))
+            return "is cut short: a segment ends at byte " +
+                   std::to_string(p.p_offset + p.p_filesz) + " of its " + std::to_string(size);
+    return {};
 }
 
 HINSTANCE__* newModule(void* dl, std::string path) {
@@ -72,6 +128,10 @@ HMODULE LoadLibraryExA(LPCSTR path, HANDLE, DWORD flags) {
     lastLoadError.clear();
     if (!path || !*path) {
         lastLoadError = "no file name";
+        return nullptr;
+    }
+    if (std::string why = checkModuleFile(path); !why.empty()) {
+        lastLoadError = why;
         return nullptr;
     }
     // RTLD_LOCAL keeps each module's copies of shared code (its own entry points and

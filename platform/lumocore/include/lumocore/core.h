@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,12 @@ class LumoCore {
     void beginFrame();
     // Collapses everything expanded and forgets the frame's geometry, before its owners free it.
     void endFrame();
+
+    // The renderer's thread manager for set-up work (deliverables start no threads of their
+    // own): runs task(first, last) over [0, count) in chunks of `chunk` on the frame's render
+    // threads, the caller's among them, and returns when every chunk is done. A task that
+    // throws is logged; the other chunks still run.
+    void runParallel(int count, int chunk, const std::function<void(int, int)>& task);
 
     // The geometry collection. Registration happens between beginFrame and compileScene.
     int newPrimitiveID();
