@@ -9,6 +9,7 @@
 
 #include "lumocore/context.h"
 #include "lumocore/core.h"
+#include "lumofastsss2_dlg.h"
 
 namespace LumoUtils {
 
@@ -135,6 +136,10 @@ void LumoFastSSS2::Update(TimeValue t, Interval& valid) {
     volume_.material = this;
 }
 
+ParamDlg* LumoFastSSS2::CreateParamDlg(HWND editor, IMtlParams* params) {
+    return new FastSSS2ParamDlg(this, editor, params);
+}
+
 void LumoFastSSS2::Shade(ShadeContext& sc) {
     noteGBufferID(sc);
     LumoRenderMtl::shade(sc);
@@ -204,12 +209,9 @@ RefResult LumoFastSSS2::NotifyRefChanged(Interval, ReferenceTarget* target, Part
     if (id == sss_preset) {
         applyPreset(pblock->GetInt(sss_preset, 0));
     } else if (id == sss_prepass_mode) {
-        if (IParamMap2* map = pblock->GetMap(3)) {
-            BOOL on = pblock->GetInt(sss_prepass_mode, 0) > 0;
-            map->Enable(sss_prepass_fileName, on);
-            if (HWND browse = GetDlgItem(map->GetHWnd(), 1003))
-                EnableWindow(browse, on);
-        }
+        IParamMap2* map = pblock->GetMap(3);
+        if (map && map->GetMapID() == 3)
+            enablePrepassFileControls(map, pblock);
     } else if (IParamMap2* map = pblock->GetMap(4)) {
         for (const TextureSlotParams& s : kTextureSlots)
             if (s.texmap == id)

@@ -44,6 +44,7 @@ class LumoFastSSS2 : public SkeletonMaterial,
     void* GetInterface(ULONG id) override;
     void Update(TimeValue t, Interval& valid) override;
     void Shade(ShadeContext& sc) override;
+    ParamDlg* CreateParamDlg(HWND editor, IMtlParams* params) override;
     Color GetDiffuse(int = 0, BOOL = FALSE) override;
     RefResult NotifyRefChanged(Interval changeInt, ReferenceTarget* target, PartID& part,
                                RefMessage message) override;

@@ -66,7 +66,8 @@ ParamBlockDesc2 fastSSS2Params(
          .def(1)
          .range(0, 1e9)
          .map(1)
-         .spinner(EDITTYPE_FLOAT, 1001, 1002, SPIN_AUTOSCALE),
+         .spinner(EDITTYPE_FLOAT, 1001, 1002, SPIN_AUTOSCALE)
+         .fixedIds(),
      Param(62, "phase_function", TYPE_FLOAT, P_ANIMATABLE, 32)
          .def(0)
          .range(-1, 1)

@@ -3,9 +3,16 @@
 // saving and loading.
 #include <gtest/gtest.h>
 
+#include <host/imtl_params.h>
 #include <host/units.h>
 
+#include <win/commdlg.h>
+#include <windows.h>
 #include "lumocore/core.h"
+
+#include <cstring>
+
+#include "lumofastsss2_dlg.h"
 #include "lumofastsss2_element.h"
 #include "lumofastsss2_mtl.h"
 
@@ -115,6 +122,47 @@ TEST(FastSSS2Material, LightMapsRegisteredOrSharedByPrepassId) {
         m->m->renderEnd(&core);
     EXPECT_EQ(core.getInterface(kSSSPrepassIDInterface), nullptr);
     EXPECT_FALSE(a.m->shading().hasPools());
+}
+
+// The five rollouts and both procedures, driven by messages as the editor drives them.
+TEST(FastSSS2Material, RolloutsLabelAndPrepassFileBrowse) {
+    Material mat;
+    IMtlParams editor;
+    mat.pb()->SetValue(sss_prepass_mode, 0, 0);
+    ParamDlg* dlg = mat.m->CreateParamDlg(nullptr, &editor);
+    ASSERT_EQ(editor.RollupPages().size(), 5u);
+    EXPECT_EQ(editor.RollupPages()[1].title, "Diffuse and sub-surface scattering layers");
+    HWND diffuse = editor.RollupPages()[1].window, options = editor.RollupPages()[3].window;
+    char text[200] = {};
+    GetDlgItemTextA(diffuse, kScatterRadiusLabelId, text, sizeof text);
+    EXPECT_EQ(std::string(text).size(), 78u);
+    EXPECT_EQ(std::string(text).rfind("scatter radius (in cm)", 0), 0u);
+    HWND browse = GetDlgItem(options, kPrepassBrowseId);
+    ASSERT_NE(browse, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(browse)) << "no file in single-frame mode";
+    mat.pb()->SetValue(sss_prepass_mode, 0, 2);
+    EXPECT_TRUE(IsWindowEnabled(browse));
+
+    // The browse button opens the open dialog in "From file" mode; the choice is kept.
+    std::string seenTitle;
+    bool sawSave = true;
+    auto old = win::setFileDialogHandler(
+        [&](win::FileDialogKind kind, OPENFILENAMEA& ofn) -> std::optional<std::string> {
+            seenTitle = ofn.lpstrTitle;
+            sawSave = kind == win::FileDialogKind::Save;
+            EXPECT_EQ(win::fileDialogFilters(ofn).size(), 2u);
+            return std::string("/maps/skin.lxsssmap");
+        });
+    SendMessageA(options, WM_COMMAND, MAKEWPARAM(kPrepassBrowseId, 0), 0);
+    EXPECT_EQ(seenTitle, "Choose LumoFastSSS2 illuminance map file");
+    EXPECT_FALSE(sawSave);
+    EXPECT_STREQ(mat.pb()->GetStr(sss_prepass_fileName, 0), "/maps/skin.lxsssmap");
+    mat.pb()->SetValue(sss_prepass_mode, 0, 1);
+    SendMessageA(options, WM_COMMAND, MAKEWPARAM(kPrepassBrowseId, 0), 0);
+    EXPECT_TRUE(sawSave) << "autosave asks where to write";
+    win::setFileDialogHandler(old);
+    dlg->DeleteThis();
+    EXPECT_TRUE(editor.RollupPages().empty());
 }
 
 }  // namespace
