@@ -1,5 +1,7 @@
 #include "scene_json.h"
 
+#include <host/units.h>
+
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -17,7 +19,9 @@ namespace lumohost {
 
 namespace {
 
-using nlohmann::json;
+// Objects keep their keys in file order: parameters are set as the file lists them (a preset,
+// then the values that change it).
+using json = nlohmann::ordered_json;
 
 constexpr int kMaxImageSide = 16384;
 constexpr int kMaxSpp = 1 << 16;
@@ -477,7 +481,21 @@ bool isObject(Animatable* a) {
 void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     if (!doc.is_object())
         refuse("scene", "expects a JSON object");
-    checkFields("scene", doc, {"render", "maps", "materials", "objects", "elements"});
+    checkFields("scene", doc, {"render", "maps", "materials", "objects", "elements", "units"});
+    names_.folder = settings.sceneFolder;
+    double metres = kDefaultMetresPerUnit;
+    if (doc.contains("units")) {
+        const json& u = doc["units"];
+        if (!u.is_object())
+            refuse("units", "expects {\"metresPerUnit\": m}");
+        checkFields("units", u, {"metresPerUnit"});
+        if (u.contains("metresPerUnit")) {
+            const json& m = u["metresPerUnit"];
+            if (!m.is_number() || !(m.get<double>() >= 1e-9 && m.get<double>() <= 1e9))
+                refuse("units", "\"metresPerUnit\" expects a number in [1e-9, 1e9]");
+            metres = m.get<double>();
+        }
+    }
     // Everything is made first, so that parameters may name entries that come later.
     std::vector<Entry> maps = createAll(doc, "maps", "map", isMap);
     std::vector<Entry> mtls = createAll(doc, "materials", "material", isMtl);
@@ -536,6 +554,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         placeObject(*entryOf_[n]);
     RenderSettings s = settings;
     readRender(doc, s);
+    s.metresPerUnit = metres;
     s.elements = createElements(doc);
 
     committed_ = true;

@@ -354,6 +354,10 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
         core_, [&](int w, int h) { return std::make_unique<PinholeCamera>(camTM, fov, w, h); },
         job_.width, job_.height, options);
     ok = renderFrame(core_, camera, image, options) && ok;
+    if (job_.userFileFailures)
+        for (const LogLine& line : core_.progressLog().lines())
+            if (line.code == kLogUserFileCode && line.level >= LogLevel::Warning)
+                ++*job_.userFileFailures;
     if (!ok)
         error = "the frame could not be rendered";
     else if (job_.channelLayers)

@@ -41,6 +41,9 @@ struct RenderJob {
     // The scene's render elements (host render elements); the enabled ones add their channels
     // to the image.
     std::vector<ReferenceTarget*> elements;
+    // When set, receives the count of user files (light maps, profiles) that could not be read
+    // or written; the render goes on without them.
+    int* userFileFailures = nullptr;
     // When set, receives the image's render channels as named layers.
     std::vector<ExrLayer>* channelLayers = nullptr;
 };
