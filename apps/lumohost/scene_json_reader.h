@@ -13,6 +13,6 @@ namespace lumohost {
 constexpr int kMaxSceneJsonDepth = 64;
 
 // False with the message in error when the text is malformed or refused.
-bool readSceneJson(const std::string& text, nlohmann::json& doc, std::string& error);
+bool readSceneJson(const std::string& text, nlohmann::ordered_json& doc, std::string& error);
 
 }  // namespace lumohost
