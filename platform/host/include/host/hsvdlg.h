@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "host/graphics_window.h"  // IPoint2
+#include "host/ipoint2.h"
 
 // Told about colour changes while the picker is open (nothing here calls it back).
 class HSVCallback {
