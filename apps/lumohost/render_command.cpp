@@ -1,5 +1,7 @@
 #include "render_command.h"
 
+#include <host/units.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -136,12 +138,18 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     PluginSet plugins;
     plugins.loadFolder(ra.pluginFolder.empty() ? defaultPluginFolder() : ra.pluginFolder);
+    // Outside plug-ins come after the suite, as the host finds them in its own folder.
+    if (std::filesystem::is_directory(defaultOutsideFolder()))
+        plugins.loadFolder(defaultOutsideFolder());
     printRefusals(plugins, err);
     host::registerBuiltinClasses();
     LumoUtils::registerLumoRenderer();
 
     Interface* ip = GetCOREInterface();
     RenderSettings settings;
+    settings.sceneFolder = ra.scene.empty()
+                               ? std::filesystem::current_path().string()
+                               : std::filesystem::absolute(ra.scene).parent_path().string();
     if (!loadSceneJson(text, ip, settings, error)) {
         err << "lumohost render: " << (ra.scene.empty() ? "demo" : ra.scene) << ": " << error
             << "\n";
@@ -159,8 +167,10 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.motionBlur = settings.motionBlur;
     job.shutterOpen = settings.shutterOpen;
     job.shutterClose = settings.shutterClose;
+    job.geometrySamples = settings.geometrySamples;
     job.background = settings.background;
     job.giSamples = settings.giSamples;
+    SetMasterScale(settings.metresPerUnit);
     job.giBounces = settings.giBounces;
     job.cameraNode = settings.cameraNode;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
@@ -193,7 +203,11 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     LumoUtils::Framebuffer image(1, 1);
+    ip->AssignCurRenderer(renderer);
+    int fileFailures = 0;
+    job.userFileFailures = &fileFailures;
     bool ok = renderer->render(ip, job, image, error);
+    ip->AssignCurRenderer(nullptr);
     renderer->DeleteThis();
     ip->ResetScene();
     if (!ok) {
@@ -206,9 +220,13 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     out << "Wrote " << output << " (" << image.width() << "x" << image.height() << ", "
-        << job.samplesPerPixel << " samples a pixel)\n";
+        << job.samplesPerPixel << (job.samplesPerPixel == 1 ? " sample" : " samples")
+        << " a pixel)\n";
+    // A user file that could not be read or written was logged; the image is written all the
+    // same, and the exit status says that something was missing.
+    const int status = fileFailures > 0 ? 1 : 0;
     if (ra.elementsOutput.empty())
-        return 0;
+        return status;
     if (layers.empty()) {
         err << "lumohost render: the scene has no enabled render elements; " << ra.elementsOutput
             << " not written\n";
@@ -219,7 +237,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     out << "Wrote " << ra.elementsOutput << " (" << layers.size() << " render channels)\n";
-    return 0;
+    return status;
 }
 
 }  // namespace lumohost

@@ -1,4 +1,4 @@
-#include "plugin_base.h"
+#include "lumocore/plugin_base.h"
 
 #include <new>
 
