@@ -9,7 +9,7 @@ namespace lumohost {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 // Builds the document from the parser's events, keeping the path to the value being read so a
 // refusal can name where it is.
