@@ -1,6 +1,7 @@
 // Reads a scene file's JSON text into a document, refusing before anything is built what the
 // scene builder could not take safely: values nested past a fixed depth, and numbers past the
-// range of a double. Refusals name the entry and the field they were found in.
+// range of a double. Refusals name the entry and the field they were found in. Keys keep
+// their order in the file.
 #pragma once
 
 #include <nlohmann/json.hpp>
