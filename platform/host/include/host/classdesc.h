@@ -82,3 +82,7 @@ class ClassDirectory {
 };
 
 }  // namespace host
+
+// A new object of a registered class (not being loaded), or null when no loaded library or
+// the host registers it.
+Animatable* CreateInstance(SClass_ID superClass, Class_ID id);
