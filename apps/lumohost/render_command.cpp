@@ -212,7 +212,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     out << "Wrote " << output << " (" << image.width() << "x" << image.height() << ", "
-        << job.samplesPerPixel << " samples a pixel)\n";
+        << job.samplesPerPixel << (job.samplesPerPixel == 1 ? " sample" : " samples")
+        << " a pixel)\n";
     if (ra.elementsOutput.empty())
         return 0;
     if (layers.empty()) {

@@ -6,10 +6,12 @@
 #include <sstream>
 #include <vector>
 
+#include <host/fpinterface.h>
 #include <host/modifier.h>
 #include <host/render_element.h>
 
 #include "scene_json_params.h"
+#include "scene_json_reader.h"
 
 namespace lumohost {
 
@@ -86,6 +88,8 @@ class SceneBuilder {
     void readRender(const json& doc, RenderSettings& s);
     int idField(const std::string& label, const json& entry, const char* field);
     std::shared_ptr<SceneElements> createElements(const json& doc);
+    // Published properties by name (the matte's "redList" of object names, "redListType").
+    void setProperties(const std::string& label, const json& entry, Animatable* object);
 
     Interface* ip_;
     Keeper keeper_;
@@ -116,7 +120,7 @@ std::shared_ptr<SceneElements> SceneBuilder::createElements(const json& doc) {
         std::string label = "element #" + std::to_string(i);
         if (!entry.is_object())
             refuse(label, "expects an object");
-        checkFields(label, entry, {"name", "class", "params"});
+        checkFields(label, entry, {"name", "class", "params", "properties"});
         if (entry.contains("name")) {
             if (!entry["name"].is_string() || entry["name"].get<std::string>().empty())
                 refuse(label, "\"name\" expects a non-empty string");
@@ -134,8 +138,41 @@ std::shared_ptr<SceneElements> SceneBuilder::createElements(const json& doc) {
         if (entry.contains("name"))
             made->SetElementName(entry["name"].get<std::string>().c_str());
         setParams({label, &entry, made});
+        setProperties(label, entry, made);
     }
     return elements;
+}
+
+void SceneBuilder::setProperties(const std::string& label, const json& entry, Animatable* object) {
+    if (!entry.contains("properties"))
+        return;
+    const json& props = entry["properties"];
+    if (!props.is_object())
+        refuse(label, "\"properties\" expects an object");
+    for (const auto& [name, value] : props.items()) {
+        const std::string what = "property " + inQuotes(name);
+        FPInterface* fpi = host::FindPropertyInterface(object, name.c_str());
+        if (!fpi)
+            refuse(label, "unknown " + what);
+        FPValue v;
+        if (value.is_array()) {
+            auto nodes = std::make_shared<INodeTab>();
+            for (const json& n : value) {
+                if (!n.is_string() || !names_.nodes.count(n.get<std::string>()))
+                    refuse(label, what + " expects names of the scene's objects");
+                nodes->Append(names_.nodes.at(n.get<std::string>()));
+            }
+            v = FPValue::NodeTab(std::move(nodes));
+        } else if (value.is_boolean()) {
+            v = FPValue::Int(value.get<bool>() ? 1 : 0);
+        } else if (value.is_number_integer()) {
+            v = FPValue::Int(value.get<int>());
+        } else {
+            refuse(label, what + " expects a list of object names, a whole number or a flag");
+        }
+        if (host::SetProperty(fpi, name.c_str(), v) != FPS_OK)
+            refuse(label, what + " does not take that value");
+    }
 }
 
 Animatable* SceneBuilder::createOfClass(const std::string& label, const json& entry,
@@ -518,12 +555,8 @@ bool loadSceneJson(const std::string& text, Interface* ip, RenderSettings& setti
     }
     host::registerBuiltinClasses();
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = std::string("scene: malformed JSON: ") + e.what();
+    if (!readSceneJson(text, doc, error))
         return false;
-    }
     try {
         SceneBuilder builder(ip);
         builder.build(doc, settings);

@@ -8,12 +8,9 @@
 
 #include <windows.h>
 
+#include "host/ipoint2.h"
 #include "host/matrix3.h"
 #include "host/point3.h"
-
-struct IPoint2 {
-    int x = 0, y = 0;
-};
 
 // Render limits of a window.
 constexpr DWORD GW_WIREFRAME = 0x1;
