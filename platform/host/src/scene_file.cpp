@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unordered_set>
 
 #include "host/classdesc.h"
 #include "host/interface.h"
@@ -58,10 +59,11 @@ class SceneLoader {
         if (committed_)
             return;
         // Links among the loaded objects go first, so that deleting one never deletes another
-        // that is still to be deleted here.
+        // that is still to be deleted here; what a class made for itself goes with it.
+        std::unordered_set<ReferenceTarget*> loaded(objects_.begin(), objects_.end());
         for (ReferenceTarget* obj : objects_)
             for (int j = 0; j < obj->NumRefs(); ++j)
-                if (obj->GetReference(j))
+                if (loaded.count(obj->GetReference(j)))
                     obj->ReplaceReference(j, nullptr, FALSE);
         for (ReferenceTarget* obj : objects_)
             obj->DeleteMe();
@@ -347,6 +349,7 @@ void SceneLoader::commit(Interface* ip) {
             node->loadedParentId_ = -1;
         }
     ip->SetTime(time_);
+    in_.RunPostLoadCallbacks();
     ip->ClearNodeSelection();
     for (std::int32_t id : selection_)
         ip->SelectNode(static_cast<INode*>(at(id)), 0);

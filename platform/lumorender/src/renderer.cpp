@@ -61,6 +61,8 @@ class RenderSession {
   private:
     bool setUpCore(std::string& error);
     bool collectScene(std::string& error);
+    // The node's geometry lies within kMaxRenderCoordinate of the origin over the frame.
+    bool withinRenderRange(INode* node, const Box3& atFrame);
     void setUpElements();
     void beginObjects();
     void compileFrame();
@@ -90,6 +92,7 @@ bool RenderSession::setUpCore(std::string& error) {
     t_ = TimeValue(job_.frame) * GetTicksPerFrame();
     FrameData& frame = core_.frameData();
     frame.motionBlur = job_.motionBlur;
+    frame.geometrySamples = std::max(job_.geometrySamples, 2);
     frame.frameNumber = job_.frame;
     frame.frameTime = t_;
     int threads = job_.threads > 0 ? job_.threads : int(std::thread::hardware_concurrency());
@@ -132,10 +135,17 @@ bool RenderSession::collectScene(std::string& error) {
         }
         if (sc != GEOMOBJECT_CLASS_ID || !node->Renderable())
             continue;
-        // Render ids name the frame's nodes to the elements that select by node.
-        node->SetRenderID(nextRenderID++);
         Box3 box;
         os.obj->GetWorldBoundBox(t_, node, nullptr, box);
+        if (!withinRenderRange(node, box)) {
+            core_.progressLog().error(
+                "Node \"%s\" is not rendered: over the frame it reaches past %g units from the "
+                "origin, where rays can no longer tell its surfaces apart",
+                node->GetName(), kMaxRenderCoordinate);
+            continue;
+        }
+        // Render ids name the frame's nodes to the elements that select by node.
+        node->SetRenderID(nextRenderID++);
         sceneBox_ += box;
         if (Mtl* m = node->GetMtl()) {
             LumoRenderMtl* rm = getLumoRenderMtl(m);
@@ -156,6 +166,27 @@ bool RenderSession::collectScene(std::string& error) {
         auto surface = std::make_unique<NodeSurface>(node, node->GetMtl());
         if (surface->update(t_))
             surfaces_.push_back(std::move(surface));
+    }
+    return true;
+}
+
+bool RenderSession::withinRenderRange(INode* node, const Box3& atFrame) {
+    auto inRange = [](const Box3& b) {
+        return b.IsEmpty() || cornersWithinRenderRange(b.pmin, b.pmax);
+    };
+    if (!inRange(atFrame))
+        return false;
+    if (!job_.motionBlur)
+        return true;
+    // Moving geometry sweeps its box over the shutter.
+    const CameraData& cam = core_.cameraData();
+    for (double t : {cam.shutterOpen, cam.shutterClose}) {
+        ObjectState os = node->EvalWorldState(TimeValue(t));
+        Box3 box;
+        if (os.obj)
+            os.obj->GetWorldBoundBox(TimeValue(t), node, nullptr, box);
+        if (!inRange(box))
+            return false;
     }
     return true;
 }
@@ -220,8 +251,16 @@ void RenderSession::compileFrame() {
             inst->frameBegin(t_, &core_);
             Mtl* mtl = inst->node ? inst->node->GetMtl() : nullptr;
             core_.setRegisteringNode(&inst->nodeInfo, mtl ? int(mtl->GetGBufID()) : 0);
+            int far = core_.farPrimitives();
             inst->compileGeometry(&core_);
             core_.setRegisteringNode(nullptr, 0);
+            if (core_.farPrimitives() > far)
+                core_.progressLog().error(
+                    "Node \"%s\": %d of its primitives are not rendered: over the frame they "
+                    "reach past %g units from the origin, where rays can no longer tell surfaces "
+                    "apart",
+                    inst->node ? inst->node->GetName() : "", core_.farPrimitives() - far,
+                    kMaxRenderCoordinate);
         }
     }
     for (auto& s : surfaces_)
@@ -332,13 +371,14 @@ bool LumoRenderer::render(Interface* ip, const RenderJob& job, Framebuffer& imag
         return false;
     }
     // Plug-ins add their render-time nodes here and take them away after.
-    BroadcastNotification(NOTIFY_PRE_RENDER);
+    TimeValue renderTime = TimeValue(job.frame) * GetTicksPerFrame();
+    BroadcastNotification(NOTIFY_PRE_RENDER, &renderTime);
     bool ok;
     {
         RenderSession session(ip, job);
         ok = session.run(image, error);
     }
-    BroadcastNotification(NOTIFY_POST_RENDER);
+    BroadcastNotification(NOTIFY_POST_RENDER, &renderTime);
     return ok;
 }
 

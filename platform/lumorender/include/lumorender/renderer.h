@@ -26,6 +26,7 @@ struct RenderJob {
     int frame = 0;
     bool motionBlur = false;
     float shutterOpen = 0, shutterClose = 0.5f;  // frames, relative to `frame`
+    int geometrySamples = 2;                     // with motion blur: samples over the shutter
     Color background;
     // Indirect light: hemisphere rays per shading point and diffuse bounces (0 samples: the
     // background stands for it).
@@ -35,7 +36,8 @@ struct RenderJob {
     // once it takes more than this; 0 keeps everything that was built.
     std::int64_t geometryMemoryBytes = std::int64_t(2) << 30;
     std::string cameraNode;  // empty: the scene's first camera, else a framing of the scene
-    std::function<void(int done, int total)> progress;
+    // Told the pixels done and the pixel count as rows of tiles finish.
+    std::function<void(long long done, long long total)> progress;
     // The scene's render elements (host render elements); the enabled ones add their channels
     // to the image.
     std::vector<ReferenceTarget*> elements;
@@ -43,9 +45,8 @@ struct RenderJob {
     std::vector<ExrLayer>* channelLayers = nullptr;
 };
 
-class LumoRenderer : public ReferenceTarget {
+class LumoRenderer : public Renderer {
   public:
-    SClass_ID SuperClassID() override { return RENDERER_CLASS_ID; }
     Class_ID ClassID() override { return LUMO_RENDERER_CLASS_ID; }
     void GetClassName(MSTR& name) override { name = "Lumo"; }
 
