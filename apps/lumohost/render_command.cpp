@@ -108,6 +108,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     LumoUtils::registerLumoRenderer();
 
     Interface* ip = GetCOREInterface();
+    ip->SetCurFilePath(ra.scene);  // the scene's own file names resolve beside it
     RenderSettings settings;
     if (!loadSceneJson(text, ip, settings, error)) {
         err << "lumohost render: " << (ra.scene.empty() ? "demo" : ra.scene) << ": " << error

@@ -1,10 +1,13 @@
 // The order in which a render drives an object that renders itself.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "host/notify.h"
+#include "host/primitives.h"
+#include "host/stdmat.h"
 #include "lumocore/core.h"
 #include "lumorender/render_object.h"
 #include "lumorender/renderer.h"
@@ -180,6 +183,50 @@ TEST(RenderProtocol, RegistersTheRendererClassOnce) {
     Animatable* r = cd->Create();
     EXPECT_EQ(r->ClassID(), Class_ID(0x73bab286, 0x77f8fd0c));
     r->DeleteThis();
+}
+
+// A map that notes when it is told of the render's begin and end, and its evaluations.
+class NotedMap : public Texmap {
+  public:
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    int RenderBegin(TimeValue, ULONG) override {
+        calls.push_back("map.RenderBegin evaluated=" + std::to_string(evaluations));
+        return 1;
+    }
+    int RenderEnd(TimeValue) override {
+        calls.push_back("map.RenderEnd");
+        return 1;
+    }
+    AColor EvalColor(ShadeContext&) override {
+        ++evaluations;
+        return AColor(1, 1, 1, 1);
+    }
+    std::atomic<int> evaluations = 0;
+};
+
+TEST(RenderProtocol, TellsEveryMaterialAndMapOnceOfTheRendersBeginAndEnd) {
+    calls.clear();
+    Interface ip;
+    auto* map = new NotedMap;
+    for (int i = 0; i < 2; ++i) {  // two materials share the map
+        auto* mtl = static_cast<Mtl*>(GetStdMatDesc()->Create());
+        mtl->SetSubTexmap(0, map);
+        INode* node = ip.CreateObjectNode(static_cast<Object*>(GetBoxDesc()->Create()));
+        node->SetMtl(mtl);
+    }
+    RenderJob job;
+    job.width = job.height = 4;
+    job.samplesPerPixel = 1;
+    job.threads = 1;
+    Framebuffer image(1, 1);
+    std::string error;
+    LumoRenderer renderer;
+    ASSERT_TRUE(renderer.render(&ip, job, image, error)) << error;
+    EXPECT_EQ(calls, (std::vector<std::string>{"map.RenderBegin evaluated=0", "map.RenderEnd"}));
+    EXPECT_GT(map->evaluations, 0) << "between the two";
+    ip.ResetScene();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "host/builtin_classes.h"
 #include "host/camera.h"
 #include "host/notify.h"
+#include "host/texmap.h"
 #include "host_lights.h"
 #include "host_material.h"
 #include "lumocore/core.h"
@@ -50,6 +51,18 @@ Matrix3 framingCamera(const Box3& box, float fov) {
     return Matrix3(x, y, back, centre + back * distance);
 }
 
+// The material and every map and material below it, each once.
+void collectMtlBases(MtlBase* m, std::vector<MtlBase*>& out) {
+    if (!m || std::find(out.begin(), out.end(), m) != out.end())
+        return;
+    out.push_back(m);
+    for (int i = 0; i < m->NumSubTexmaps(); ++i)
+        collectMtlBases(m->GetSubTexmap(i), out);
+    if (auto* mtl = dynamic_cast<Mtl*>(m))
+        for (int i = 0; i < mtl->NumSubMtls(); ++i)
+            collectMtlBases(mtl->GetSubMtl(i), out);
+}
+
 class RenderSession {
   public:
     RenderSession(Interface* ip, const RenderJob& job) : ip_(ip), job_(job) {}
@@ -73,6 +86,7 @@ class RenderSession {
     std::vector<RenderObjectEntry> objects_;
     std::vector<std::unique_ptr<NodeSurface>> surfaces_;
     std::vector<LumoRenderMtl*> materials_;
+    std::vector<MtlBase*> mtlBases_;  // told of the render's begin and end
     RenderElementSet elementSet_;
     std::vector<LumoRenderElementBase*> elements_;  // enabled, registered
     INode* camera_ = nullptr;
@@ -135,6 +149,7 @@ bool RenderSession::collectScene(std::string& error) {
         os.obj->GetWorldBoundBox(t_, node, nullptr, box);
         sceneBox_ += box;
         if (Mtl* m = node->GetMtl()) {
+            collectMtlBases(m, mtlBases_);
             LumoRenderMtl* rm = getLumoRenderMtl(m);
             shader_.addMaterial(m, rm);
             if (rm && std::find(materials_.begin(), materials_.end(), rm) == materials_.end())
@@ -178,6 +193,8 @@ void RenderSession::setUpElements() {
 
 void RenderSession::beginObjects() {
     begun_ = true;
+    for (MtlBase* m : mtlBases_)
+        m->RenderBegin(t_);
     for (RenderObjectEntry& e : objects_) {
         e.initialised = e.object->init(e.state, e.nodes.front(), &core_) != 0;
         if (!e.initialised) {
@@ -256,6 +273,8 @@ void RenderSession::finish() {
                 e.object->deleteRenderInstance(inst);
             e.instances.clear();
         }
+        for (MtlBase* m : mtlBases_)
+            m->RenderEnd(t_);
         begun_ = false;
         forgetHostMaterials();
     }
