@@ -56,11 +56,42 @@ class ElementsRender : public LumohostTest {
     void SetUp() override {
         LumohostTest::SetUp();
         fs::create_directories(dir_ / "plugins");
-        for (const char* lib : {"lumotrimask.dlv", "lumosamplerinfo.dlt"})
+        for (const char* lib :
+             {"lumotrimask.dlv", "lumosamplerinfo.dlt", "lumovectordispl.dlt", "lumofur.dlo"})
             fs::create_symlink(fs::path(LUMO_PLUGIN_DIR) / lib, dir_ / "plugins" / lib);
     }
     std::string plugins() const { return "--plugins \"" + (dir_ / "plugins").string() + "\""; }
+
+    // Renders the scene text with its elements into an EXR read back; stderr is in errors.
+    Exr renderElements(const std::string& scene, const std::string& flags = "") {
+        fs::path json = write("scene.json", scene);
+        fs::path exr = dir_ / "elements.exr";
+        int rc =
+            run("render \"" + json.string() + "\" -o \"" + (dir_ / "beauty.png").string() +
+                "\" --elements \"" + exr.string() + "\" --threads 3 " + flags + " " + plugins());
+        EXPECT_EQ(rc, 0) << errors;
+        if (rc != 0 || !fs::exists(exr))
+            return Exr();
+        return readExr(exr);
+    }
 };
+
+// A floor seen at a slant under a directional light: every sample on it shades to the same
+// colour, and its edges cross pixels at every coverage.
+std::string slantedFloorScene(const std::string& elements) {
+    return R"({
+      "render": {"width": 64, "height": 48, "spp": 4, "camera": "cam", "background": [0, 0, 0]},
+      "materials": [{"name": "red", "class": "Standard", "params": {"diffuse": [0.8, 0.2, 0.1]}}],
+      "objects": [
+        {"name": "cam", "class": "TargetCamera", "params": {"fov": 45},
+         "position": [7, -90, 70], "target": [0, 0, 0]},
+        {"name": "sun", "class": "Directional", "position": [0, 0, 100], "target": [0, 0, 0]},
+        {"name": "floor", "class": "Plane", "params": {"length": 50, "width": 60},
+         "material": "red", "objectID": 1}
+      ],
+      "elements": [)" +
+           elements + "]}";
+}
 
 TEST_F(ElementsRender, ListShowsTheElementDeliverables) {
     ASSERT_EQ(run("list \"" + (dir_ / "plugins").string() + "\""), 0) << errors;
@@ -133,6 +164,122 @@ TEST_F(ElementsRender, ElementsSceneWritesEveryChannelAsALayer) {
     EXPECT_NEAR(e.at("normals.G", floorX, floorY), 0.5f, 1e-3f);
     EXPECT_NEAR(e.at("normals.B", floorX, floorY), 1.0f, 1e-3f);
     EXPECT_LT(e.at("normals.G", ballX, ballY), 0.1f);
+}
+
+TEST_F(ElementsRender, ObjectSelectWithoutFilteringReadsTheObjectsColourAtItsEdges) {
+    Exr e = renderElements(slantedFloorScene(
+        R"({"class": "LumoObjectSelect", "params": {"elementName": "sel", "object_id": 1,
+                                                    "mode": 1}})"));
+    ASSERT_EQ(e.width, 64);
+    // The colour of a pixel the floor covers whole.
+    const float red = e.at("sel.R", 32, 30);
+    ASSERT_FLOAT_EQ(e.at("sel_alpha.A", 32, 30), 1.0f);
+    ASSERT_GT(red, 0.05f);
+    int edges = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x) {
+            float a = e.at("sel_alpha.A", x, y);
+            if (a <= 0)
+                continue;
+            edges += a < 1;
+            EXPECT_NEAR(e.at("sel.R", x, y), red, 1e-4f) << x << "," << y << " alpha " << a;
+        }
+    EXPECT_GT(edges, 40);
+}
+
+TEST_F(ElementsRender, SamplerInfoShowsTheBumpMappedNormal) {
+    // Type 5 takes the renderer's bump-normal channel over; the floor's normal (0, 0, 1) reads
+    // (0.5, 0.5, 1) as a colour, the same as the plain normal element's where no map bumps it,
+    // at the edges as inside.
+    Exr e = renderElements(slantedFloorScene(
+        R"({"class": "LumoSamplerInfo", "params": {"elementName": "bump", "type": 5, "output": 1}},
+           {"class": "LumoSamplerInfo", "params": {"elementName": "plain", "type": 1,
+                                                   "output": 1}})"));
+    ASSERT_EQ(e.width, 64);
+    EXPECT_NEAR(e.at("bump.R", 32, 30), 0.5f, 1e-4f);
+    EXPECT_NEAR(e.at("bump.G", 32, 30), 0.5f, 1e-4f);
+    EXPECT_NEAR(e.at("bump.B", 32, 30), 1.0f, 1e-4f);
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x)
+            for (const char* c : {"R", "G", "B"})
+                ASSERT_NEAR(e.at(std::string("bump.") + c, x, y),
+                            e.at(std::string("plain.") + c, x, y), 1e-4f)
+                    << x << "," << y;
+    EXPECT_FLOAT_EQ(e.at("bump.B", 0, 0), 0.0f);
+}
+
+TEST_F(ElementsRender, TheBakesNormalReachesTheBumpNormalChannelAndNoOther) {
+    // The bake writes the renderer's bump-normal channel by its alias. Enough elements that
+    // select nothing come first that one of them sits at the index equal to that alias.
+    std::string elements;
+    for (int i = 0; i < 140; ++i)
+        elements += R"({"class": "LumoObjectSelect", "params": {"elementName": "p)" +
+                    std::to_string(i) + R"(", "object_id": 99}},)";
+    elements += R"({"class": "LumoSamplerInfo", "params": {"elementName": "baked", "type": 5,
+                                                             "output": 1}})";
+    Exr e = renderElements(R"({
+      "render": {"width": 32, "height": 32, "spp": 1, "camera": "cam", "background": [0, 0, 0]},
+      "materials": [{"name": "bake", "class": "LumoVectorDisplBake",
+                     "params": {"target_geometry": "detail"}}],
+      "objects": [
+        {"name": "low", "class": "Sphere", "params": {"radius": 10, "segs": 64},
+         "material": "bake"},
+        {"name": "detail", "class": "Sphere", "params": {"radius": 10.3, "segs": 64},
+         "renderable": false},
+        {"name": "cam", "class": "TargetCamera", "params": {"fov": 45},
+         "position": [0, -60, 0], "target": [0, 0, 0]}
+      ],
+      "elements": [)" + elements +
+                           "]}");
+    ASSERT_EQ(e.width, 32);
+    // The target's normal in the tangent frame is (0, 0, 1): (0.5, 0.5, 1) as a colour, where
+    // the renderer's own normal facing the camera would read (0.5, 0, 0.5).
+    EXPECT_NEAR(e.at("baked.R", 16, 16), 0.5f, 0.02f);
+    EXPECT_NEAR(e.at("baked.G", 16, 16), 0.5f, 0.02f);
+    EXPECT_NEAR(e.at("baked.B", 16, 16), 1.0f, 0.02f);
+    for (int i = 0; i < 140; ++i)
+        for (int y = 0; y < e.height; ++y)
+            for (int x = 0; x < e.width; ++x)
+                ASSERT_EQ(e.at("p" + std::to_string(i) + ".B", x, y), 0.0f)
+                    << "element p" << i << " at " << x << "," << y;
+}
+
+TEST_F(ElementsRender, FurIsSelectedAndMattedByItsNodesIdsAndItsMaterialsId) {
+    // Only the fur renders (its source ball does not): every pixel something covers is fur's.
+    Exr e = renderElements(R"({
+      "render": {"width": 48, "height": 48, "spp": 2, "camera": "cam", "background": [0, 0, 0]},
+      "materials": [{"name": "hair", "class": "Standard", "effectsID": 3,
+                     "params": {"diffuse": [0.8, 0.6, 0.3]}}],
+      "objects": [
+        {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 24},
+         "renderable": false},
+        {"name": "fur", "class": "LumoFur", "objectID": 5, "material": "hair",
+         "params": {"sourceNode": "ball", "perArea": 20, "length": 4, "thickness": 0.2}},
+        {"name": "cam", "class": "TargetCamera", "params": {"fov": 45},
+         "position": [0, -50, 0], "target": [0, 0, 0]}
+      ],
+      "elements": [
+        {"class": "LumoObjectSelect", "params": {"elementName": "byNode", "object_id": 5,
+                                                 "mode": 1}},
+        {"class": "LumoObjectSelect", "params": {"elementName": "byMaterial", "object_id": 3,
+                                                 "use_material_id": true, "mode": 1}},
+        {"class": "TriMaskElement", "params": {"elementName": "matte", "R_gbufID": 5,
+                                               "G_gbufIDOn": false, "B_gbufIDOn": false}},
+        {"class": "LumoSamplerInfo", "params": {"elementName": "covered", "type": 1,
+                                                "output": 1}}
+      ]})");
+    ASSERT_EQ(e.width, 48);
+    int fur = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x) {
+            bool covered =
+                e.at("covered.R", x, y) + e.at("covered.G", x, y) + e.at("covered.B", x, y) > 0;
+            fur += covered;
+            EXPECT_EQ(e.at("byNode_alpha.A", x, y) > 0, covered) << x << "," << y;
+            EXPECT_EQ(e.at("byMaterial_alpha.A", x, y) > 0, covered) << x << "," << y;
+            EXPECT_EQ(e.at("matte.R", x, y) > 0, covered) << x << "," << y;
+        }
+    EXPECT_GT(fur, 300);
 }
 
 TEST_F(ElementsRender, RefusesAnUnknownElementParameterAndAMissingElementsFile) {

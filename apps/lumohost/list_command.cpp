@@ -53,8 +53,7 @@ void printPluginList(const PluginSet& plugins, std::ostream& out, std::ostream& 
             out << line;
         }
     }
-    for (const auto& refused : plugins.refused())
-        err << "lumohost: refused " << refused.path << ": " << refused.reason << "\n";
+    printRefusals(plugins, err);
 }
 
 }  // namespace lumohost

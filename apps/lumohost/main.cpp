@@ -33,9 +33,14 @@ int main(int argc, char** argv) {
         if (args.size() > 1)
             return usage();
         lumohost::PluginSet plugins;
-        plugins.loadFolder(args.empty() ? lumohost::defaultPluginFolder() : args[0]);
+        const std::string folder = args.empty() ? lumohost::defaultPluginFolder() : args[0];
+        plugins.loadFolder(folder);
         lumohost::printPluginList(plugins, std::cout, std::cerr);
-        return plugins.libraries().empty() ? 1 : 0;
+        if (!plugins.libraries().empty())
+            return 0;
+        if (plugins.refused().empty())
+            std::cerr << "lumohost: " << folder << " holds no plug-in modules\n";
+        return 1;
     }
     if (command == "params") {
         lumohost::PluginSet plugins;

@@ -154,8 +154,10 @@ int runParams(const std::vector<std::string>& args, PluginSet& plugins, std::ost
     }
     if (className.empty())
         return err << "usage: lumohost params CLASS [--plugins DIR]\n", 2;
-    if (plugins.libraries().empty())
+    if (plugins.libraries().empty()) {
         plugins.loadFolder(folder.empty() ? defaultPluginFolder() : folder);
+        printRefusals(plugins, err);
+    }
     ClassDesc* cd = plugins.findClass(className);
     if (!cd) {
         err << "lumohost: no loaded library registers a class named \"" << className << "\"\n";

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -23,6 +24,13 @@ const char* const kEntryPoints[] = {"DllMain", "LibDescription", "LibVersion", "
 // Upper bound on classes per library: a corrupt count must not make us walk wild indices.
 constexpr int kMaxClassesPerLibrary = 4096;
 
+std::string classText(ClassDesc* cd) {
+    char id[64];
+    std::snprintf(id, sizeof id, "Class_ID(0x%08x, 0x%08x)", cd->ClassID().PartA(),
+                  cd->ClassID().PartB());
+    return std::string(cd->ClassName() ? cd->ClassName() : "a class") + " " + id;
+}
+
 }  // namespace
 
 bool isPluginFile(const std::string& path) {
@@ -42,15 +50,30 @@ PluginSet::~PluginSet() {
 }
 
 void PluginSet::loadFolder(const std::string& folder) {
-    std::vector<std::string> files;
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec) && isPluginFile(entry.path().string()))
-            files.push_back(entry.path().string());
+    std::filesystem::directory_iterator it(folder, ec);
     if (ec) {
         refused_.push_back({folder, "cannot read the plug-in folder: " + ec.message()});
         return;
     }
+    // One entry that can't be looked at (a symlink loop, a file gone or unreadable) is
+    // refused on its own; the rest of the folder still loads.
+    std::vector<std::string> files;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string path = it->path().string();
+        if (!isPluginFile(path))
+            continue;
+        std::error_code entryError;
+        const bool regular = it->is_regular_file(entryError);
+        if (entryError)
+            refused_.push_back({path, "cannot be read: " + entryError.message()});
+        else if (!regular)
+            refused_.push_back({path, "is not a file"});
+        else
+            files.push_back(path);
+    }
+    if (ec)
+        refused_.push_back({folder, "cannot read the rest of the plug-in folder: " + ec.message()});
     std::sort(files.begin(), files.end());
     for (const auto& file : files)
         load(file);
@@ -96,11 +119,34 @@ bool PluginSet::load(const std::string& path) {
             return refuse(module, "LibClassDesc(" + std::to_string(i) + ") answers no class");
         lib.classes.push_back(cd);
     }
+    // Two classes under one identity would make every scene that names it ambiguous: the
+    // library that comes second is refused, naming the one that registered it first.
+    for (std::size_t i = 0; i < lib.classes.size(); ++i) {
+        ClassDesc* cd = lib.classes[i];
+        std::string first;
+        if (ClassDesc* known =
+                host::ClassDirectory::instance().find(cd->SuperClassID(), cd->ClassID()))
+            first = libraryOf(known);
+        for (std::size_t k = 0; k < i && first.empty(); ++k)
+            if (lib.classes[k]->SuperClassID() == cd->SuperClassID() &&
+                lib.classes[k]->ClassID() == cd->ClassID())
+                first = "an earlier class of the same library";
+        if (!first.empty())
+            return refuse(module,
+                          "registers " + classText(cd) + ", which " + first + " already registers");
+    }
     // Only a library accepted whole makes its classes known to the host.
     for (ClassDesc* cd : lib.classes)
         host::ClassDirectory::instance().add(cd);
     loaded_.push_back(std::move(lib));
     return true;
+}
+
+std::string PluginSet::libraryOf(ClassDesc* cd) const {
+    for (const auto& lib : loaded_)
+        if (std::find(lib.classes.begin(), lib.classes.end(), cd) != lib.classes.end())
+            return lib.path;
+    return "the host";
 }
 
 ClassDesc* PluginSet::findClass(const std::string& className) const {
@@ -109,6 +155,11 @@ ClassDesc* PluginSet::findClass(const std::string& className) const {
             if (cd->ClassName() && className == cd->ClassName())
                 return cd;
     return nullptr;
+}
+
+void printRefusals(const PluginSet& plugins, std::ostream& err) {
+    for (const auto& refused : plugins.refused())
+        err << "lumohost: refused " << refused.path << ": " << refused.reason << "\n";
 }
 
 std::string defaultPluginFolder() {

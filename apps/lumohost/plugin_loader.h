@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,10 @@ class PluginSet {
     PluginSet& operator=(const PluginSet&) = delete;
     ~PluginSet();
 
-    // Loads every plug-in file of the folder, in name order. A library that can't be opened,
-    // lacks an entry point or answers the wrong version is refused and nothing more of it is
-    // called; the others still load.
+    // Loads every plug-in file of the folder, in name order. An entry that can't be read, a
+    // library that can't be opened, lacks an entry point, answers the wrong version or
+    // registers a class another library already registered is refused with its reason and
+    // nothing more of it is called; the others still load.
     void loadFolder(const std::string& folder);
     // Loads one library; false (with the reason in refused()) when it is refused.
     bool load(const std::string& path);
@@ -49,9 +51,15 @@ class PluginSet {
     ClassDesc* findClass(const std::string& className) const;
 
   private:
+    // The path of the loaded library that registered `cd`, or "the host".
+    std::string libraryOf(ClassDesc* cd) const;
+
     std::vector<LoadedLibrary> loaded_;
     std::vector<RefusedLibrary> refused_;
 };
+
+// One line on `err` per refused library or entry, with its reason.
+void printRefusals(const PluginSet& plugins, std::ostream& err);
 
 // The folder lumohost looks in when none is given: plugins/ beside the program's bin/.
 std::string defaultPluginFolder();

@@ -71,6 +71,42 @@ TEST_F(PluginFolder, ListPrintsEachClassAndEachRefusal) {
     EXPECT_NE(output.find("refused " + (dir / "wrong_version.dlo").string()), std::string::npos);
 }
 
+// What a user's plug-in folder may hold besides sound modules: each is refused with its name
+// and reason, and the good module still loads.
+TEST_F(PluginFolder, HostileEntriesAreRefusedOneByOne) {
+    // A copy under another name registers the fur's class again; a module cut short; a
+    // symlink loop; a folder with a module's name.
+    fs::copy_file(fs::path(LUMO_PLUGIN_DIR) / "lumofur.dlo", dir / "lumofur_copy.dlo");
+    {
+        std::ifstream in(fs::path(LUMO_PLUGIN_DIR) / "lumofur.dlo", std::ios::binary);
+        std::string bytes(100000, '\0');
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(dir / "cut.dlo", std::ios::binary) << bytes;
+    }
+    fs::create_symlink(dir / "loop_b.dlo", dir / "loop_a.dlo");
+    fs::create_symlink(dir / "loop_a.dlo", dir / "loop_b.dlo");
+    fs::create_directory(dir / "folder.dlt");
+
+    lumohost::PluginSet plugins;
+    plugins.loadFolder(dir.string());
+    ASSERT_EQ(plugins.libraries().size(), 1u);
+    EXPECT_EQ(fs::path(plugins.libraries()[0].path).filename(), "lumofur.dlo");
+    auto reasonFor = [&](const std::string& name) -> std::string {
+        for (const auto& r : plugins.refused())
+            if (fs::path(r.path).filename() == name)
+                return r.reason;
+        return "(not refused)";
+    };
+    EXPECT_EQ(reasonFor("lumofur_copy.dlo"),
+              "registers LumoFur Class_ID(0x527763c6, 0x26b35193), which " +
+                  (dir / "lumofur.dlo").string() + " already registers");
+    EXPECT_NE(reasonFor("cut.dlo").find("is cut short"), std::string::npos) << reasonFor("cut.dlo");
+    EXPECT_NE(reasonFor("loop_a.dlo").find("cannot be read: "), std::string::npos);
+    EXPECT_NE(reasonFor("loop_b.dlo").find("cannot be read: "), std::string::npos);
+    EXPECT_EQ(reasonFor("folder.dlt"), "is not a file");
+    EXPECT_EQ(plugins.refused().size(), 7u);
+}
+
 TEST(PluginLoader, UnreadableFileOrFolderIsRefusedNotFatal) {
     lumohost::PluginSet plugins;
     EXPECT_FALSE(plugins.load("/nonexistent/x.dlo"));

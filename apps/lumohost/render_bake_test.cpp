@@ -109,3 +109,31 @@ TEST_F(LumohostBake, RotatedNodesBakeTheSameColours) {
 }
 
 }  // namespace
+
+// Maps that name themselves or each other, directly or through a third, are refused before
+// anything renders, naming the maps the cycle runs through.
+TEST_F(LumohostBake, MapsThatNameEachOtherAreRefusedNamingTheCycle) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"([{"name": "a", "class": "LumoNormalMap", "params": {"normal_map": "a"}}])",
+         "map \"a\": parameter \"normal_map\" would close a cycle of references: map \"a\" -> "
+         "map \"a\""},
+        {R"([{"name": "a", "class": "LumoNormalMap", "params": {"normal_map": "b"}},
+             {"name": "b", "class": "LumoNormalMap", "params": {"normal_map": "a"}}])",
+         "map \"b\": parameter \"normal_map\" would close a cycle of references: map \"b\" -> "
+         "map \"a\" -> map \"b\""},
+        {R"([{"name": "a", "class": "LumoNormalMap", "params": {"normal_map": "b"}},
+             {"name": "b", "class": "LumoNormalMap", "params": {"normal_map": "c"}},
+             {"name": "c", "class": "LumoNormalMap", "params": {"normal_map": "a"}}])",
+         "map \"c\": parameter \"normal_map\" would close a cycle of references: map \"c\" -> "
+         "map \"a\" -> map \"b\" -> map \"c\""},
+    };
+    for (const auto& [maps, message] : cases) {
+        fs::path scene = write("cycle.json", std::string(R"({"maps": )") + maps + "}");
+        EXPECT_EQ(run("render \"" + scene.string() + "\" --size 8x8 -o \"" +
+                      (dir_ / "cycle.png").string() + "\""),
+                  1)
+            << maps;
+        EXPECT_NE(errors.find(message), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(dir_ / "cycle.png"));
+    }
+}

@@ -102,8 +102,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     PluginSet plugins;
     plugins.loadFolder(ra.pluginFolder.empty() ? defaultPluginFolder() : ra.pluginFolder);
-    for (const RefusedLibrary& r : plugins.refused())
-        err << "lumohost: " << r.path << " refused: " << r.reason << "\n";
+    printRefusals(plugins, err);
     host::registerBuiltinClasses();
     LumoUtils::registerLumoRenderer();
 

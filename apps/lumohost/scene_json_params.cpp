@@ -58,6 +58,38 @@ bool inRange(const ParamDef& def, double v) {
                               v <= std::max(def.range_low, def.range_high));
 }
 
+// How a message names an entry of the file: map "a", material "red", object "ball".
+std::string entryName(ReferenceMaker* m, const SceneNames& names) {
+    for (const auto& [name, map] : names.maps)
+        if (map == m)
+            return "map \"" + name + "\"";
+    for (const auto& [name, mtl] : names.mtls)
+        if (mtl == m)
+            return "material \"" + name + "\"";
+    for (const auto& [name, node] : names.nodes)
+        if (node == m || node->GetObjectRef() == m)
+            return "object \"" + name + "\"";
+    return {};
+}
+
+// Sets a reference parameter, refusing a target that refers back to the block's owner with
+// the entries the cycle runs through.
+bool setReference(IParamBlock2* pb, ParamID id, int tab, ReferenceTarget* target,
+                  const SceneNames& names, std::string& why) {
+    std::vector<ReferenceMaker*> cycle = pb->CycleThrough(target);
+    if (cycle.empty())
+        return pb->SetValue(id, 0, target, tab);
+    std::string path = entryName(pb->GetOwner(), names);
+    std::string last;  // a node and its object are one entry
+    for (ReferenceMaker* m : cycle)
+        if (std::string name = entryName(m, names); !name.empty() && name != last) {
+            path += " -> " + name;
+            last = name;
+        }
+    why = "would close a cycle of references: " + path;
+    return false;
+}
+
 // Sets element `tab` of the parameter from one JSON value of its base type.
 bool setOne(IParamBlock2* pb, const ParamDef& def, int tab, const json& v, const SceneNames& names,
             std::string& why) {
@@ -119,15 +151,15 @@ bool setOne(IParamBlock2* pb, const ParamDef& def, int tab, const json& v, const
         return pb->SetValue(id, 0, static_cast<ReferenceTarget*>(nullptr), tab);
     if (type == TYPE_INODE) {
         INode* node = lookup(names.nodes, "object");
-        return node && pb->SetValue(id, 0, node, tab);
+        return node && setReference(pb, id, tab, node, names, why);
     }
     if (type == TYPE_TEXMAP) {
         Texmap* map = lookup(names.maps, "map");
-        return map && pb->SetValue(id, 0, map, tab);
+        return map && setReference(pb, id, tab, map, names, why);
     }
     if (type == TYPE_MTL) {
         Mtl* mtl = lookup(names.mtls, "material");
-        return mtl && pb->SetValue(id, 0, mtl, tab);
+        return mtl && setReference(pb, id, tab, mtl, names, why);
     }
     why = std::string("has type ") + ParamTypeName(def.type) + ", which a scene file can't set";
     return false;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "host/inode.h"
 #include "host/interface.h"
@@ -26,11 +27,13 @@ IOResult writeMatrix(ISave* isave, const Matrix3& m) {
     return IO_OK;
 }
 
+// A matrix that is not finite is damage: everything placed by it would be lost to NaN.
 IOResult readMatrix(ILoad* iload, Matrix3& m) {
     for (int r = 0; r < 4; ++r) {
         float f[3];
         ULONG n;
-        if (iload->Read(f, sizeof f, &n) != IO_OK)
+        if (iload->Read(f, sizeof f, &n) != IO_OK || !std::isfinite(f[0]) || !std::isfinite(f[1]) ||
+            !std::isfinite(f[2]))
             return IO_ERROR;
         m.SetRow(r, {f[0], f[1], f[2]});
     }

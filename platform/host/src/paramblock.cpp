@@ -206,7 +206,8 @@ BOOL IParamBlock2::setRef(ParamID id, ReferenceTarget* target, int tabIndex) {
         val->ref = static_cast<int>(refs_.size());
         refs_.push_back(nullptr);
     }
-    ReplaceReference(val->ref, target);
+    if (ReplaceReference(val->ref, target) != REF_SUCCEED)
+        return FALSE;
     changed(id, tabIndex);
     return TRUE;
 }

@@ -1,6 +1,7 @@
 #include "host/ref.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "host/assetmanagement.h"
 
@@ -31,10 +32,47 @@ void ReferenceMaker::unlink(ReferenceTarget* target, bool deleteIfUnused) {
         target->DeleteMe();
 }
 
+std::vector<ReferenceMaker*> ReferenceMaker::CycleThrough(ReferenceTarget* target) {
+    // Only a target can be referred to, so only a target can be on a cycle. The walk follows
+    // the links every maker keeps, without a call into the makers' own code, and marks what
+    // it has seen, so a scene that shares targets widely is walked once.
+    if (!target || !IsRefTarget())
+        return {};
+    if (target == this)
+        return {this};
+    if (target->targets_.empty())
+        return {};  // most targets refer to nothing: no walk
+    struct Step {
+        ReferenceMaker* maker;
+        std::size_t next;
+    };
+    std::vector<Step> path{{target, 0}};
+    std::unordered_set<ReferenceMaker*> seen{target};
+    while (!path.empty()) {
+        Step& top = path.back();
+        if (top.maker == this) {
+            std::vector<ReferenceMaker*> cycle;
+            for (const Step& s : path)
+                cycle.push_back(s.maker);
+            return cycle;
+        }
+        if (top.next == top.maker->targets_.size()) {
+            path.pop_back();
+            continue;
+        }
+        ReferenceMaker* t = top.maker->targets_[top.next++];
+        if (seen.insert(t).second)
+            path.push_back({t, 0});
+    }
+    return {};
+}
+
 RefResult ReferenceMaker::ReplaceReference(int which, ReferenceTarget* target, BOOL deleteOld) {
     if (which < 0 || which >= NumRefs())
         return REF_FAIL;
     ReferenceTarget* old = GetReference(which);
+    if (target && target != old && !CycleThrough(target).empty())
+        return REF_FAIL;
     if (target && target != old) {
         targets_.push_back(target);
         target->dependents_.push_back(this);

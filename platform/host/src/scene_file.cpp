@@ -49,18 +49,26 @@ void writeClass(ISave& s, ReferenceTarget* obj) {
 
 }  // namespace
 
-// Reads a scene file into objects that are linked into the scene only once all of it parsed.
+// Reads a scene file into objects, links and checks them apart from the scene, and only when
+// all of it holds replaces the scene with them.
 class SceneLoader {
   public:
     SceneLoader(const std::uint8_t* data, std::size_t size) : in_(data, size) {}
     ~SceneLoader() {
-        if (!committed_)
-            for (ReferenceTarget* obj : objects_)
-                if (obj)
-                    obj->DeleteMe();
+        if (committed_)
+            return;
+        // Links among the loaded objects go first, so that deleting one never deletes another
+        // that is still to be deleted here.
+        for (ReferenceTarget* obj : objects_)
+            for (int j = 0; j < obj->NumRefs(); ++j)
+                if (obj->GetReference(j))
+                    obj->ReplaceReference(j, nullptr, FALSE);
+        for (ReferenceTarget* obj : objects_)
+            obj->DeleteMe();
     }
 
     bool parse(std::string& error);
+    bool link(std::string& error);
     void commit(Interface* ip);
 
   private:
@@ -70,9 +78,17 @@ class SceneLoader {
     }
     bool parseObject(std::string& error);
     ReferenceTarget* create(ILoad& in, std::string& error);
+    ReferenceTarget* at(std::int32_t id) const {
+        return id >= 0 && static_cast<std::size_t>(id) < objects_.size() ? objects_[id] : nullptr;
+    }
+    std::string which(std::size_t i) const;
+    bool linkReference(std::size_t i, int j, std::string& error);
+    bool checkBlocks(std::size_t i, std::string& error);
+    bool checkNode(std::size_t i, std::string& error);
 
     ILoad in_;
     std::vector<ReferenceTarget*> objects_;
+    std::vector<ClassDesc*> classes_;  // of each object; null for nodes and blocks
     std::vector<std::vector<std::int32_t>> refs_;
     TimeValue time_ = 0;
     std::vector<std::int32_t> selection_;
@@ -90,9 +106,11 @@ bool SceneLoader::parse(std::string& error) {
         return fail(error, "scene file version " + std::to_string(version) + " is not supported");
     in_.CloseChunk();
 
+    bool hasObjects = false, hasScene = false;
     IOResult res;
     while ((res = in_.OpenChunk()) == IO_OK) {
-        if (in_.CurChunkID() == kObjectsChunk) {
+        if (in_.CurChunkID() == kObjectsChunk && !hasObjects) {
+            hasObjects = true;
             while ((res = in_.OpenChunk()) == IO_OK) {
                 if (in_.CurChunkID() == kObjectChunk && !parseObject(error))
                     return false;
@@ -100,7 +118,8 @@ bool SceneLoader::parse(std::string& error) {
             }
             if (res == IO_ERROR)
                 return fail(error, "the object list is damaged");
-        } else if (in_.CurChunkID() == kSceneChunk) {
+        } else if (in_.CurChunkID() == kSceneChunk && !hasScene) {
+            hasScene = true;
             std::int32_t n = 0;
             if (ReadValue(&in_, time_) != IO_OK || ReadValue(&in_, n) != IO_OK || n < 0 ||
                 static_cast<ULONG>(n) > in_.CurChunkLength() / 4)
@@ -109,11 +128,18 @@ bool SceneLoader::parse(std::string& error) {
             for (auto& id : selection_)
                 if (ReadValue(&in_, id) != IO_OK)
                     return fail(error, "the scene settings are damaged");
+        } else if (in_.CurChunkID() == kObjectsChunk || in_.CurChunkID() == kSceneChunk) {
+            return fail(error, "the scene file holds its objects or settings twice");
         }
         in_.CloseChunk();
     }
     if (res == IO_ERROR)
         return fail(error, "the scene file is cut short or damaged");
+    // A file cut on a chunk boundary reads as sound chunks; what it lost is missed here.
+    if (!hasObjects)
+        return fail(error, "the scene file has no object list (cut short?)");
+    if (!hasScene)
+        return fail(error, "the scene file has no scene settings (cut short?)");
     return true;
 }
 
@@ -125,6 +151,7 @@ ReferenceTarget* SceneLoader::create(ILoad& in, std::string& error) {
         error = "an object's class record is damaged";
         return nullptr;
     }
+    classes_.push_back(nullptr);
     if (sclass == BASENODE_CLASS_ID)
         return new INode;
     auto& classes = host::ClassDirectory::instance();
@@ -155,6 +182,7 @@ ReferenceTarget* SceneLoader::create(ILoad& in, std::string& error) {
     auto* obj = dynamic_cast<ReferenceTarget*>(cd->Create(TRUE));
     if (!obj)
         error = std::string("class ") + cd->ClassName() + " did not create an object";
+    classes_.back() = cd;
     return obj;
 }
 
@@ -200,29 +228,120 @@ bool SceneLoader::parseObject(std::string& error) {
     return true;
 }
 
+std::string SceneLoader::which(std::size_t i) const {
+    ReferenceTarget* obj = objects_[i];
+    std::string name;
+    if (dynamic_cast<INode*>(obj))
+        name = "node";
+    else if (auto* pb = dynamic_cast<IParamBlock2*>(obj))
+        name = std::string("parameter block of ") +
+               (pb->GetDesc()->cd ? pb->GetDesc()->cd->ClassName() : "no class");
+    else
+        obj->GetClassName(name);
+    return "object " + std::to_string(i) + " (" + name + ")";
+}
+
+// A reference that names an object the file holds, of the kind the slot expects: a slot of
+// one of the class's blocks holds that block and nothing else; any other slot holds what the
+// object's own SetReference takes, as long as it closes no cycle.
+bool SceneLoader::linkReference(std::size_t i, int j, std::string& error) {
+    ReferenceTarget* obj = objects_[i];
+    const std::int32_t id = refs_[i][j];
+    if (id == -1)
+        return true;  // the slot stays as the class made it; a lost block is found below
+    auto refuse = [&](const std::string& why) {
+        std::string ref = "reference " + std::to_string(j) + " of " + which(i) + " names ";
+        ref += at(id) ? which(static_cast<std::size_t>(id)) : "object " + std::to_string(id);
+        return fail(error, ref + why);
+    };
+    ReferenceTarget* target = at(id);
+    if (!target)
+        return refuse(", which the file does not hold");
+    if (target == obj)
+        return refuse(", which would close a cycle of references");
+    auto* pb = dynamic_cast<IParamBlock2*>(target);
+    bool blockSlot = false;
+    if (auto* cd = dynamic_cast<ClassDesc2*>(classes_[i]))
+        for (int d = 0; d < cd->NumParamBlockDescs(); ++d)
+            if (cd->GetParamBlockDesc(d)->ref_no == j)
+                blockSlot = true;
+    if (pb && (!blockSlot || pb->GetDesc()->cd != classes_[i] || pb->GetDesc()->ref_no != j))
+        return refuse(", which is not a block of this slot");
+    if (pb && pb->GetOwner() && pb->GetOwner() != obj)
+        return refuse(", which is already the block of another object");
+    if (blockSlot && !pb)
+        return refuse(" where the class keeps a parameter block");
+    if (obj->ReplaceReference(j, target) != REF_SUCCEED)
+        return refuse(obj->CycleThrough(target).empty()
+                          ? ", which it does not take"
+                          : ", which would close a cycle of references");
+    if (pb)
+        pb->SetOwner(obj);
+    return true;
+}
+
+// Every block a class always makes is one the file holds, its own: the class's code relies
+// on the block, and one the class made afresh would lose the saved values.
+bool SceneLoader::checkBlocks(std::size_t i, std::string& error) {
+    auto* cd = dynamic_cast<ClassDesc2*>(classes_[i]);
+    if (!cd)
+        return true;
+    for (int d = 0; d < cd->NumParamBlockDescs(); ++d) {
+        ParamBlockDesc2* desc = cd->GetParamBlockDesc(d);
+        if (!(desc->flags & P_AUTO_CONSTRUCT))
+            continue;
+        const auto slot = static_cast<std::size_t>(desc->ref_no);
+        ReferenceTarget* named = slot < refs_[i].size() ? at(refs_[i][slot]) : nullptr;
+        auto* pb = dynamic_cast<IParamBlock2*>(named);
+        if (!pb || pb->GetDesc() != desc || objects_[i]->GetReference(desc->ref_no) != pb)
+            return fail(error,
+                        which(i) + " has lost its parameter block " + std::to_string(desc->ID));
+    }
+    return true;
+}
+
+// A node's parent is a node of the file and never the node itself or one of its children.
+bool SceneLoader::checkNode(std::size_t i, std::string& error) {
+    auto* node = dynamic_cast<INode*>(objects_[i]);
+    if (!node)
+        return true;
+    std::size_t steps = 0;
+    for (std::int32_t p = node->loadedParentId_; p != -1; ++steps) {
+        auto* parent = dynamic_cast<INode*>(at(p));
+        if (!parent)
+            return fail(error, which(i) + " names object " + std::to_string(p) +
+                                   " as its parent, which is not a node of the file");
+        if (parent == node || steps > objects_.size())
+            return fail(error, which(i) + " is its own ancestor");
+        p = parent->loadedParentId_;
+    }
+    return true;
+}
+
+bool SceneLoader::link(std::string& error) {
+    for (std::size_t i = 0; i < objects_.size(); ++i) {
+        const int n = std::min(static_cast<int>(refs_[i].size()), objects_[i]->NumRefs());
+        for (int j = 0; j < n; ++j)
+            if (!linkReference(i, j, error))
+                return false;
+    }
+    for (std::size_t i = 0; i < objects_.size(); ++i)
+        if (!checkBlocks(i, error) || !checkNode(i, error))
+            return false;
+    for (std::int32_t id : selection_)
+        if (!dynamic_cast<INode*>(at(id)))
+            return fail(error, "the selection names object " + std::to_string(id) +
+                                   ", which is not a node of the file");
+    return true;
+}
+
 void SceneLoader::commit(Interface* ip) {
     committed_ = true;
     ip->ResetScene();
-    auto at = [&](std::int32_t id) -> ReferenceTarget* {
-        return id >= 0 && static_cast<std::size_t>(id) < objects_.size() ? objects_[id] : nullptr;
-    };
-    for (std::size_t i = 0; i < objects_.size(); ++i) {
-        ReferenceTarget* obj = objects_[i];
-        for (std::size_t j = 0; j < refs_[i].size() && static_cast<int>(j) < obj->NumRefs(); ++j) {
-            ReferenceTarget* target = at(refs_[i][j]);
-            if (target == obj)
-                continue;
-            obj->ReplaceReference(static_cast<int>(j), target);
-            if (auto* pb = dynamic_cast<IParamBlock2*>(target); pb && !pb->GetOwner())
-                pb->SetOwner(obj);
-        }
-    }
     for (ReferenceTarget* obj : objects_)
         if (auto* node = dynamic_cast<INode*>(obj)) {
-            auto* parent = dynamic_cast<INode*>(at(node->loadedParentId_));
-            if (parent)
+            if (auto* parent = dynamic_cast<INode*>(at(node->loadedParentId_)))
                 parent->AttachChild(node, 0);  // saved keys are relative to this parent
-            // A damaged file may make a node its own ancestor; it stays in the scene at the top.
             if (!node->GetParentNode())
                 ip->GetRootNode()->AttachChild(node);
             node->loadedParentId_ = -1;
@@ -230,10 +349,9 @@ void SceneLoader::commit(Interface* ip) {
     ip->SetTime(time_);
     ip->ClearNodeSelection();
     for (std::int32_t id : selection_)
-        if (auto* node = dynamic_cast<INode*>(at(id)))
-            ip->SelectNode(node, 0);
+        ip->SelectNode(static_cast<INode*>(at(id)), 0);
     // What nothing refers to any more (blocks a class made before its saved ones arrived,
-    // objects of a damaged reference list) goes.
+    // objects no reference names) goes.
     // Orphans can't be targets of one another's cascades: nothing refers to them.
     std::vector<ReferenceTarget*> orphans;
     for (ReferenceTarget* obj : objects_)
@@ -300,7 +418,7 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string& error) {
 
 bool LoadScene(Interface* ip, const std::uint8_t* data, std::size_t size, std::string& error) {
     SceneLoader loader(data, size);
-    if (!loader.parse(error))
+    if (!loader.parse(error) || !loader.link(error))
         return false;
     loader.commit(ip);
     return true;

@@ -38,8 +38,9 @@ struct BvhNode {
 
     static constexpr std::uint32_t kInner = 0x80000000u;
     bool isLeaf() const { return (meta & kInner) == 0; }
-    float area() const {
-        float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    // In double: a box that spans most of the float range has an area past it.
+    double area() const {
+        double dx = double(hi[0]) - lo[0], dy = double(hi[1]) - lo[1], dz = double(hi[2]) - lo[2];
         return dx * dy + dy * dz + dz * dx;
     }
 };
@@ -47,7 +48,8 @@ struct BvhNode {
 struct BuildRef {
     float lo[3], hi[3];
     std::uint32_t item;
-    float centre(int a) const { return lo[a] + hi[a]; }
+    // Twice the centre, in double: the sum of two far floats overflows a float.
+    double centre(int a) const { return double(lo[a]) + hi[a]; }
 };
 
 struct Bounds {
@@ -59,17 +61,30 @@ struct Bounds {
             hi[a] = std::max(hi[a], h[a]);
         }
     }
-    void addPoint(float x, int a) {
-        lo[a] = std::min(lo[a], x);
-        hi[a] = std::max(hi[a], x);
-    }
-    float area() const {
-        float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    double area() const {
+        double dx = double(hi[0]) - lo[0], dy = double(hi[1]) - lo[1], dz = double(hi[2]) - lo[2];
         if (dx < 0 || dy < 0 || dz < 0)
             return 0;
         return dx * dy + dy * dz + dz * dx;
     }
 };
+
+// The range of the centres along each axis, in double (see BuildRef::centre).
+struct CentreBounds {
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    void add(double x, int a) {
+        lo[a] = std::min(lo[a], x);
+        hi[a] = std::max(hi[a], x);
+    }
+};
+
+// The bin of a centre. Binning runs in double, where every finite float box has a finite
+// extent and a finite scale, so the index is always a number; the clamp keeps rounding at
+// the top end inside the table.
+int binOf(double centre, double lo, double scale) {
+    return std::clamp(int((centre - lo) * scale), 0, kBins - 1);
+}
 
 struct Split {
     int axis = -1;
@@ -143,26 +158,26 @@ class Builder {
         std::uint32_t n = end - begin;
         if (n <= 1 || (n <= 2 && maxLeaf_ >= 2))
             return {};
-        Bounds centres;
+        CentreBounds centres;
         for (std::uint32_t i = begin; i < end; ++i)
             for (int a = 0; a < 3; ++a)
-                centres.addPoint(refs_[i].centre(a), a);
+                centres.add(refs_[i].centre(a), a);
 
-        float bestCost = std::numeric_limits<float>::max();
+        double bestCost = std::numeric_limits<double>::max();
         int bestAxis = -1, bestBin = 0;
         for (int a = 0; a < 3; ++a) {
-            float extent = centres.hi[a] - centres.lo[a];
+            double extent = centres.hi[a] - centres.lo[a];
             if (!(extent > 0))
                 continue;
-            float k = kBins * (1 - 1e-6f) / extent;
+            double k = kBins * (1 - 1e-6) / extent;
             Bounds bins[kBins];
             std::uint32_t counts[kBins] = {};
             for (std::uint32_t i = begin; i < end; ++i) {
-                int b = std::min(kBins - 1, int((refs_[i].centre(a) - centres.lo[a]) * k));
+                int b = binOf(refs_[i].centre(a), centres.lo[a], k);
                 bins[b].add(refs_[i].lo, refs_[i].hi);
                 ++counts[b];
             }
-            float rightArea[kBins];
+            double rightArea[kBins];
             std::uint32_t rightCount[kBins];
             Bounds acc;
             std::uint32_t cnt = 0;
@@ -179,7 +194,8 @@ class Builder {
                 cnt += counts[b];
                 if (cnt == 0 || rightCount[b + 1] == 0)
                     continue;
-                float cost = acc.area() * float(cnt) + rightArea[b + 1] * float(rightCount[b + 1]);
+                double cost =
+                    acc.area() * double(cnt) + rightArea[b + 1] * double(rightCount[b + 1]);
                 if (cost < bestCost) {
                     bestCost = cost;
                     bestAxis = a;
@@ -187,24 +203,23 @@ class Builder {
                 }
             }
         }
-        float area = box.area();
+        double area = box.area();
         if (bestAxis < 0) {
             // All centres coincide: halve big sets anyway so leaves stay small.
             if (n <= maxLeaf_)
                 return {};
             return {0, begin + n / 2};
         }
-        float leafCost = float(n);
-        float splitCost = area > 0 ? 0.5f + bestCost / area : leafCost;
+        double leafCost = double(n);
+        double splitCost = area > 0 ? 0.5 + bestCost / area : leafCost;
         if (n <= maxLeaf_ && splitCost >= leafCost)
             return {};
-        float extent = centres.hi[bestAxis] - centres.lo[bestAxis];
-        float k = kBins * (1 - 1e-6f) / extent;
-        float lo = centres.lo[bestAxis];
-        auto mid =
-            std::partition(refs_.begin() + begin, refs_.begin() + end, [&](const BuildRef& r) {
-                return std::min(kBins - 1, int((r.centre(bestAxis) - lo) * k)) <= bestBin;
-            });
+        double extent = centres.hi[bestAxis] - centres.lo[bestAxis];
+        double k = kBins * (1 - 1e-6) / extent;
+        double lo = centres.lo[bestAxis];
+        auto mid = std::partition(
+            refs_.begin() + begin, refs_.begin() + end,
+            [&](const BuildRef& r) { return binOf(r.centre(bestAxis), lo, k) <= bestBin; });
         std::uint32_t m = std::uint32_t(mid - refs_.begin());
         if (m == begin || m == end)
             return {0, begin + n / 2};
@@ -268,7 +283,7 @@ class Collapser {
         int m = 2;
         while (m < 4) {
             int open = -1;
-            float best = -1;
+            double best = -1;
             for (int i = 0; i < m; ++i) {
                 const BvhNode& c = bin_[kids[i]];
                 if (!c.isLeaf() && c.area() > best) {

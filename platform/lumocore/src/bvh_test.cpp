@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "bvh.h"
 #include "lumocore/core.h"
 #include "test_primitives.h"
 #include "triangle_set.h"
@@ -112,6 +113,38 @@ TEST(TriangleBvh, ClosestHitMatchesBruteForceOnRandomSoups) {
             Point3 from = t;
             from[axis] -= 30;
             expectSameHit(set, m, rayTowards(from, t));
+        }
+    }
+}
+
+// Boxes near both ends of the float range: their centres, extents and areas overflow a float,
+// and the build must still bin them and leave every box reachable by a ray that enters it.
+TEST(BoxBvh, FarBoxesAtBothEndsOfTheFloatRangeAreBuiltAndTraced) {
+    std::vector<StaticBox> boxes;
+    for (float x : {-3.2e38f, 3.2e38f, 0.0f, -2e38f, 2.5e38f, 1.0f, -3e38f, 3e38f})
+        for (float z : {2.0f, 6.0f}) {
+            float s = std::abs(x) > 1e30f ? 1e37f : 0.25f;
+            StaticBox b;
+            float lo[3] = {x - s, -s, z}, hi[3] = {x + s, s, z + 1};
+            b.extend(lo);
+            b.extend(hi);
+            boxes.push_back(b);
+        }
+    for (int maxLeaf : {1, 2, 8}) {
+        Bvh bvh;
+        bvh.build(boxes, 1, maxLeaf);
+        ASSERT_EQ(bvh.order().size(), boxes.size());
+        for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+            RayRecord ray;
+            ray.origin[0] = 0.5 * (double(boxes[i].min[0]) + boxes[i].max[0]);
+            ray.origin[2] = boxes[i].min[2] - 1.0;
+            float tmax = std::numeric_limits<float>::infinity();
+            bool reached = false;
+            bvh.traverse(BoxRay(ray), tmax, [&](std::uint32_t first, std::uint32_t count, float&) {
+                for (std::uint32_t k = first; k < first + count; ++k)
+                    reached |= bvh.order()[k] == i;
+            });
+            EXPECT_TRUE(reached) << "box " << i << " at x " << boxes[i].min[0];
         }
     }
 }

@@ -12,6 +12,7 @@ void ChannelWriter::resize(int channels) {
     values_.assign(kChannelValueFloats * std::size_t(channels), 0.0f);
     written_.assign(std::size_t(channels), 0);
     sizes_.assign(std::size_t(channels), 3);
+    aliased_.clear();
 }
 
 void ChannelWriter::setValueSize(int channel, int floats) {
@@ -46,6 +47,29 @@ void ChannelWriter::writeChannel(int channel, float a, float b, float c) {
     v[1] = b;
     v[2] = c;
     written_[channel] = 1;
+}
+
+void ChannelWriter::setAliases(const std::vector<RenderChannel*>& channels) {
+    aliased_.clear();
+    for (int c = 0; c < int(channels.size()) && c < channelCount(); ++c)
+        if (channels[c])
+            aliased_.emplace_back(channels[c]->getAlias(), c);
+    std::sort(aliased_.begin(), aliased_.end());
+}
+
+bool ChannelWriter::writeAlias(int alias, float a, float b, float c) {
+    auto it = std::lower_bound(aliased_.begin(), aliased_.end(), std::pair(alias, -1));
+    bool any = false;
+    for (; it != aliased_.end() && it->first == alias; ++it) {
+        writeChannel(it->second, a, b, c);
+        any = true;
+    }
+    return any;
+}
+
+bool ChannelWriter::hasAlias(int alias) const {
+    auto it = std::lower_bound(aliased_.begin(), aliased_.end(), std::pair(alias, -1));
+    return it != aliased_.end() && it->first == alias;
 }
 
 int FrameData::findChannel(int alias) const {

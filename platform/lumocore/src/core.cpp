@@ -37,6 +37,7 @@ void LumoCore::beginFrame() {
     for (int t = 0; t < threads; ++t) {
         auto state = std::make_unique<ThreadState>();
         state->writer.resize(int(frame_.channels.size()));
+        state->writer.setAliases(frame_.channels);
         for (int i = 0; i < kContextsPerThread; ++i) {
             state->store.push_back(std::make_unique<LumoContext>());
             state->store.back()->storeIndex = i;
@@ -55,6 +56,8 @@ void LumoCore::endFrame() {
     server_.collapseAll(0);
     server_.forgetTopLevelNodes();
     scene_->clear();
+    nodes_.clear();
+    registeringNode_ = -1;
 }
 
 int LumoCore::newPrimitiveID() {
@@ -65,7 +68,7 @@ void LumoCore::registerStaticPrimitive(GeometryGenerator* primitive, GeometryGen
                                        int id) {
     if (!primitive)
         return;
-    scene_->unbounded.push_back({primitive, nullptr, owner, id});
+    scene_->unbounded.push_back({primitive, nullptr, owner, id, registeringNode_});
     scene_->compiled = false;
 }
 
@@ -73,7 +76,7 @@ void LumoCore::registerStaticPrimitive(StaticDynamicPrimitive* primitive, Geomet
                                        int id) {
     if (!primitive)
         return;
-    PrimItem item{primitive, nullptr, owner, id};
+    PrimItem item{primitive, nullptr, owner, id, registeringNode_};
     if (primitive->canExpand())
         item.node = server_.newTopLevelNode(primitive, false);
     scene_->primitives.add(item, primitiveBounds(primitive, false));
@@ -89,11 +92,19 @@ void LumoCore::addMovingDynamicPrimitive(MovingDynamicPrimitive* primitive,
                                          GeometryGenerator* owner, int id) {
     if (!primitive)
         return;
-    PrimItem item{primitive, nullptr, owner, id};
+    PrimItem item{primitive, nullptr, owner, id, registeringNode_};
     if (primitive->canExpand())
         item.node = server_.newTopLevelNode(primitive, true);
     scene_->primitives.add(item, primitiveBounds(primitive, true));
     scene_->compiled = false;
+}
+
+void LumoCore::setRegisteringNode(const RenderNodeInfo* node, int materialID) {
+    registeringNode_ = -1;
+    if (!node)
+        return;
+    nodes_.push_back({node, materialID});
+    registeringNode_ = int(nodes_.size()) - 1;
 }
 
 int LumoCore::addTriangleMesh(const TriangleMesh& mesh) {
@@ -121,10 +132,12 @@ bool LumoCore::traceRay(RayRecord& ray, int thread) {
         return false;
     ray.hitPrimitive = nullptr;
     ray.hitTriangle = -1;
+    ray.hitNode = -1;
     ray.hitT = std::numeric_limits<double>::infinity();
     scene_->triangles.intersect(ray);
     for (const PrimItem& item : scene_->unbounded)
-        intersectLeaf(item, ray);
+        if (intersectLeaf(item, ray))
+            ray.hitNode = item.nodeIndex;
     scene_->primitives.intersect(ray, thread, server_);
     return ray.hasHit();
 }
@@ -166,6 +179,10 @@ void LumoCore::fillHit(const RayRecord& ray, HitRecord& hit, int thread, bool pr
     }
     GeometryGenerator* prim = ray.hitPrimitive;
     hit.primitive = prim;
+    if (ray.hitNode >= 0 && ray.hitNode < int(nodes_.size())) {
+        hit.nodeInfo = nodes_[std::size_t(ray.hitNode)].info;
+        hit.materialID = nodes_[std::size_t(ray.hitNode)].materialID;
+    }
     hit.geomNormal = prim->getGeomNormal(ray);
     hit.smoothNormal = prim->getSmoothNormal(ray);
     hit.shadeable = prim->getShadeable(ray, hit, thread);
@@ -242,6 +259,7 @@ int LumoCore::intersectScene(LumoContext& ctx, HitRecord& hit) {
     ctx.ray.hitT = ray.hitT;
     ctx.ray.hitPrimitive = ray.hitPrimitive;
     ctx.ray.hitTriangle = ray.hitTriangle;
+    ctx.ray.hitNode = ray.hitNode;
     ctx.ray.hitId = ray.hitId;
     std::copy(ray.hitCoords, ray.hitCoords + 3, ctx.ray.hitCoords);
     std::copy(ray.hitVector0, ray.hitVector0 + 3, ctx.ray.hitVector0);

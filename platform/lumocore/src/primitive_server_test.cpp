@@ -77,6 +77,38 @@ std::vector<Hit> traceAll(LumoCore& core, std::vector<RayRecord> rays, int threa
     return hits;
 }
 
+TEST(DynamicPrimitiveServer, HitsDeepInsideExpandedPrimitivesAnswerTheirNode) {
+    // A node's nested group behind, and in front of its right half a group of no node.
+    LumoCore core;
+    core.beginFrame();
+    RenderNodeInfo node;
+    node.renderID = 2;
+    node.gbufferID = 5;
+    GroupPrimitive back(Point3(-4, 0, 5), Point3(4, 1, 6), 4, 2);
+    GroupPrimitive front(Point3(0, 0, 2), Point3(4, 1, 3), 4, 2);
+    core.setRegisteringNode(&node, 3);
+    core.addDynamicPrimitive(&back, nullptr, core.newPrimitiveID());
+    core.setRegisteringNode(nullptr, 0);
+    core.addDynamicPrimitive(&front, nullptr, core.newPrimitiveID());
+    core.compileScene();
+    struct Case {
+        double x;
+        const RenderNodeInfo* node;
+        int materialID;
+    } cases[] = {{-2 + 0.0625, &node, 3}, {2.03125, nullptr, 0}, {-3.5 - 0.0625, &node, 3}};
+    for (const Case& c : cases) {
+        LumoContext& ctx = core.rootContext(0);
+        ctx.ray = RayRecord();
+        ctx.ray.origin[0] = c.x;
+        ctx.ray.origin[1] = 0.5;
+        HitRecord hit;
+        ASSERT_TRUE(core.intersectScene(ctx, hit)) << c.x;
+        EXPECT_EQ(hit.nodeInfo, c.node) << c.x;
+        EXPECT_EQ(hit.materialID, c.materialID) << c.x;
+    }
+    core.endFrame();
+}
+
 TEST(DynamicPrimitiveServer, ThreadsArrivingTogetherExpandEachBoxOnce) {
     const int threads = 16;
     LazyScene scene(threads);

@@ -106,6 +106,7 @@ void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, int thread,
                   [&](std::uint32_t first, std::uint32_t count, float& tm) {
                       for (std::uint32_t i = first; i < first + count; ++i) {
                           const PrimItem& item = items[i];
+                          const double before = ray.hitT;
                           if (item.node) {
                               // The expanded state is checked here so the common case costs no
                               // call.
@@ -115,6 +116,10 @@ void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, int thread,
                           } else {
                               intersectLeaf(item, ray);
                           }
+                          // A hit inside a top-level item renders that item's node; the
+                          // children's -1 is overwritten by the item that holds them.
+                          if (ray.hitT != before)
+                              ray.hitNode = item.nodeIndex;
                       }
                       tm = std::min(tm, floatAtLeast(ray.tmax));
                   });

@@ -20,6 +20,7 @@ struct PrimItem {
     DynNode* node;  // set for a primitive that expands; traced through its children
     GeometryGenerator* owner;
     int id;
+    int nodeIndex = -1;  // a top-level item's node in the core's table, else -1
 };
 
 class PrimitiveSet {

@@ -109,11 +109,13 @@ class ElementChainEnd : public ShadeChainEnd {
             ctx.core->shadeHit(ctx);
         if (!ctx.channelWriter)
             return;
-        // The renderer's bump normal, in world space, for whichever hook converts it.
+        // The renderer's bump normal, in world space, for whichever hook converts it; unless
+        // shading wrote that channel itself (a normal bake does).
         const Point3& n = ctx.shadingNormal;
         float v[kBumpValueFloats] = {n.x, n.y, n.z, n.x, n.y, n.z};
         for (int c : bump_)
-            ctx.channelWriter->setValue(c, v);
+            if (!ctx.channelWriter->valuePointer(c))
+                ctx.channelWriter->setValue(c, v);
     }
 
   private:
@@ -167,12 +169,18 @@ void RenderElementSet::publish(FrameData& frame, int threads) {
             sizes_[c] = cb->getAlias() == kBumpNormalAlias
                             ? kBumpValueFloats * 4
                             : std::max(4, channelDataSize(cb->getDataType()));
+    // A pixel's value is of its channel's type, whatever the writer keeps per sample: readers
+    // get that many bytes, never the bump normal's six floats.
+    std::vector<int> pixelBytes(std::size_t(channels.count), 12);
+    for (int c = 0; c < channels.count; ++c)
+        if (RegionChannelCallback* cb = channels.entries[c])
+            pixelBytes[c] = channelDataSize(cb->getDataType());
     pixels_.clear();
     for (int t = 0; t < std::max(1, threads); ++t) {
         auto p = std::make_unique<PixelState>();
         for (ValueRows* rows : {&p->sums, &p->filtered, &p->sample}) {
             rows->values.assign(std::size_t(channels.count) * kChannelValueFloats, 0.0f);
-            rows->bytes = sizes_;
+            rows->bytes = pixelBytes;
         }
         pixels_.push_back(std::move(p));
     }
@@ -236,12 +244,17 @@ void RenderElementSet::finishPixel(int thread, Framebuffer& image, int x, int y)
     // A box filter over the pixel: the filtered value is the sum weighted by 1/samples.
     float w = p.samples > 0 ? 1.0f / float(p.samples) : 0.0f;
     Color weight(w, w, w);
+    // Every channel is filtered before any is fetched: a callback may read another channel
+    // of the same pixel (object select divides by its alpha).
+    for (int c = firstCallback_; c < channels.count; ++c)
+        if (RegionChannelCallback* cb = channels.entries[c]) {
+            cb->clearValue(p.filtered.at(c));
+            cb->accumulateValue(p.filtered.at(c), p.sums.at(c), &weight, nullptr, 0);
+        }
     for (int c = firstCallback_; c < channels.count; ++c) {
         RegionChannelCallback* cb = channels.entries[c];
         if (!cb)
             continue;
-        cb->clearValue(p.filtered.at(c));
-        cb->accumulateValue(p.filtered.at(c), p.sums.at(c), &weight, nullptr, 0);
         float out[kChannelValueFloats] = {};
         cb->fetchValue(nullptr, nullptr, out, &p.sums, &p.filtered, nullptr, c);
         if (c < image.channelCount())

@@ -140,5 +140,37 @@ TEST(ChannelWriter, ValuePointerOnlyForWrittenValues) {
     w.setValue(5, v);  // out of range: ignored
 }
 
+TEST(ChannelWriter, WritesByAliasReachEveryChannelCarryingItAndNoOther) {
+    // 140 element channels, two of them the bump normal's: a write to its alias reaches those
+    // two, never the channel whose index equals the alias.
+    LumoCore core;
+    RenderElementSet set;
+    set.reserveFrameChannels(core.frameData());
+    std::vector<std::unique_ptr<SumCallback>> callbacks;
+    for (int c = 0; c < 140; ++c) {
+        bool bump = c == 20 || c == 139;
+        callbacks.push_back(
+            std::make_unique<SumCallback>(bump ? kBumpNormalAlias : kElementChannelAlias));
+        set.channels.append(callbacks.back().get());
+    }
+    set.publish(core.frameData(), 1);
+    core.beginFrame();
+    ChannelWriter& w = core.channelWriter(0);
+    w.beginSample();
+    EXPECT_TRUE(w.hasAlias(kBumpNormalAlias));
+    EXPECT_FALSE(w.hasAlias(7));
+    EXPECT_TRUE(w.writeAlias(kBumpNormalAlias, 0, 0, 1));
+    EXPECT_FALSE(w.writeAlias(7, 1, 1, 1));
+    for (int c = 0; c < w.channelCount(); ++c)
+        EXPECT_EQ(w.written(c), c == 20 || c == 139) << c;
+    EXPECT_EQ(w.value(139)[2], 1.0f);
+
+    // Secondary shading drops alias writes as it drops every other.
+    w.beginSample();
+    w.setWriteMode(CHANNEL_IGNORE);
+    w.writeAlias(kBumpNormalAlias, 0, 0, 1);
+    EXPECT_FALSE(w.written(20));
+}
+
 }  // namespace
 }  // namespace LumoUtils

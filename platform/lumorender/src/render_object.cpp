@@ -57,6 +57,10 @@ void LumoRenderInstance::frameBegin(TimeValue t, LumoCore* c) {
     if (!node)
         return;
     objToWorld = node->GetObjTMAfterWSM(t);
+    nodeInfo.renderID = renderID;
+    nodeInfo.gbufferID = int(node->GetGBufID());
+    nodeInfo.objectToWorld = objToWorld;
+    nodeInfo.worldToObject = Inverse(objToWorld);
     Matrix3 worldToCam = c ? c->cameraData().worldToCamera : Matrix3();
     objToCam = objToWorld * worldToCam;
     camToObj = Inverse(objToCam);

@@ -232,7 +232,10 @@ void RenderSession::compileFrame() {
         e.object->frameBegin(t_, &core_);
         for (LumoRenderInstance* inst : e.instances) {
             inst->frameBegin(t_, &core_);
+            Mtl* mtl = inst->node ? inst->node->GetMtl() : nullptr;
+            core_.setRegisteringNode(&inst->nodeInfo, mtl ? int(mtl->GetGBufID()) : 0);
             inst->compileGeometry(&core_);
+            core_.setRegisteringNode(nullptr, 0);
         }
     }
     for (auto& s : surfaces_)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -22,10 +25,64 @@ TEST(Loader, CallsEntryRoutineWithProcessAttachAndExposesExports) {
     EXPECT_TRUE(FreeLibrary(module));
 }
 
+TEST(Loader, FindsALoadedModuleByItsFileNameInAnyCase) {
+    EXPECT_EQ(GetModuleHandleA("probe_module.dlo"), nullptr) << "not loaded yet";
+    HMODULE module = LoadLibraryA(probePath.c_str());
+    ASSERT_NE(module, nullptr) << LumoLastLoadError();
+    EXPECT_EQ(GetModuleHandleA("probe_module.dlo"), module);
+    EXPECT_EQ(GetModuleHandleA("PROBE_Module.DLO"), module);
+    EXPECT_EQ(GetModuleHandleA(probePath.c_str()), module) << "a folder is not compared";
+    EXPECT_EQ(GetModuleHandleA("probe_module"), nullptr);
+    EXPECT_EQ(GetModuleHandleA("module.dlo"), nullptr);
+    EXPECT_EQ(GetModuleHandleA(""), nullptr);
+    EXPECT_NE(GetModuleHandleA(nullptr), nullptr) << "the main program";
+    FreeLibrary(module);
+    EXPECT_EQ(GetModuleHandleA("probe_module.dlo"), nullptr);
+}
+
+TEST(Loader, AnswersDecoratedNamesFromTheModulesExportTable) {
+    HMODULE module = LoadLibraryA(probePath.c_str());
+    ASSERT_NE(module, nullptr) << LumoLastLoadError();
+    auto halve =
+        reinterpret_cast<float (*)(float)>(GetProcAddress(module, "?Halve@Probe@@QEAAMM@Z"));
+    ASSERT_NE(halve, nullptr);
+    EXPECT_EQ(halve(3.0f), 1.5f);
+    EXPECT_EQ(GetProcAddress(module, "?Double@Probe@@QEAAMM@Z"), nullptr);
+    // '@' must not reach the system loader, which would read a symbol version from it.
+    EXPECT_EQ(GetProcAddress(module, "DllMain@1"), nullptr);
+    EXPECT_NE(GetProcAddress(module, "DllMain"), nullptr) << "plain names still resolve";
+    FreeLibrary(module);
+}
+
 TEST(Loader, MissingFileGivesNullAndAReason) {
     EXPECT_EQ(LoadLibraryA("/nonexistent/module.dlo"), nullptr);
     EXPECT_STRNE(LumoLastLoadError(), "");
     EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+}
+
+// A module cut short is refused with the reason before anything of it is mapped: the system
+// loader would map it whole and fault on the missing pages.
+TEST(Loader, ModuleCutShortIsRefusedBeforeMapping) {
+    std::ifstream in(probePath, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 20000u);
+    const std::string cut = ::testing::TempDir() + "/cut_probe_module.dlo";
+    for (std::size_t n : {std::size_t(0), std::size_t(40), std::size_t(1000), std::size_t(10000),
+                          bytes.size() / 2, bytes.size() - 1}) {
+        std::ofstream(cut, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), std::streamsize(n));
+        EXPECT_EQ(LoadLibraryA(cut.c_str()), nullptr) << "cut at " << n;
+        const std::string why = LumoLastLoadError();
+        EXPECT_TRUE(why.find("cut short") != std::string::npos ||
+                    why.find("no ELF header") != std::string::npos)
+            << "cut at " << n << ": " << why;
+    }
+    std::ofstream(cut, std::ios::binary | std::ios::trunc) << "#!/bin/sh\n";
+    EXPECT_EQ(LoadLibraryA(cut.c_str()), nullptr);
+    EXPECT_STREQ(LumoLastLoadError(), "is not a shared library (no ELF header)");
+    std::remove(cut.c_str());
+    EXPECT_EQ(LoadLibraryA(::testing::TempDir().c_str()), nullptr);
+    EXPECT_STREQ(LumoLastLoadError(), "is not a regular file");
 }
 
 TEST(StringTable, LoadsByIdFromTheModuleItself) {

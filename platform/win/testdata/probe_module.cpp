@@ -9,9 +9,18 @@ int attachCalls = 0;
 int detachCalls = 0;
 HINSTANCE stored = nullptr;
 
+// Stands for a C++ member exported under its decorated name.
+float halve(float x) {
+    return x / 2;
+}
+const win::ExportEntry decorated[] = {
+    {"?Halve@Probe@@QEAAMM@Z", reinterpret_cast<void (*)()>(&halve)}};
+const win::ExportTable exports = {decorated, 1};
+
 }  // namespace
 
 LUMO_RESOURCE_TABLE(resources)
+LUMO_EXPORT_TABLE(exports)
 
 LUMO_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     stored = module;

@@ -40,7 +40,7 @@ class TriMaskInterface : public LumoRenderElement, public FPMixinInterface {
   public:
     TriMaskInterface(ClassDesc2* cd, const char* title);
     using LumoRenderElement::GetInterface;
-    FPMixinInterface* GetInterface(Interface_ID id);
+    FPMixinInterface* GetInterface(Interface_ID id) override;
     FPInterfaceDesc* GetDesc() override;
 
     ColorSelection sel[3];  // red, green, blue

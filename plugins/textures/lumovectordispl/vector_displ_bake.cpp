@@ -2,6 +2,7 @@
 
 #include <lumocore/channels.h>
 #include <lumocore/context.h>
+#include <lumocore/render_elements.h>
 #include <lumocore/shade_interfaces.h>
 
 #include <cmath>
@@ -123,7 +124,8 @@ void SkeletonTexmap::Shade(ShadeContext& sc) {
         if (ctx.channelWriter && sc.mode != SCMODE_SHADOW) {
             Point3 m = sc.VectorFromNoScale(nt, REF_OBJECT);
             m = normalFrame.VectorTransform(sc.VectorToNoScale(m, REF_WORLD));
-            ctx.channelWriter->writeChannel(kBakeNormalChannel, m.x, m.y, m.z);
+            // The target's normal in the tangent frame goes to the renderer's bump-normal channels.
+            ctx.channelWriter->writeAlias(LumoUtils::kBumpNormalAlias, m.x, m.y, m.z);
         }
     }
     sc.out.c = LumoUtils::bakeColor(d, amount, shift);

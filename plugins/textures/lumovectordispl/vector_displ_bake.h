@@ -12,8 +12,6 @@
 #include "texture_space_tree.h"
 
 constexpr Class_ID LUMOVECTORDISPLBAKE_CLASS_ID(0x637e4a5a, 0x50613d28);
-// The render channel that receives the target's normal in the tangent frame.
-constexpr int kBakeNormalChannel = 131;
 
 // Parameter ids of the bake material's block.
 enum { bake_map_channel = 0, bake_target = 1, bake_amount = 2, bake_shift = 3 };

@@ -4,6 +4,7 @@
 #include <host/interface.h>
 #include <host/triobject.h>
 #include <lumocore/channels.h>
+#include <lumocore/render_elements.h>
 
 #include <cmath>
 #include <memory>
@@ -41,6 +42,22 @@ INode* targetSquare(float height, int channel, float bump = 0) {
     return GetCOREInterface()->CreateObjectNode(tri);
 }
 
+// A frame of 200 channels where the bump normal is channel 7 and channel 131 is a plug-in's
+// own: the bake writes by alias, so only channel 7 receives its normal.
+constexpr int kBumpChannel = 7;
+struct BakeChannels {
+    LumoUtils::NamedRenderChannel bump{LumoUtils::kBumpNormalAlias, "bump"};
+    LumoUtils::NamedRenderChannel own{LumoUtils::kElementChannelAlias, "own"};
+    LumoUtils::ChannelWriter writer;
+    BakeChannels() {
+        std::vector<LumoUtils::RenderChannel*> channels(200, &own);
+        channels[kBumpChannel] = &bump;
+        writer.resize(200);
+        writer.setAliases(channels);
+        writer.beginSample();
+    }
+};
+
 class BakeTest : public ::testing::Test {
   protected:
     void TearDown() override { GetCOREInterface()->ResetScene(); }
@@ -74,9 +91,8 @@ TEST_F(BakeTest, ATargetOffsetByAKnownDisplacementBakesThatDisplacement) {
     data.uvw = Point3(0.25f, 0.6f, 0);
     // The shaded point lies on the low surface z = 0 below the target point.
     auto ctx = contextOn(data, Point3(0.25f, 0.6f, 0));
-    LumoUtils::ChannelWriter writer;
-    writer.resize(200);
-    writer.beginSample();
+    BakeChannels channels;
+    LumoUtils::ChannelWriter& writer = channels.writer;
     ctx.channelWriter = &writer;
     bake->Shade(ctx);
     // D = (0, 0, 0.3): (0.5, 0.5, (0.3 + 0.5) / 1).
@@ -84,8 +100,10 @@ TEST_F(BakeTest, ATargetOffsetByAKnownDisplacementBakesThatDisplacement) {
     EXPECT_NEAR(ctx.out.c.g, 0.5f, 1e-5f);
     EXPECT_NEAR(ctx.out.c.b, 0.8f, 1e-5f);
     EXPECT_EQ(ctx.out.t.r, 0.0f);
-    ASSERT_TRUE(writer.written(kBakeNormalChannel));
-    EXPECT_NEAR(writer.value(kBakeNormalChannel)[2], 1.0f, 1e-5f);
+    ASSERT_TRUE(writer.written(kBumpChannel));
+    EXPECT_NEAR(writer.value(kBumpChannel)[2], 1.0f, 1e-5f);
+    for (int c = 0; c < writer.channelCount(); ++c)
+        EXPECT_EQ(writer.written(c), c == kBumpChannel) << c;
 
     // Amount and shift scale it; a rotated channel frame turns it.
     bake->GetParamBlock(0)->SetValue(bake_amount, 0, 2.0f);
@@ -126,16 +144,15 @@ TEST_F(BakeTest, TurnedScaledAndMovedNodesBakeTheSameOffset) {
         data.uvw = Point3(0.25f, 0.6f, 0);
         auto ctx = contextOn(data, Point3(0.25f, 0.6f, 0) * objToWorld);
         ctx.setObjectFrame(objToWorld, worldToObj);
-        LumoUtils::ChannelWriter writer;
-        writer.resize(200);
-        writer.beginSample();
+        BakeChannels channels;
+        LumoUtils::ChannelWriter& writer = channels.writer;
         ctx.channelWriter = &writer;
         bake->Shade(ctx);
         EXPECT_NEAR(ctx.out.c.r, 0.5f, 1e-4f);
         EXPECT_NEAR(ctx.out.c.g, 0.5f, 1e-4f);
         EXPECT_NEAR(ctx.out.c.b, 0.8f, 1e-4f);
-        ASSERT_TRUE(writer.written(kBakeNormalChannel));
-        EXPECT_NEAR(writer.value(kBakeNormalChannel)[2], 1.0f, 1e-4f);
+        ASSERT_TRUE(writer.written(kBumpChannel));
+        EXPECT_NEAR(writer.value(kBumpChannel)[2], 1.0f, 1e-4f);
     }
 }
 
@@ -145,9 +162,8 @@ TEST_F(BakeTest, MissesAndHostContextsAndShadowsBehave) {
     bake->Validity(0);
     FixedShadeData data;
     auto ctx = contextOn(data);
-    LumoUtils::ChannelWriter writer;
-    writer.resize(200);
-    writer.beginSample();
+    BakeChannels channels;
+    LumoUtils::ChannelWriter& writer = channels.writer;
     ctx.channelWriter = &writer;
 
     // Outside every face: the no-hit colour, no channel written.
@@ -155,13 +171,13 @@ TEST_F(BakeTest, MissesAndHostContextsAndShadowsBehave) {
     bake->Shade(ctx);
     EXPECT_NEAR(ctx.out.c.r, 0.5f, 1e-6f);
     EXPECT_NEAR(ctx.out.c.b, 0.5f, 1e-6f);
-    EXPECT_FALSE(writer.written(kBakeNormalChannel));
+    EXPECT_FALSE(writer.written(kBumpChannel));
 
     // Shadow mode shades but writes no channel.
     data.uvw = Point3(0.5f, 0.25f, 0);
     ctx.mode = SCMODE_SHADOW;
     bake->Shade(ctx);
-    EXPECT_FALSE(writer.written(kBakeNormalChannel));
+    EXPECT_FALSE(writer.written(kBumpChannel));
 
     // A host context is left untouched.
     ShadeContext host;

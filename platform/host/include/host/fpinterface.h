@@ -86,11 +86,10 @@ class FPInterfaceDesc {
     std::vector<FPPropertyDef> props;
 };
 
-class FPInterface {
+class FPInterface : public BaseInterface {
   public:
-    virtual ~FPInterface() = default;
     virtual FPInterfaceDesc* GetDesc() = 0;
-    Interface_ID GetID() { return GetDesc()->ID; }
+    Interface_ID GetID() override { return GetDesc()->ID; }
     // Calls function (or property accessor) fid. Setters are refused unless their first
     // argument has the property's type.
     FPStatus Invoke(FunctionID fid, TimeValue t, FPValue& result, FPParams* p = nullptr);

@@ -40,6 +40,15 @@ enum IOResult { IO_OK = 0, IO_END = 1, IO_ERROR = 2 };
 
 class Interface;
 using IObjParam = Interface;
+
+// What an object hands out for GetInterface(Interface_ID): the root of the host's published
+// and object interfaces, named by a two-part id.
+class BaseInterface {
+  public:
+    virtual ~BaseInterface() = default;
+    virtual Interface_ID GetID() { return Interface_ID(0, 0); }
+};
+
 class IParamBlock2;
 class ISave;
 class ILoad;
@@ -65,8 +74,11 @@ class Animatable {
     virtual Animatable* SubAnim(int) { return nullptr; }
     virtual MSTR SubAnimName(int) { return {}; }
 
+    // Interfaces by the host's older numeric ids, and by the two-part ids of newer interfaces
+    // (outside plug-ins publish theirs this way). Neither answers anything by default.
     virtual void* GetInterface(ULONG) { return nullptr; }
     virtual void ReleaseInterface(ULONG, void*) {}
+    virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
 
     virtual int NumParamBlocks() { return 0; }
     virtual IParamBlock2* GetParamBlock(int) { return nullptr; }
@@ -93,8 +105,13 @@ class ReferenceMaker : public Animatable {
                                        RefMessage message) = 0;
 
     // Points reference `which` at `target`. The old target loses this dependent and, when it
-    // has none left and `deleteOld` is set, is deleted.
+    // has none left and `deleteOld` is set, is deleted. A target that refers to this maker,
+    // directly or through others, would close a cycle: it is refused (REF_FAIL) and the
+    // reference stays as it was.
     RefResult ReplaceReference(int which, ReferenceTarget* target, BOOL deleteOld = TRUE);
+    // The references from `target` that lead back to this maker, starting with `target` and
+    // ending with this maker; empty when pointing a reference at `target` closes no cycle.
+    std::vector<ReferenceMaker*> CycleThrough(ReferenceTarget* target);
     RefResult DeleteReference(int which) { return ReplaceReference(which, nullptr); }
     RefResult DeleteAllRefsFromMe();
     // Deletes the object the host's way: its dependents are told and let go of it, it lets go

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace LumoUtils {
@@ -51,6 +52,13 @@ class ChannelWriter {
     float* valuePointer(int channel);
     // How many floats setValue copies for the channel (1 to kChannelValueFloats).
     void setValueSize(int channel, int floats);
+    // The aliases of the frame's channels, from its channel list; a writer without them
+    // knows no alias.
+    void setAliases(const std::vector<RenderChannel*>& channels);
+    // Writes the value to every channel that carries the alias, and to nothing else; answers
+    // whether any channel carries it.
+    bool writeAlias(int alias, float a, float b, float c);
+    bool hasAlias(int alias) const;
     void setWriteMode(int mode) { mode_ = mode; }
     int writeMode() const { return mode_; }
 
@@ -61,6 +69,8 @@ class ChannelWriter {
     std::vector<float> values_;
     std::vector<std::uint8_t> written_;
     std::vector<std::uint8_t> sizes_;
+    // (alias, channel) of every channel with an alias, by alias.
+    std::vector<std::pair<int, int>> aliased_;
     int mode_ = CHANNEL_WRITE;
 };
 

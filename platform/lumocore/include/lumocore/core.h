@@ -55,6 +55,9 @@ class LumoCore {
     void addDynamicPrimitive(StaticDynamicPrimitive* primitive, GeometryGenerator* owner, int id);
     void addMovingDynamicPrimitive(MovingDynamicPrimitive* primitive, GeometryGenerator* owner,
                                    int id);
+    // Primitives registered from here on render this node (null: no node) with this material
+    // id: a hit on them, or on anything they expand into, answers the node and the id.
+    void setRegisteringNode(const RenderNodeInfo* node, int materialID);
     // Returns the render id of the mesh's first face.
     int addTriangleMesh(const TriangleMesh& mesh);
     // Builds the acceleration structures over everything registered.
@@ -106,6 +109,13 @@ class LumoCore {
     EnvironmentShader* environment_ = nullptr;
 
     struct ThreadState;
+    // The nodes of the frame's registered primitives, by the index their items carry.
+    struct NodeIds {
+        const RenderNodeInfo* info;
+        int materialID;
+    };
+    std::vector<NodeIds> nodes_;
+    int registeringNode_ = -1;
     std::vector<std::unique_ptr<ThreadState>> threads_;
 };
 

@@ -37,6 +37,7 @@ struct RayRecord {
     float hitVector0[3] = {0, 0, 0};  // primitive-defined, e.g. a hair's width at both knots
     float hitVector1[3] = {0, 0, 0};
     int hitTriangle = -1;  // the tracer's own triangles: global triangle index, else -1
+    int hitNode = -1;      // the node of the top-level primitive hit, in the core's table
 
     bool hasHit() const { return hitPrimitive != nullptr || hitTriangle >= 0; }
 };

@@ -7,6 +7,7 @@
 
 #include "host/object.h"
 #include "host/render_instance.h"
+#include "lumocore/node_info.h"
 
 namespace LumoUtils {
 
@@ -76,6 +77,8 @@ class LumoRenderInstance : public RenderInstance {
     Matrix3 auxTM;
     // The three instance values the shade data reports.
     int instanceValues[3] = {0, 0, 0};
+    // What hits on the instance's primitives report of its node, taken by frameBegin.
+    RenderNodeInfo nodeInfo;
 };
 
 }  // namespace LumoUtils

@@ -23,8 +23,12 @@ HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags);
 // Calls DllMain with process detach (unless it was opened without its entry routine being
 // called) and closes the module.
 BOOL FreeLibrary(HMODULE module);
+// An export by name: first from the module's table of decorated names (win/resources.h), then
+// from the system loader. A name holding '@' is answered by the table alone.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
-// A null name gives the main program, whose resources are those linked into it.
+// A null name gives the main program, whose resources are those linked into it. Otherwise the
+// module already loaded whose file name (without its folder) matches in any case; null when
+// none is. It never loads anything.
 HMODULE GetModuleHandleA(LPCSTR name);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 BOOL DisableThreadLibraryCalls(HMODULE module);

@@ -58,11 +58,31 @@ struct ResourceTable {
     int numDialogs;
 };
 
+// Exports whose names the system loader can't carry: a decorated C++ name holds '@', which an
+// ELF linker reads as a symbol version. A module lists them in an export table compiled in
+// beside its resources; GetProcAddress answers from it before asking the system loader.
+struct ExportEntry {
+    const char* name;
+    void (*address)();
+};
+
+struct ExportTable {
+    const ExportEntry* entries;
+    int numEntries;
+};
+
 }  // namespace win
 
 // The symbol the loader looks up in a module for its resources.
 #define LUMO_RESOURCE_SYMBOL "LumoResources"
 #define LUMO_RESOURCE_TABLE(table)                          \
     LUMO_EXPORT const win::ResourceTable* LumoResources() { \
+        return &(table);                                    \
+    }
+
+// The symbol the loader looks up in a module for its table of decorated exports.
+#define LUMO_EXPORT_TABLE_SYMBOL "LumoExportTable"
+#define LUMO_EXPORT_TABLE(table)                            \
+    LUMO_EXPORT const win::ExportTable* LumoExportTable() { \
         return &(table);                                    \
     }
