@@ -133,6 +133,9 @@ TEST_F(HostServices, AMapsDependentsLeadThroughItsMaterialToTheNode) {
     FindNode find;
     EXPECT_TRUE(map->DoEnumDependents(&find));
     EXPECT_EQ(find.node, node);
+    ASSERT_NE(node->GetInterface(NODE_INTERFACE), nullptr);
+    EXPECT_EQ(node->GetInterface(NODE_INTERFACE)->GetID(), NODE_INTERFACE);
+    EXPECT_EQ(mtl->GetInterface(NODE_INTERFACE), nullptr);
     EXPECT_EQ(find.seen.front(), map) << "the target itself comes first";
     EXPECT_NE(std::find(find.seen.begin(), find.seen.end(), mtl), find.seen.end());
 

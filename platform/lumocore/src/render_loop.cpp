@@ -73,6 +73,26 @@ struct Tile {
     int x0, y0, x1, y1;
 };
 
+// The rays one pixel to the right and one down of the camera ray of `sample`.
+RayDifferentials cameraDifferentials(const CameraRayGenerator& camera, const CameraSample& sample,
+                                     const RayRecord& ray) {
+    RayDifferentials d;
+    CameraSample right = sample, down = sample;
+    right.imageX += 1;
+    down.imageY += 1;
+    RayRecord rx, ry;
+    if (!camera.generateRay(right, rx) || !camera.generateRay(down, ry))
+        return d;
+    for (int a = 0; a < 3; ++a) {
+        d.dOdx[a] = rx.origin[a] - ray.origin[a];
+        d.dOdy[a] = ry.origin[a] - ray.origin[a];
+        d.dDdx[a] = rx.dir[a] - ray.dir[a];
+        d.dDdy[a] = ry.dir[a] - ray.dir[a];
+    }
+    d.valid = true;
+    return d;
+}
+
 void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& image,
                 const Tile& tile, int spp, int thread) {
     LumoContext& root = core.rootContext(thread);
@@ -106,6 +126,7 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
                 root.takeHit(0, HitRecord());
                 if (!camera.generateRay(cs, root.ray))
                     continue;
+                root.setDifferentials(cameraDifferentials(camera, cs, root.ray));
                 HitRecord hit;
                 if (core.intersectScene(root, hit)) {
                     root.takeHit(1, hit);

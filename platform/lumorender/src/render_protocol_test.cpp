@@ -8,7 +8,9 @@
 #include "host/notify.h"
 #include "host/primitives.h"
 #include "host/stdmat.h"
+#include "lumocore/context.h"
 #include "lumocore/core.h"
+#include "lumocore/shade_facets.h"
 #include "lumorender/render_object.h"
 #include "lumorender/renderer.h"
 
@@ -199,11 +201,24 @@ class NotedMap : public Texmap {
         calls.push_back("map.RenderEnd");
         return 1;
     }
-    AColor EvalColor(ShadeContext&) override {
+    AColor EvalColor(ShadeContext& sc) override {
         ++evaluations;
+        if (sc.ClassID() == LUMO_CONTEXT_CLASS_ID) {
+            auto& ctx = static_cast<LumoContext&>(sc);
+            RenderShadeable* s = ctx.shadeable;
+            auto* object = s ? s->getInterface(kObjectShadeInstanceID) : nullptr;
+            auto* mapping = s ? s->getInterface(kPointMappingID) : nullptr;
+            if (object && mapping) {
+                Point3 p = ctx.P();
+                Point3 o = static_cast<ObjectShadeInstance*>(object)->renderToObjectPoint(ctx, p);
+                Point3 m = static_cast<PointMapping*>(mapping)->mapPoint(ctx, p);
+                facets += Length(o - p * ctx.worldToObject) < 1e-4f && Length(m - o) < 1e-4f;
+            }
+            footprints += ctx.dPdx.Length() > 0 && ctx.dPdy.Length() > 0;
+        }
         return AColor(1, 1, 1, 1);
     }
-    std::atomic<int> evaluations = 0;
+    std::atomic<int> evaluations = 0, facets = 0, footprints = 0;
 };
 
 TEST(RenderProtocol, TellsEveryMaterialAndMapOnceOfTheRendersBeginAndEnd) {
@@ -226,6 +241,8 @@ TEST(RenderProtocol, TellsEveryMaterialAndMapOnceOfTheRendersBeginAndEnd) {
     ASSERT_TRUE(renderer.render(&ip, job, image, error)) << error;
     EXPECT_EQ(calls, (std::vector<std::string>{"map.RenderBegin evaluated=0", "map.RenderEnd"}));
     EXPECT_GT(map->evaluations, 0) << "between the two";
+    EXPECT_EQ(map->facets, map->evaluations) << "host-mesh hits answer both facets";
+    EXPECT_EQ(map->footprints, map->evaluations) << "camera hits carry their footprint";
     ip.ResetScene();
 }
 

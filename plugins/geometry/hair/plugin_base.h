@@ -4,21 +4,6 @@
 
 #include "lumocore/shade_interfaces.h"
 
-class PluginBase;
-
-// One facet of a plug-in.
-class PluginInterface {
-  public:
-    virtual ~PluginInterface() = default;
-    virtual int getInterfaceID() = 0;
-    // The plug-in that contains this facet, or null.
-    virtual PluginBase* getPlugin() = 0;
-    // The extension name the renderer knows the facet by, or null.
-    virtual const char* getInterfaceName() { return nullptr; }
-    // Hands the facet back to its plug-in.
-    virtual void release();
-};
-
 class PluginBase : public virtual LumoUtils::RenderPlugin {
   public:
     PluginBase() = default;
@@ -29,7 +14,7 @@ class PluginBase : public virtual LumoUtils::RenderPlugin {
 
     // The facet added last with that id; null when none.
     PluginInterface* getInterface(int id) override;
-    virtual void releaseInterface(PluginInterface* facet);
+    void releaseInterface(PluginInterface* facet) override;
     // 1, or 0 when the facet is null or its record cannot be allocated.
     virtual int addInterface(PluginInterface* facet, int owned);
     // Forgets the facet without releasing it; 1 when it was listed, else 0.

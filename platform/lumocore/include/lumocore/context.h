@@ -30,6 +30,17 @@ enum class RayKind {
 // Bits of the flag word.
 constexpr unsigned kContextFullShade = 1u << 2;  // set before fullShade of an instance
 constexpr unsigned kContextMatte = 1u << 3;      // the hit object is a matte object
+// The shading point was moved off the traced hit (a bump's finite differences): what is cached
+// for the hit must neither answer nor be stored.
+constexpr unsigned kContextMovedPoint = 0x400000;
+
+// A camera ray's neighbours one pixel to the right and one pixel down, as offsets of their
+// origin and direction from the ray's.
+struct RayDifferentials {
+    bool valid = false;
+    double dOdx[3] = {0, 0, 0}, dOdy[3] = {0, 0, 0};
+    float dDdx[3] = {0, 0, 0}, dDdy[3] = {0, 0, 0};
+};
 
 class LumoContext : public ShadeContext {
   public:
@@ -72,6 +83,8 @@ class LumoContext : public ShadeContext {
     // Makes the hit (when hitFlag is nonzero) the surface this context shades.
     void takeHit(int hitFlag, const HitRecord& record, int flags = 0);
     bool hasHit() const { return hitValid; }
+    // The neighbouring rays of the next traced ray (cleared by setRay).
+    void setDifferentials(const RayDifferentials& d) { differentials = d; }
 
     LumoCore* core = nullptr;
     int threadIndex = 0;
@@ -83,6 +96,15 @@ class LumoContext : public ShadeContext {
     bool hitValid = false;
     Point3 shadingNormal;
     bool backSide = false;
+    // The hit point as traced: P() follows hit.point, which a texture may move for a while.
+    double Pref[3] = {0, 0, 0};
+    // How the hit point moves one pixel right and one down: the neighbouring camera rays met
+    // with the hit's tangent plane. Zero without differentials.
+    Point3 dPdx, dPdy;
+    RayDifferentials differentials;
+    // Names the shading point: new at every hit taken, never 0, so per-thread caches can tell
+    // one point from the next.
+    std::uint32_t shadingKey = 0;
     RenderShadeable* shadeable = nullptr;
     RenderShadeData* shadeData = nullptr;
     RenderShadeInstance* shadeInstance = nullptr;

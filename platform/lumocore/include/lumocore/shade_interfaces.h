@@ -6,7 +6,22 @@
 
 #include "host/point3.h"
 
-class PluginInterface;
+namespace LumoUtils {
+class RenderPlugin;
+}
+
+// One facet of a shading object: a further interface it answers by numeric id.
+class PluginInterface {
+  public:
+    virtual ~PluginInterface() = default;
+    virtual int getInterfaceID() = 0;
+    // The shading object that contains this facet, or null.
+    virtual LumoUtils::RenderPlugin* getPlugin() = 0;
+    // The extension name the renderer knows the facet by, or null.
+    virtual const char* getInterfaceName() { return nullptr; }
+    // Hands the facet back to its shading object.
+    virtual void release();
+};
 
 namespace LumoUtils {
 
@@ -17,6 +32,8 @@ class RenderPlugin {
   public:
     virtual ~RenderPlugin() = default;
     virtual PluginInterface* getInterface(int id) = 0;
+    // Takes back a facet it handed out; nothing to do by default.
+    virtual void releaseInterface(PluginInterface*) {}
 };
 
 class RenderShadeable : public virtual RenderPlugin {
