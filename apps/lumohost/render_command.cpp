@@ -134,6 +134,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::vector<LumoUtils::ExrLayer> layers;
     if (!ra.elementsOutput.empty())
         job.channelLayers = &layers;
+    int unreadableFiles = 0;
+    job.unreadableFiles = &unreadableFiles;
     std::string output = !ra.output.empty()
                              ? ra.output
                              : (!settings.output.empty() ? settings.output : "render.png");
@@ -161,8 +163,12 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     out << "Wrote " << output << " (" << image.width() << "x" << image.height() << ", "
         << job.samplesPerPixel << " samples a pixel)\n";
+    // The image is written without the files that could not be read; the user is told so.
+    const int status = unreadableFiles > 0 ? 1 : 0;
+    if (status)
+        err << "lumohost render: " << unreadableFiles << " file(s) could not be read\n";
     if (ra.elementsOutput.empty())
-        return 0;
+        return status;
     if (layers.empty()) {
         err << "lumohost render: the scene has no enabled render elements; " << ra.elementsOutput
             << " not written\n";
@@ -173,7 +179,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     out << "Wrote " << ra.elementsOutput << " (" << layers.size() << " render channels)\n";
-    return 0;
+    return status;
 }
 
 }  // namespace lumohost

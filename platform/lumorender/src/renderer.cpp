@@ -317,6 +317,11 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     else if (job_.channelLayers)
         *job_.channelLayers = frameLayers(core_.frameData(), image);
     finish();
+    if (job_.unreadableFiles) {
+        *job_.unreadableFiles = 0;
+        for (const LogLine& line : core_.progressLog().lines())
+            *job_.unreadableFiles += line.code == kLogUnreadableFile;
+    }
     return ok;
 }
 

@@ -148,8 +148,8 @@ bool load(ImageFileList& list, const std::string& path, ProgressLog* log) {
         if (list.loaded)
             log->info("Image file list \"%s\" loaded.", path.c_str());
         else
-            log->warning("Image file list \"%s\" failed to load: %s", path.c_str(),
-                         p.error.c_str());
+            log->log(LogLevel::Warning, kLogUnreadableFile,
+                     ("Image file list \"" + path + "\" failed to load: " + p.error).c_str());
     }
     return list.loaded;
 }

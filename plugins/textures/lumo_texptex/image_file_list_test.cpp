@@ -10,6 +10,9 @@ namespace fs = std::filesystem;
 
 class ImageFileLists : public ::testing::Test {
   protected:
+    void SetUp() override {
+        log.setSink([](const LogLine&) {});
+    }
     // Loads a list made of `text` beside the files a.ptx, b.ptx, frame01.ptx, frame01.ptx3.
     bool loadList(const std::string& text) {
         for (const char* f : {"a.ptx", "b.ptx", "frame01.ptx", "frame01.ptx3"})
@@ -71,6 +74,7 @@ TEST_F(ImageFileLists, AMissingFileAnOverlongLineOrNameFailTheList) {
 
     // A failed list is not read again while its path stays.
     ImageFileList failed;
+    log.clear();
     std::string path = folder.write("bad.ifl", "missing.ptx\n");
     EXPECT_FALSE(load(failed, path, &log));
     folder.write("missing.ptx", "x");

@@ -320,9 +320,9 @@ void LumoPtex::loadState(LumoContext& ctx) {
     std::string error;
     texture_ = name.empty() ? nullptr : cache_->get(name, error);
     if (!texture_) {
-        log_->warning("%s", (name.empty() ? std::string("PTex file name is empty")
-                                          : "PTex file \"" + name + "\": " + error)
-                                .c_str());
+        std::string text = name.empty() ? std::string("PTex file name is empty")
+                                        : "PTex file \"" + name + "\": " + error;
+        log_->log(LogLevel::Warning, kLogUnreadableFile, text.c_str());
         return;
     }
     Ptex::FilterOptions options;

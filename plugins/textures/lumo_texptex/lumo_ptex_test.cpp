@@ -1,5 +1,8 @@
 #include "lumo_ptex.h"
 
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <host.h>
@@ -267,6 +270,23 @@ TEST_F(PtexMapTest, AllParametersRoundTripThroughTheSceneFile) {
     EXPECT_FLOAT_EQ(m->GetFloat(ptex_gamma_value), 1.8f);
     EXPECT_EQ(back->SubAnimName(1), "Time");
     EXPECT_EQ(back->SubAnimName(2), "Gamma correction");
+}
+
+// The example scene's textures are this writer's output, byte for byte. Run with
+// LUMO_WRITE_SCENE_FILES=1 to write them again after a change of the writer or the textures.
+TEST(PtexSceneFiles, AreTheTestWritersBoxTextures) {
+    const std::pair<const char*, Ptex::Testing::TestFile> files[] = {
+        {"box.ptx", testing::boxTexture()}, {"box_later.ptx", testing::boxTextureLater()}};
+    for (const auto& [name, file] : files) {
+        std::filesystem::path path = std::filesystem::path(LUMO_SOURCE_ROOT) / "scenes/ptex" / name;
+        std::vector<std::uint8_t> bytes = file.build();
+        if (std::getenv("LUMO_WRITE_SCENE_FILES"))
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(stored, bytes) << path;
+    }
 }
 
 }  // namespace

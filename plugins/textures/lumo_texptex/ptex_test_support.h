@@ -41,6 +41,7 @@ inline Ptex::Testing::TestFile boxTexture() {
     file.mesh = Ptex::MeshType::Quad;
     file.type = Ptex::DataType::Float;
     file.nchan = 3;
+    file.reductions = true;
     for (int face = 0; face < 6; ++face) {
         Ptex::Testing::TestFace f;
         f.info.ulog2 = f.info.vlog2 = 3;
@@ -52,6 +53,18 @@ inline Ptex::Testing::TestFile boxTexture() {
             }
         file.faces.push_back(f);
     }
+    return file;
+}
+
+// The scene's second texture, for frames 2 and 3 of its image file list: red = v, green = u,
+// blue = 1.
+inline Ptex::Testing::TestFile boxTextureLater() {
+    Ptex::Testing::TestFile file = boxTexture();
+    for (Ptex::Testing::TestFace& f : file.faces)
+        for (std::size_t i = 0; i + 2 < f.texels.size(); i += 3) {
+            std::swap(f.texels[i], f.texels[i + 1]);
+            f.texels[i + 2] = 1.0f;
+        }
     return file;
 }
 

@@ -37,6 +37,9 @@ struct RenderJob {
     std::vector<ReferenceTarget*> elements;
     // When set, receives the image's render channels as named layers.
     std::vector<ExrLayer>* channelLayers = nullptr;
+    // When set, receives the number of user files the render could not read (log lines with
+    // kLogUnreadableFile).
+    int* unreadableFiles = nullptr;
 };
 
 class LumoRenderer : public ReferenceTarget {
