@@ -1,40 +1,53 @@
 // Per-thread object pools: each render thread takes and gives back objects from its own free
-// list, without a lock, and the objects live in a chunked sequence until the pool is torn down.
+// list, without a lock, and the objects live in a chunked sequence until the pool is cleared.
+// The renderer calls shading from every render thread at once, so each thread's record sits on
+// cache lines of its own: a take on one thread never touches a line another thread writes.
 #pragma once
 
 #include <algorithm>
-#include <memory>
+#include <new>
 
+#include "aligned_memory.h"
 #include "critical_section.h"
 #include "sequence.h"
 
 namespace LumoUtils {
 
-// A pooled object: T with the link of its thread's free list behind T's own data.
+// A pooled object: T with the link of its thread's free list behind T's own data (null while
+// the object is handed out).
 template <class T>
 struct PoolElement : T {
     PoolElement* nextFree = nullptr;
 };
 
-template <class T, int BlockSize = 1000>
+// The pool array of one owner: one record per render thread, indexed by the renderer's thread
+// index. Blocks hold `blockSize` fully constructed objects (10 for material BSDFs, 1000 for
+// shadow samplers).
+template <class T, int DefaultBlockSize = 1000>
 class PerThreadPool {
   public:
     using Element = PoolElement<T>;
 
-    // One record per render thread, indexed by the renderer's thread index.
-    explicit PerThreadPool(int numThreads)
-        : count_(std::max(0, numThreads)), records_(new Record[std::size_t(count_)]) {
+    // Throws std::bad_alloc when the records cannot be allocated.
+    explicit PerThreadPool(int numThreads, int blockSize = DefaultBlockSize)
+        : count_(std::max(0, numThreads)) {
+        if (count_ == 0)
+            return;
+        records_ = static_cast<Record*>(alignedMalloc(sizeof(Record) * std::size_t(count_)));
+        if (!records_)
+            throw std::bad_alloc();
         for (int i = 0; i < count_; ++i)
-            records_[i].lock.init();
+            new (&records_[i]) Record(blockSize);
     }
-    ~PerThreadPool() { teardown(); }
+    ~PerThreadPool() { freeArray(); }
     PerThreadPool(const PerThreadPool&) = delete;
     PerThreadPool& operator=(const PerThreadPool&) = delete;
 
     int threadCount() const { return count_; }
 
-    // An object for render thread i: the last one it gave back, else a new one. The caller sets
-    // it up for its shading call.
+    // An object for render thread i: the last one it gave back, else the next one of its
+    // blocks (a new block when the current one is full; SequenceAllocError when that fails,
+    // with inUse already counting the request). Enters no lock.
     Element* take(int i) {
         Record& r = records_[i];
         ++r.inUse;
@@ -44,11 +57,12 @@ class PerThreadPool {
             e->nextFree = nullptr;
             return e;
         }
-        e = r.store.newElement();
+        e = r.store.newElementUnlocked();
         e->nextFree = nullptr;
         return e;
     }
 
+    // Gives an object back on the thread that took it; it keeps its contents until taken again.
     void giveBack(int i, Element* e) {
         if (!e)
             return;
@@ -59,26 +73,42 @@ class PerThreadPool {
     }
 
     int inUse(int i) const { return records_[i].inUse; }
+    int blockCount(int i) const { return records_[i].store.blockCountUnlocked(); }
 
-    // Destroys every object of every thread.
-    void teardown() {
-        for (int i = 0; i < count_; ++i) {
-            records_[i].store.freeMem();
-            records_[i].lock.free();
-        }
-        records_.reset();
-        count_ = 0;
+    // Destroys every object of thread i's blocks (also those still handed out, which must not
+    // be given back afterwards) and frees the blocks.
+    void clear(int i) {
+        Record& r = records_[i];
+        r.store.freeMemUnlocked();
+        r.freeList = nullptr;
+        r.inUse = 0;
     }
 
+    // Clears every record and frees the array: the pool then has no threads.
+    void freeArray() {
+        for (int i = 0; i < count_; ++i) {
+            clear(i);
+            records_[i].~Record();
+        }
+        alignedFree(records_);
+        records_ = nullptr;
+        count_ = 0;
+    }
+    void teardown() { freeArray(); }
+
   private:
-    struct Record {
+    struct alignas(kBlockAlignment) Record {
+        explicit Record(int blockSize) : store(blockSize) { lock.init(); }
+        ~Record() { lock.free(); }
+        // Initialised and deleted with the record; the pool operations never enter it.
         CriticalSection lock;
         Element* freeList = nullptr;
         int inUse = 0;
-        Sequence<Element, BlockSize> store;
+        Sequence<Element, DefaultBlockSize> store;
     };
+    static_assert(sizeof(Record) % kBlockAlignment == 0, "each record fills whole lines");
     int count_;
-    std::unique_ptr<Record[]> records_;
+    Record* records_ = nullptr;
 };
 
 }  // namespace LumoUtils

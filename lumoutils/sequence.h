@@ -85,6 +85,12 @@ class Sequence {
         return memory_;
     }
     int blockSize() const { return blockSize_; }
+    int blockCountUnlocked() const {
+        int n = 0;
+        for (const Block* b = head_; b; b = b->next)
+            ++n;
+        return n;
+    }
 
     void rewind() {
         iterBlock_ = head_;

@@ -170,6 +170,28 @@ TEST(PerThreadPool, GiveBackThenTakeIsLastInFirstOut) {
     EXPECT_NE(pool.take(1), a);  // thread 1 has its own objects
 }
 
+TEST(PerThreadPool, BlocksOfTheOwnersSizeLastInFirstOutAndClear) {
+    PerThreadPool<Sampler, 10> pool(3);
+    std::vector<PoolElement<Sampler>*> taken;
+    for (int i = 0; i < 11; ++i)
+        taken.push_back(pool.take(1));
+    EXPECT_EQ(pool.blockCount(1), 2) << "the eleventh take opens exactly one more block";
+    EXPECT_EQ(pool.blockCount(0), 0);
+    for (auto* e : taken)
+        EXPECT_EQ(e->nextFree, nullptr);
+    for (auto* e : taken)
+        pool.giveBack(1, e);
+    for (int i = 10; i >= 0; --i)
+        EXPECT_EQ(pool.take(1), taken[std::size_t(i)]) << "last given back, first taken";
+    EXPECT_EQ(pool.blockCount(1), 2);
+    // Clearing with everything handed out frees the storage all the same.
+    pool.clear(1);
+    EXPECT_EQ(pool.inUse(1), 0);
+    EXPECT_EQ(pool.blockCount(1), 0);
+    pool.freeArray();
+    EXPECT_EQ(pool.threadCount(), 0);
+}
+
 TEST(PerThreadPool, RenderThreadsTakeAndGiveBackAtOnce) {
     constexpr int kThreads = 8;
     PerThreadPool<Sampler> pool(kThreads);

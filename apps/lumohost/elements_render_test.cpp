@@ -301,6 +301,13 @@ TEST_F(ElementsRender, RefusesAnUnknownElementParameterAndAMissingElementsFile) 
     EXPECT_TRUE(fs::exists(dir_ / "y.png"));
     EXPECT_FALSE(fs::exists(dir_ / "y.exr"));
     EXPECT_NE(errors.find("no enabled render elements"), std::string::npos) << errors;
+
+    // The channel file's write fails: said so, and the run fails.
+    EXPECT_EQ(run("render \"" + std::string(LUMO_SOURCE_ROOT) + "/scenes/elements.json\" -o \"" +
+                  (dir_ / "z.png").string() + "\" --size 16x12 --elements /dev/full " + plugins()),
+              1);
+    EXPECT_NE(errors.find("cannot write \"/dev/full\""), std::string::npos) << errors;
+    EXPECT_EQ(output.find("Wrote /dev/full"), std::string::npos) << output;
 }
 
 TEST(SceneJsonElements, RefusesWhatIsNotAnElementAndBadIdsLeavingNothing) {

@@ -16,7 +16,8 @@ int usage() {
         << "usage: lumohost list [PLUGIN_DIR]\n"
            "       lumohost params CLASS [--plugins DIR]\n"
            "       lumohost render [SCENE] [-o OUT.png] [--threads N] [--size WxH] [--spp N]\n"
-           "                       [--elements OUT.exr] [--memory MB] [--plugins DIR]\n";
+           "                       [--elements OUT.exr] [--memory MB] [--plugins DIR]\n"
+           "       (--memory 0: no cap on the memory of geometry built as rays reach it)\n";
     return 2;
 }
 

@@ -1,6 +1,9 @@
 #include "render_command.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -9,6 +12,7 @@
 
 #include "host/builtin_classes.h"
 #include "lumocore/exr_writer.h"
+#include "lumocore/file_output.h"
 #include "lumocore/render_loop.h"
 #include "lumorender/renderer.h"
 #include "plugin_loader.h"
@@ -30,14 +34,40 @@ bool parseSize(const std::string& s, int& w, int& h) {
            parseInt(s.substr(x + 1), 1, 16384, h);
 }
 
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+// Far larger than any scene; a longer file (or a device without end) is not one.
+constexpr std::size_t kMaxSceneBytes = std::size_t(64) << 20;
+
+// The scene file's text, or the reason it can't be read as one.
+bool readScene(const std::string& path, std::string& text, std::string& why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        why = "is a folder, not a scene file";
         return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return !in.bad();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::string("cannot be read: ") + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buffer[1 << 16];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, std::size_t(in.gcount()));
+        if (text.size() > kMaxSceneBytes) {
+            why = "is larger than " + std::to_string(kMaxSceneBytes >> 20) +
+                  " MB, too large for a scene file";
+            return false;
+        }
+    }
+    if (in.bad()) {
+        why = "cannot be read";
+        return false;
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        why = "is empty";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -53,6 +83,10 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std:
                 return false;
             }
             const std::string& v = args[++i];
+            if ((a == "-o" || a == "--elements" || a == "--plugins") && v.empty()) {
+                error = a + " needs a name, not an empty one";
+                return false;
+            }
             bool ok = true;
             if (a == "-o")
                 out.output = v;
@@ -95,8 +129,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string text;
     if (ra.scene.empty()) {
         text = demoSceneJson();
-    } else if (!readFile(ra.scene, text)) {
-        err << "lumohost render: cannot read " << ra.scene << "\n";
+    } else if (!readScene(ra.scene, text, error)) {
+        err << "lumohost render: " << ra.scene << " " << error << "\n";
         return 1;
     }
 
@@ -127,6 +161,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.shutterOpen = settings.shutterOpen;
     job.shutterClose = settings.shutterClose;
     job.background = settings.background;
+    job.giSamples = settings.giSamples;
+    job.giBounces = settings.giBounces;
     job.cameraNode = settings.cameraNode;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
     if (settings.elements)
@@ -139,6 +175,17 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::string output = !ra.output.empty()
                              ? ra.output
                              : (!settings.output.empty() ? settings.output : "render.png");
+    // What would make the outputs fail is found before the render, not after it.
+    for (const std::string& path : {output, ra.elementsOutput})
+        if (!path.empty() && !LumoUtils::checkOutputPath(path, &error)) {
+            err << "lumohost render: " << error << "\n";
+            return 1;
+        }
+    if (!ra.elementsOutput.empty() && LumoUtils::sameOutputFile(output, ra.elementsOutput)) {
+        err << "lumohost render: the image and the render elements would both be written to \""
+            << output << "\"\n";
+        return 1;
+    }
 
     // The current renderer, made through its class as the host makes it.
     ClassDesc* cd =

@@ -70,6 +70,44 @@ TEST_F(LumohostRender, SameBytesOnOneThreadAndOnEight) {
     EXPECT_TRUE(a == b);
 }
 
+// A white floor under a red ball, lit from above: with indirect light asked for, the floor
+// beside the ball picks up its red, the image stays the same on one thread and on six, and
+// the ball's shadow side is no longer only the background.
+TEST_F(LumohostRender, IndirectLightOnlyWhenAskedAndThreadIndependent) {
+    auto sceneText = [](const char* gi) {
+        return std::string(R"({"render": {"width": 48, "height": 36, "spp": 1, "camera": "cam",
+            "background": [0.05, 0.05, 0.05])") +
+               gi + R"(},
+          "materials": [{"name": "white", "class": "Standard", "params": {"diffuse": [0.9, 0.9, 0.9]}},
+                        {"name": "red", "class": "Standard", "params": {"diffuse": [0.9, 0.1, 0.1]}}],
+          "objects": [
+            {"name": "floor", "class": "Box", "params": {"length": 200, "width": 200, "height": 1},
+             "position": [0, 0, -11], "material": "white"},
+            {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 24}, "material": "red"},
+            {"name": "sun", "class": "Directional", "position": [10, 0, 60], "target": [0, 0, 0]},
+            {"name": "cam", "class": "TargetCamera", "params": {"fov": 60},
+             "position": [0, -45, 10], "target": [0, 0, -2]}]})";
+    };
+    fs::path plain = write("plain.json", sceneText(""));
+    fs::path gi = write("gi.json", sceneText(R"(, "gi": {"samples": 8, "bounces": 1})"));
+    fs::path a = dir_ / "a.png", b = dir_ / "b.png", c = dir_ / "c.png";
+    ASSERT_EQ(run("render \"" + plain.string() + "\" -o \"" + a.string() + "\""), 0) << errors;
+    ASSERT_EQ(run("render \"" + gi.string() + "\" --threads 1 -o \"" + b.string() + "\""), 0)
+        << errors;
+    ASSERT_EQ(run("render \"" + gi.string() + "\" --threads 6 -o \"" + c.string() + "\""), 0)
+        << errors;
+    EXPECT_TRUE(slurp(b) == slurp(c));
+    EXPECT_FALSE(slurp(a) == slurp(b));
+    Image without, with;
+    ASSERT_TRUE(readPng(a, without));
+    ASSERT_TRUE(readPng(b, with));
+    long redGain = 0;
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 48; ++x)
+            redGain += int(with.at(x, y)[0]) - int(without.at(x, y)[0]);
+    EXPECT_GT(redGain, 0);
+}
+
 TEST_F(LumohostRender, RendersTheDemoWithoutAScene) {
     fs::path out = dir_ / "demo.png";
     ASSERT_EQ(run("render --size 40x30 --spp 1 -o \"" + out.string() + "\""), 0) << errors;
@@ -112,6 +150,101 @@ TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {
 
     EXPECT_EQ(run("render \"" + (dir_ / "missing.json").string() + "\""), 1);
     EXPECT_NE(errors.find("missing.json"), std::string::npos) << errors;
+}
+
+// An output that can't be written fails the command with its name and reason and leaves the
+// file that was there; what can be known before the render is refused before it.
+TEST_F(LumohostRender, FailedOutputsAreReportedAndKeepTheOldFile) {
+    fs::path scene = write("sphere.json", kLitSphere);
+    const std::string render = "render \"" + scene.string() + "\" ";
+
+    EXPECT_EQ(run(render + "-o /dev/full"), 1);
+    EXPECT_NE(errors.find("cannot write \"/dev/full\""), std::string::npos) << errors;
+    EXPECT_EQ(output.find("Wrote"), std::string::npos) << output;
+
+    // A write that fails part way (a file size limit here, as a full disk would) keeps the old
+    // image whole and leaves no temporary file beside it.
+    fs::path old = write("old.png", "the previous image");
+    std::string cmd = "sh -c 'trap \"\" XFSZ; ulimit -f 1; exec \"" + std::string(LUMOHOST_EXE) +
+                      "\" " + render + "--size 256x256 -o \"" + old.string() + "\"' 2> \"" +
+                      (dir_ / "limited.txt").string() + "\" > /dev/null";
+    int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 1) << slurp(dir_ / "limited.txt");
+    EXPECT_NE(slurp(dir_ / "limited.txt").find("the old file, if any, is kept"), std::string::npos)
+        << slurp(dir_ / "limited.txt");
+    EXPECT_EQ(slurp(old), "the previous image");
+    for (const auto& entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".old.png", 0), std::string::npos)
+            << entry.path();
+
+    // Refused before the render: no progress is shown and nothing is written.
+    const std::pair<std::string, std::string> early[] = {
+        {"-o \"" + (dir_ / "no_such_folder" / "x.png").string() + "\"", "does not exist"},
+        {"-o \"" + dir_.string() + "\"", "is a folder"},
+        {"-o \"" + (dir_ / "same").string() + "\" --elements \"" + (dir_ / "same").string() + "\"",
+         "would both be written to"},
+    };
+    for (const auto& [args, message] : early) {
+        EXPECT_EQ(run(render + args), 1) << args;
+        EXPECT_NE(errors.find(message), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Rendering"), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(dir_ / "same"));
+    }
+    EXPECT_EQ(run(render + "-o \"\""), 2);
+    EXPECT_NE(errors.find("-o needs a name, not an empty one"), std::string::npos) << errors;
+}
+
+// What a user sees for the usual mistakes: each message says what is wrong, naming the
+// object and the parameter where there is one.
+TEST_F(LumohostRender, MistakesAreRefusedWithMessagesThatSayWhatIsWrong) {
+    const std::string cam = R"({"name": "cam", "class": "TargetCamera", "position": [0, -40, 0])";
+    const std::pair<std::string, std::string> scenes[] = {
+        {R"({"objects": [{"name": "ball", "class": "Sphere", "keys": [{"frame": 2e6}]}]})",
+         "object \"ball\" key #0: \"frame\" expects a number from -1000000 to 1000000"},
+        {R"({"objects": [{"name": "m", "class": "Standard"}]})",
+         "object \"m\": class \"Standard\" is not an object class"},
+        {R"({"maps": [{"name": "ball", "class": "Sphere"}]})",
+         "map \"ball\": class \"Sphere\" is not a map class"},
+        {R"({"materials": [{"name": "m", "class": "Standard", "params": {"diffuse": [1e39, 0, 0]}}]})",
+         "material \"m\": parameter \"diffuse\" expects a colour [r, g, b] of numbers within the "
+         "float range"},
+        {R"({"objects": [{"name": "ball", "class": "Sphere", "params": {"radius": 1e39}}]})",
+         "object \"ball\": parameter \"radius\" is"},
+        {R"({"objects": [)" + cam + R"(, "scale": [0, 0, 0]}]})",
+         "object \"cam\": \"scale\" of a camera can't be zero on any axis"},
+        {R"({"objects": [)" + cam + R"(, "keys": [{"frame": 1, "scale": [1, 0, 1]}]}]})",
+         "object \"cam\" key #0: \"scale\" of a camera can't be zero on any axis"},
+        {R"({"objects": [{"name": "rig", "class": "Box", "scale": [0, 0, 0]},
+                         )" +
+             cam + R"(, "parent": "rig"}], "render": {"camera": "cam"}})",
+         "the camera \"cam\" has a degenerate transform"},
+    };
+    for (const auto& [text, message] : scenes) {
+        fs::path scene = write("mistake.json", text);
+        EXPECT_EQ(run("render \"" + scene.string() + "\" --size 8x8 -o \"" +
+                      (dir_ / "m.png").string() + "\""),
+                  1)
+            << text;
+        EXPECT_NE(errors.find(message), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(dir_ / "m.png")) << text;
+    }
+    const std::pair<std::string, std::string> files[] = {
+        {dir_.string(), "is a folder, not a scene file"},
+        {"/dev/null", "/dev/null is empty"},
+        {"/dev/zero", "/dev/zero is larger than 64 MB, too large for a scene file"},
+        {(dir_ / "missing.json").string(), "cannot be read: No such file or directory"},
+    };
+    for (const auto& [path, message] : files) {
+        EXPECT_EQ(run("render \"" + path + "\" -o \"" + (dir_ / "m.png").string() + "\""), 1);
+        EXPECT_NE(errors.find(message), std::string::npos) << errors;
+    }
+    fs::create_directory(dir_ / "empty");
+    EXPECT_EQ(run("list \"" + (dir_ / "empty").string() + "\""), 1);
+    EXPECT_NE(errors.find("holds no plug-in modules"), std::string::npos) << errors;
+    EXPECT_EQ(run("params LumoFur --plugins /nonexistent"), 1);
+    EXPECT_NE(errors.find("refused /nonexistent: cannot read the plug-in folder"),
+              std::string::npos)
+        << errors;
 }
 
 TEST(RenderArgs, ReadsOptionsAndRefusesBadOnes) {

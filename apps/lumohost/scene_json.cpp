@@ -33,6 +33,10 @@ std::string inQuotes(const std::string& s) {
     return "\"" + s + "\"";
 }
 
+const char* article(const std::string& noun) {
+    return std::string("aeiou").find(noun.front()) != std::string::npos ? "an" : "a";
+}
+
 struct Entry {
     std::string label;  // how messages name it: map "m1", object "ball", ...
     const json* entry;
@@ -74,6 +78,7 @@ class SceneBuilder {
     Matrix3 matrixOf(const Transform& tr, INode* node, TimeValue t);
     void linkObject(const Entry& e);
     void placeObject(const Entry& e);
+    void checkCameraScale(const Entry& e, const Transform& tr);
     void readRender(const json& doc, RenderSettings& s);
     int idField(const std::string& label, const json& entry, const char* field);
     std::shared_ptr<SceneElements> createElements(const json& doc);
@@ -181,7 +186,8 @@ std::vector<Entry> SceneBuilder::createAll(const json& doc, const char* section,
         auto* made = dynamic_cast<ReferenceTarget*>(a);
         if (!made || !fits(a)) {
             refuseInstance(label, a,
-                           "class " + inQuotes(className) + " is not a " + kind + " class");
+                           "class " + inQuotes(className) + " is not " + article(kind) + " " +
+                               kind + " class");
         }
         keeper_.add(made);
         entries.push_back({label, &entry, made});
@@ -276,10 +282,18 @@ void SceneBuilder::linkObject(const Entry& e) {
     }
 }
 
+// A camera scaled to nothing on an axis has no view: every ray of it would be NaN.
+void SceneBuilder::checkCameraScale(const Entry& e, const Transform& tr) {
+    if (e.made->SuperClassID() == CAMERA_CLASS_ID &&
+        (tr.scale.x == 0 || tr.scale.y == 0 || tr.scale.z == 0))
+        refuse(e.label, "\"scale\" of a camera can't be zero on any axis");
+}
+
 void SceneBuilder::placeObject(const Entry& e) {
     const json& entry = *e.entry;
     INode* node = names_.nodes.at(entry["name"].get<std::string>());
     Transform base = transformOf(e.label, entry, Transform{});
+    checkCameraScale(e, base);
     node->SetNodeTM(0, matrixOf(base, node, 0));
     if (!entry.contains("keys"))
         return;
@@ -292,11 +306,14 @@ void SceneBuilder::placeObject(const Entry& e) {
         if (!k.is_object())
             refuse(label, "expects an object");
         checkFields(label, k, {"frame", "position", "rotation", "scale", "target"});
-        if (!k.contains("frame") || !k["frame"].is_number() ||
-            !(std::abs(k["frame"].get<double>()) <= kMaxFrame))
+        if (!k.contains("frame") || !k["frame"].is_number())
             refuse(label, "missing field \"frame\" (a number)");
+        if (!(std::abs(k["frame"].get<double>()) <= kMaxFrame))
+            refuse(label, "\"frame\" expects a number from -1000000 to 1000000");
         auto t = static_cast<TimeValue>(std::lround(k["frame"].get<double>() * GetTicksPerFrame()));
-        node->SetNodeTM(t, matrixOf(transformOf(label, k, base), node, t));
+        Transform key = transformOf(label, k, base);
+        checkCameraScale({label, &k, e.made}, key);
+        node->SetNodeTM(t, matrixOf(key, node, t));
     }
 }
 
@@ -309,7 +326,7 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
         refuse(label, "expects an object");
     checkFields(label, r,
                 {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
-                 "output"});
+                 "output", "gi"});
     auto integer = [&](const char* field, int& out, int lo, int hi) {
         if (!r.contains(field))
             return;
@@ -339,6 +356,23 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
     }
     if (r.contains("background"))
         s.background = Color(triple(label, r, "background", {}));
+    if (r.contains("gi")) {
+        const json& g = r["gi"];
+        if (!g.is_object())
+            refuse(label, "\"gi\" expects {\"samples\": N, \"bounces\": B}");
+        checkFields("render gi", g, {"samples", "bounces"});
+        auto whole = [&](const char* field, int& out, int lo, int hi) {
+            if (!g.contains(field))
+                return;
+            const json& v = g[field];
+            if (!v.is_number_integer() || v.get<long long>() < lo || v.get<long long>() > hi)
+                refuse("render gi", inQuotes(field) + " expects a whole number in [" +
+                                        std::to_string(lo) + ", " + std::to_string(hi) + "]");
+            out = v.get<int>();
+        };
+        whole("samples", s.giSamples, 0, 4096);
+        whole("bounces", s.giBounces, 1, 16);
+    }
     if (r.contains("output")) {
         if (!r["output"].is_string())
             refuse(label, "\"output\" expects a file name");

@@ -42,6 +42,7 @@ struct RenderSettings {
     float shutterOpen = 0, shutterClose = 0.5f;  // in frames, relative to `frame`
     int frame = 0;
     Color background{0, 0, 0};
+    int giSamples = 0, giBounces = 1;  // indirect light; 0 samples: the background stands in
     std::string output;
     std::shared_ptr<SceneElements> elements;  // null when the file names none
 };

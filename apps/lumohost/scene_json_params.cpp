@@ -1,6 +1,7 @@
 #include "scene_json_params.h"
 
 #include <cmath>
+#include <limits>
 
 namespace lumohost {
 
@@ -33,11 +34,16 @@ bool isFloat(ParamType2 t) {
            t == TYPE_COLOR_CHANNEL;
 }
 
+// Numbers are stored as floats: a value past their range would be stored as infinity.
+bool fitsFloat(double d) {
+    return std::abs(d) <= std::numeric_limits<float>::max();
+}
+
 bool isTriple(const json& v) {
     if (!v.is_array() || v.size() != 3)
         return false;
     for (const json& c : v)
-        if (!c.is_number() || !std::isfinite(c.get<double>()))
+        if (!c.is_number() || !fitsFloat(c.get<double>()))
             return false;
     return true;
 }
@@ -128,12 +134,17 @@ bool setOne(IParamBlock2* pb, const ParamDef& def, int tab, const json& v, const
             why = "is outside its range " + rangeText(def);
             return false;
         }
+        if (!fitsFloat(d)) {
+            why = "is past the range of a float (3.4e38)";
+            return false;
+        }
         return isInteger(type) ? pb->SetValue(id, 0, static_cast<int>(d), tab)
                                : pb->SetValue(id, 0, static_cast<float>(d), tab);
     }
     if (type == TYPE_RGBA || type == TYPE_POINT3) {
         if (!isTriple(v)) {
-            why = type == TYPE_RGBA ? "expects a colour [r, g, b]" : "expects a point [x, y, z]";
+            why = type == TYPE_RGBA ? "expects a colour [r, g, b] of numbers within the float range"
+                                    : "expects a point [x, y, z] of numbers within the float range";
             return false;
         }
         Point3 p(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());

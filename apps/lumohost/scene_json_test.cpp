@@ -203,6 +203,9 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
          R"({"objects": [{"name": "a", "class": "Box"}, {"name": "a", "class": "Sphere"}]})",
          {"object \"a\"", "twice"}},
         {"bad render size", R"({"render": {"width": 0}})", {"render", "\"width\""}},
+        {"gi not an object", R"({"render": {"gi": 4}})", {"render", "\"gi\""}},
+        {"gi samples negative", R"({"render": {"gi": {"samples": -1}}})", {"gi", "\"samples\""}},
+        {"gi unknown key", R"({"render": {"gi": {"sample": 4}}})", {"gi", "\"sample\""}},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);

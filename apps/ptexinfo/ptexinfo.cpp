@@ -223,6 +223,12 @@ int runChecked(const std::vector<std::string>& args, std::ostream& out, std::ost
                 return 1;
             }
         } else {
+            // The filter gives what it can of a face it can't read (its average); a damaged
+            // face is reported as --pixel reports it, not printed as a result.
+            if (!tex->getPixel(face, 0, 0, values.data(), 0, tex->numChannels(), &error)) {
+                err << "ptexinfo: " << error << '\n';
+                return 1;
+            }
             auto filter = Ptex::Filter::create(tex, options);
             filter->eval(values.data(), 0, tex->numChannels(), face, u, v, uw, 0, 0, vw, width,
                          blur);

@@ -93,6 +93,33 @@ TEST(PtexInfo, BadInputGivesOneErrorLineAndStatusOne) {
     }
     EXPECT_NE(run({bad}).err.find(bad + ": not a Ptex file"), std::string::npos);
     EXPECT_NE(run({truncated}).err.find(truncated + ": "), std::string::npos);
+    {
+        std::ifstream in(sample("flatsphere_cellnoise.ptx"), std::ios::binary);
+        std::string bytes(5000, '\0');
+        in.read(bytes.data(), std::streamsize(bytes.size()));
+        std::ofstream(truncated, std::ios::binary | std::ios::trunc) << bytes;
+    }
+    EXPECT_EQ(run({truncated}).err, "ptexinfo: " + truncated +
+                                        ": level 0 claims 255065 bytes, more than the file's 5000 "
+                                        "(cut short or damaged)\n");
+    // A face whose data is damaged: --eval reports it as --pixel does, instead of printing
+    // what the filter made of it.
+    std::string damaged = (dir / "damaged.ptx").string();
+    {
+        std::ifstream in(sample("tri_tri.ptx"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 16; ++i)
+            bytes[i] = char(bytes[i] ^ 0x5a);
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--pixel", damaged, "42", "0", "0"},
+             {"--eval", damaged, "42", "0.5", "0.5", "0.1", "0.1"}}) {
+        Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+        EXPECT_EQ(r.err, "ptexinfo: " + damaged + ": face 42 level 0: corrupt zipped data\n");
+    }
 
     // The program itself, as people run it.
     std::string cmd = std::string(PTEXINFO_EXE) + " " + bad + " 2>&1";

@@ -11,6 +11,7 @@
 #include "host/class_id.h"
 #include "host/classdesc.h"
 #include "host/custcont.h"
+#include "host/hold.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/ioapi.h"

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 
+#include "host/hold.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/ioapi.h"
@@ -79,6 +80,31 @@ IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner
     return desc ? new IParamBlock2(desc, owner) : nullptr;
 }
 
+// A parameter's values as they stood before the first change of a hold. References are not
+// recorded: an undone reference change would need the host to keep the old target alive.
+class ParamRestore : public RestoreObj {
+  public:
+    ParamRestore(IParamBlock2* block, ParamID id, std::vector<IParamBlock2::Value> values)
+        : RestoreObj(block, id), block_(block), id_(id), values_(std::move(values)) {}
+    void Restore(int) override {
+        if (IParamBlock2::Entry* e = block_->find(id_)) {
+            e->values = values_;
+            block_->changed(id_, -1);
+        }
+    }
+
+  private:
+    IParamBlock2* block_;
+    ParamID id_;
+    std::vector<IParamBlock2::Value> values_;
+};
+
+void IParamBlock2::record(Entry& e) {
+    if (!theHold.Holding() || IsRefType(e.def->type) || theHold.HasRecord(this, e.def->ID))
+        return;
+    theHold.Put(new ParamRestore(this, e.def->ID, e.values));
+}
+
 IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
     : desc_(desc), owner_(owner) {
     entries_.reserve(desc_->paramdefs.size());
@@ -91,6 +117,7 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
 }
 
 IParamBlock2::~IParamBlock2() {
+    theHold.Forget(this);
     // Each map lets go of the block, which takes it out of maps_.
     while (!maps_.empty())
         maps_.back().second->SetParamBlock(nullptr);
@@ -165,6 +192,7 @@ BOOL IParamBlock2::setNumber(ParamID id, TimeValue t, double v, int tabIndex) {
     if (!val || !IsNumberType(e->def->type) || !std::isfinite(v))
         return FALSE;
     v = clamp(*e->def, v);
+    record(*e);
     if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
         if (val->keys.empty())
             val->keys.push_back({0, val->num, val->p});
@@ -181,6 +209,7 @@ BOOL IParamBlock2::setVector(ParamID id, TimeValue t, const Point3& v, int tabIn
     Value* val = value(id, tabIndex, &e);
     if (!val || !IsVectorType(e->def->type))
         return FALSE;
+    record(*e);
     if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
         if (val->keys.empty())
             val->keys.push_back({0, val->num, val->p});
@@ -229,6 +258,7 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const char* v, int tab) {
     Value* val = value(id, tab, &e);
     if (!val || !IsTextType(e->def->type))
         return FALSE;
+    record(*e);
     val->text = v ? v : "";
     changed(id, tab);
     return TRUE;
@@ -263,6 +293,7 @@ BOOL IParamBlock2::getVector(ParamID id, TimeValue t, Point3& v, Interval& valid
     Value* val = value(id, tabIndex, &e);
     if (!val || !IsVectorType(e->def->type))
         return FALSE;
+    record(*e);
     v = val->keys.empty()
             ? val->p
             : interpolate(val->keys, t, valid, [](const Key& k) { return PointMix{k.p}; }).p;
@@ -381,6 +412,7 @@ int IParamBlock2::SetCount(ParamID id, int n) {
     int old = static_cast<int>(e->values.size());
     if (n < old)
         return Delete(id, n, old - n), n;
+    record(*e);
     e->values.resize(n);
     for (int i = old; i < n; ++i)
         initValue(*e->def, e->values[i]);
@@ -394,6 +426,7 @@ int IParamBlock2::Delete(ParamID id, int start, int num) {
         start >= static_cast<int>(e->values.size()))
         return 0;
     num = std::min(num, static_cast<int>(e->values.size()) - start);
+    record(*e);
     for (int i = start; i < start + num; ++i)
         if (e->values[i].ref >= 0)
             ReplaceReference(e->values[i].ref, nullptr);

@@ -93,7 +93,8 @@ struct Split {
 
 class Builder {
   public:
-    Builder(std::vector<BuildRef>& refs, std::uint32_t maxLeaf) : refs_(refs), maxLeaf_(maxLeaf) {}
+    Builder(std::vector<BuildRef>& refs, std::uint32_t maxLeaf, bool wholeLeaves)
+        : refs_(refs), maxLeaf_(maxLeaf), wholeLeaves_(wholeLeaves) {}
 
     // Builds refs[begin, end) into a node array of its own whose root is node 0.
     std::vector<BvhNode> buildTree(std::uint32_t begin, std::uint32_t end, int depth, int spare) {
@@ -165,9 +166,20 @@ class Builder {
 
         double bestCost = std::numeric_limits<double>::max();
         int bestAxis = -1, bestBin = 0;
+        // Sets built while rays wait for them (whole leaves: the expanded children of a
+        // primitive) try only the axis their centres spread most along.
+        int onlyAxis = -1;
+        if (wholeLeaves_) {
+            double widest = 0;
+            for (int a = 0; a < 3; ++a)
+                if (centres.hi[a] - centres.lo[a] > widest) {
+                    widest = centres.hi[a] - centres.lo[a];
+                    onlyAxis = a;
+                }
+        }
         for (int a = 0; a < 3; ++a) {
             double extent = centres.hi[a] - centres.lo[a];
-            if (!(extent > 0))
+            if (!(extent > 0) || (onlyAxis >= 0 && a != onlyAxis))
                 continue;
             double k = kBins * (1 - 1e-6) / extent;
             Bounds bins[kBins];
@@ -210,7 +222,7 @@ class Builder {
                 return {};
             return {0, begin + n / 2};
         }
-        double leafCost = double(n);
+        double leafCost = wholeLeaves_ ? 1.0 : double(n);
         double splitCost = area > 0 ? 0.5 + bestCost / area : leafCost;
         if (n <= maxLeaf_ && splitCost >= leafCost)
             return {};
@@ -228,6 +240,7 @@ class Builder {
 
     std::vector<BuildRef>& refs_;
     std::uint32_t maxLeaf_;
+    bool wholeLeaves_;
 };
 
 // Folds a binary tree into four-wide nodes: each node takes its two children and keeps opening
@@ -309,7 +322,7 @@ class Collapser {
 
 }  // namespace
 
-void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf) {
+void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf, bool wholeLeaves) {
     clear();
     std::vector<BuildRef> refs;
     refs.reserve(boxes.size());
@@ -322,7 +335,7 @@ void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf) {
     }
     if (refs.empty())
         return;
-    Builder builder(refs, std::uint32_t(std::max(1, maxLeaf)));
+    Builder builder(refs, std::uint32_t(std::max(1, maxLeaf)), wholeLeaves);
     std::vector<BvhNode> binary =
         builder.buildTree(0, std::uint32_t(refs.size()), 0, std::max(0, threads - 1));
     Collapser(binary, nodes_).collapseRoot();

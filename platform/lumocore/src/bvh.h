@@ -65,7 +65,10 @@ class Bvh {
     // Items with empty or non-finite boxes are left out; order() lists the kept items in leaf
     // order. Leaves hold at most maxLeaf items where the SAH allows; maxLeaf 1 gives every item
     // its own box test.
-    void build(const std::vector<StaticBox>& boxes, int threads = 1, int maxLeaf = 8);
+    // With `wholeLeaves` a leaf costs one test however many items it holds (items tested
+    // together), so leaves fill up to maxLeaf; otherwise each item costs a test.
+    void build(const std::vector<StaticBox>& boxes, int threads = 1, int maxLeaf = 8,
+               bool wholeLeaves = false);
     const std::vector<std::uint32_t>& order() const { return order_; }
     bool empty() const { return nodes_.empty(); }
     void clear() {

@@ -49,6 +49,28 @@ void ChannelWriter::writeChannel(int channel, float a, float b, float c) {
     written_[channel] = 1;
 }
 
+void ChannelWriter::addToChannel(int channel, const Color& c) {
+    if (mode_ != CHANNEL_WRITE || channel < 0 || channel >= channelCount())
+        return;
+    float* v = &values_[kChannelValueFloats * std::size_t(channel)];
+    if (!written_[channel])
+        v[0] = v[1] = v[2] = 0;
+    v[0] += c.r;
+    v[1] += c.g;
+    v[2] += c.b;
+    written_[channel] = 1;
+}
+
+bool ChannelWriter::addAlias(int alias, const Color& c) {
+    auto it = std::lower_bound(aliased_.begin(), aliased_.end(), std::pair(alias, -1));
+    bool any = false;
+    for (; it != aliased_.end() && it->first == alias; ++it) {
+        addToChannel(it->second, c);
+        any = true;
+    }
+    return any;
+}
+
 void ChannelWriter::setAliases(const std::vector<RenderChannel*>& channels) {
     aliased_.clear();
     for (int c = 0; c < int(channels.size()) && c < channelCount(); ++c)

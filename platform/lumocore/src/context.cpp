@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "lumocore/core.h"
 #include "lumocore/shade_interfaces.h"
+#include "lumocore/volume.h"
 
 namespace LumoUtils {
 
@@ -134,7 +136,6 @@ void LumoContext::setRay(const double origin[3], const float dir[3], double tmin
     ray.tmax = tmax;
     ray.skipId = skipId;
     ray.time = parent ? parent->ray.time : ray.time;
-    differentials = RayDifferentials();
 }
 
 LumoContext* LumoContext::spawnSecondary(RayKind secondaryKind) {
@@ -158,7 +159,145 @@ LumoContext* LumoContext::spawnSecondary(RayKind secondaryKind) {
     s->pixelY = pixelY;
     s->sampleIndex = sampleIndex;
     s->samples = samples.child();
+    s->rayFlags = rayFlags;
+    s->rayFlags2 = rayFlags2;
+    s->diffuseLevel = diffuseLevel;
+    s->rayWeight = rayWeight;
+    s->mode = mode;
+    s->nestCount = nestCount;
+    s->diffs = diffs;
+    s->volumeCount = volumeCount;
+    for (int i = 0; i < volumeCount; ++i)
+        s->volumes[i] = volumes[i];
     return s;
+}
+
+LumoContext* LumoContext::newChild(int type, const Color& weight, unsigned childRayFlags,
+                                   const Point3& dir) const {
+    auto* self = const_cast<LumoContext*>(this);
+    LumoContext* c = self->spawnSecondary(type == 3   ? RayKind::Reflection
+                                          : type == 1 ? RayKind::Refraction
+                                                      : RayKind::Other);
+    if (!c)
+        return nullptr;
+    c->rayFlags = childRayFlags & ~kRayCamera;
+    c->setRayType(type);
+    c->rayWeight = rayWeight * weight;
+    if (childRayFlags & kRayGI)
+        c->diffuseLevel = diffuseLevel + 1;
+    float d[3] = {dir.x, dir.y, dir.z};
+    c->setRay(hit.point, d, 0.0, 1e18, hit.id);
+    // A ray into the surface travels in the hit's volume; one out of it leaves that volume.
+    if (hitValid) {
+        bool into = DotProd(dir, hit.geomNormal) < 0;
+        if (into && hitVolume)
+            c->pushVolume(hitVolume);
+        else if (!into && hitInside && c->currentVolume() && c->currentVolume() == hitVolume)
+            c->popVolume();
+    }
+    return c;
+}
+
+LumoContext* LumoContext::continueRay(int continueMode) const {
+    auto* self = const_cast<LumoContext*>(this);
+    LumoContext* c = self->spawnSecondary(kind);
+    if (!c)
+        return nullptr;
+    c->rayFlags = rayFlags;
+    c->ray = ray;
+    c->ray.tmin = hitValid ? hit.distance : ray.tmin;
+    c->ray.skipId = hitValid ? hit.id : ray.skipId;
+    c->ray.hitT = std::numeric_limits<double>::infinity();
+    c->ray.hitPrimitive = nullptr;
+    c->ray.hitTriangle = -1;
+    if (continueMode == 1 && hitValid) {
+        c->takeHit(1, hit, kSetHitOutward);
+        c->shadingNormal = shadingNormal;
+        c->geomNormal = geomNormal;
+        c->hitVolume = hitVolume;
+    }
+    return c;
+}
+
+int LumoContext::trace() {
+    if (!core)
+        return 0;
+    traced = HitRecord();
+    if (!core->intersectScene(*this, traced))
+        return 0;
+    setHit(kSetHitFacing);
+    return 1;
+}
+
+void LumoContext::setHit(int hitMode) {
+    takeHit(1, traced, hitMode);
+}
+
+Color LumoContext::traceAndShade() {
+    if (!core)
+        return {};
+    LumoVolume* medium = currentVolume();
+    if (rayDepth > core->settings().maxRayDepth) {
+        resultColor = Color();
+        return resultColor;
+    }
+    if (trace()) {
+        resultColor = Color();
+        resultTransparency = Color();
+        core->shadeHit(*this);
+    } else {
+        core->computeEnvironment(*this);
+    }
+    if (medium)
+        core->throughVolume(*this, *medium);
+    return resultColor;
+}
+
+void LumoContext::release() {
+    if (parent)
+        parent->releaseSecondary(this);
+    else if (core)
+        core->releaseContext(this);
+}
+
+void LumoContext::flipNormal() {
+    shadingNormal = -shadingNormal;
+    geomNormal = -geomNormal;
+    normal_ = shadingNormal;
+}
+
+LumoVolume* LumoContext::getVolume(const LumoVolume* inside) const {
+    if (!inside)
+        return currentVolume();
+    for (int i = volumeCount - 1; i > 0; --i)
+        if (volumes[i] == inside)
+            return volumes[i - 1];
+    return nullptr;
+}
+
+void LumoContext::pushVolume(LumoVolume* v) {
+    if (volumeCount < kMaxVolumeNesting)
+        volumes[volumeCount++] = v;
+}
+
+void LumoContext::popVolume() {
+    if (volumeCount > 0)
+        --volumeCount;
+}
+
+Color LumoContext::getDiffuseLight() {
+    if (!core)
+        return {};
+    if (!diffuseLightValid) {
+        diffuseLightCache = core->indirectLight(*this);
+        diffuseLightValid = true;
+    }
+    return diffuseLightCache;
+}
+
+void LumoContext::releaseSecondaryConst(LumoContext* secondary) const {
+    if (core && secondary)
+        core->releaseContext(secondary);
 }
 
 void LumoContext::releaseSecondary(LumoContext* secondary) {
@@ -178,9 +317,9 @@ std::uint32_t nextShadingKey() {
 
 // Where the ray (origin o + dO, direction d + dD) meets the plane through p with normal n,
 // as an offset from p; zero when it runs along the plane.
-Point3 onTangentPlane(const RayRecord& ray, const double dO[3], const float dD[3],
-                      const double p[3], const Point3& n) {
-    double o[3], d[3], num = 0, den = 0;
+Point3 onTangentPlane(const RayRecord& ray, const Point3& dO, const Point3& dD, const double p[3],
+                      const Point3& n) {
+    double o[3] = {0, 0, 0}, d[3] = {0, 0, 0}, num = 0, den = 0;
     for (int a = 0; a < 3; ++a) {
         o[a] = ray.origin[a] + dO[a];
         d[a] = double(ray.dir[a]) + dD[a];
@@ -196,8 +335,11 @@ Point3 onTangentPlane(const RayRecord& ray, const double dO[3], const float dD[3
 
 }  // namespace
 
-void LumoContext::takeHit(int hitFlag, const HitRecord& record, int /*flags*/) {
+void LumoContext::takeHit(int hitFlag, const HitRecord& record, int hitMode) {
+    diffuseLightValid = false;
+    hitVolume = nullptr;
     if (!hitFlag) {
+        hitInside = false;
         hitValid = false;
         dPdx = dPdy = Point3();
         setObjectFrame(Matrix3(), Matrix3());
@@ -212,13 +354,8 @@ void LumoContext::takeHit(int hitFlag, const HitRecord& record, int /*flags*/) {
     hitValid = true;
     std::copy(record.point, record.point + 3, Pref);
     shadingKey = nextShadingKey();
-    dPdx = dPdy = Point3();
-    if (differentials.valid) {
-        dPdx = onTangentPlane(ray, differentials.dOdx, differentials.dDdx, record.point,
-                              record.geomNormal);
-        dPdy = onTangentPlane(ray, differentials.dOdy, differentials.dDdy, record.point,
-                              record.geomNormal);
-    }
+    dPdx = onTangentPlane(ray, diffs.dOdx, diffs.dDdx, record.point, record.geomNormal);
+    dPdy = onTangentPlane(ray, diffs.dOdy, diffs.dDdy, record.point, record.geomNormal);
     if (record.nodeInfo)
         setObjectFrame(record.nodeInfo->objectToWorld, record.nodeInfo->worldToObject);
     else
@@ -231,9 +368,13 @@ void LumoContext::takeHit(int hitFlag, const HitRecord& record, int /*flags*/) {
     Point3 d(ray.dir[0], ray.dir[1], ray.dir[2]);
     backSide = DotProd(record.geomNormal, d) > 0;
     backFace = backSide ? 1 : 0;
-    // Shading sees the side the ray arrived on.
+    hitInside = backSide;
+    // Shading sees the side the ray arrived on, unless the outward normals are asked for.
     Point3 n = record.smoothNormal.Normalize();
-    shadingNormal = backSide ? -n : n;
+    bool turn = backSide && hitMode != kSetHitOutward;
+    shadingNormal = turn ? -n : n;
+    geomNormal = turn ? -record.geomNormal : record.geomNormal;
+    diffuseNormal = shadingNormal;
     normal_ = shadingNormal;
     view_ = d;
 }

@@ -63,11 +63,8 @@ TEST(LumoContextHits, KeepTheTracedPointTheDifferentialsAndANewKey) {
     double origin[3] = {0, 0, 10};
     float dir[3] = {0, 0, -1};
     ctx.setRay(origin, dir, 0, 1e30);
-    RayDifferentials d;
-    d.valid = true;
-    d.dDdx[0] = 0.01f;
-    d.dDdy[1] = -0.02f;
-    ctx.setDifferentials(d);
+    ctx.diffs.dDdx = Point3(0.01f, 0, 0);
+    ctx.diffs.dDdy = Point3(0, -0.02f, 0);
     HitRecord hit;
     hit.point[2] = 0;
     hit.geomNormal = Point3(0, 0, 1);
@@ -85,13 +82,11 @@ TEST(LumoContextHits, KeepTheTracedPointTheDifferentialsAndANewKey) {
     ctx.takeHit(1, hit);
     EXPECT_NE(ctx.shadingKey, first) << "every hit is a new shading point";
 
-    ctx.setRay(origin, dir, 0, 1e30);  // a new ray has no neighbours of its own
+    ctx.diffs = RayDifferentials();
     ctx.takeHit(1, hit);
     expectNear(ctx.dPdx, {}, "no differentials");
     // A ray along the plane never meets it: no footprint rather than an infinite one.
-    d.dDdx[0] = 0;
-    d.dDdx[2] = 1;
-    ctx.setDifferentials(d);
+    ctx.diffs.dDdx = Point3(0, 0, 1);
     ctx.takeHit(1, hit);
     expectNear(ctx.dPdx, {}, "parallel neighbour");
     EXPECT_EQ(kContextMovedPoint, 0x400000u);

@@ -123,7 +123,7 @@ void LumoCore::compileScene() {
     scene_->primitives.build(threads);
     scene_->compiled = true;
     log_.detail("Scene compiled: %zu triangles, %zu primitives, %zu unbounded",
-                scene_->triangles.triangleCount(), scene_->primitives.items().size(),
+                scene_->triangles.triangleCount(), scene_->primitives.size(),
                 scene_->unbounded.size());
 }
 

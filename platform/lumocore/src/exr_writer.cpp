@@ -3,17 +3,44 @@
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
+#include <ImfIO.h>
 #include <ImfOutputFile.h>
 
+#include <cstring>
 #include <exception>
 #include <set>
 
 #include "lumocore/channels.h"
+#include "lumocore/file_output.h"
 #include "lumocore/frame_data.h"
 #include "lumocore/framebuffer.h"
 #include "lumocore/render_elements.h"
 
 namespace LumoUtils {
+
+namespace {
+
+// The EXR library's file closes in its destructor and swallows what fails there; encoding into
+// memory and writing the bytes ourselves leaves no failure unseen.
+class MemoryStream : public Imf::OStream {
+  public:
+    MemoryStream() : Imf::OStream("memory") {}
+    void write(const char c[], int n) override {
+        if (pos_ + std::size_t(n) > bytes_.size())
+            bytes_.resize(pos_ + std::size_t(n));
+        std::memcpy(bytes_.data() + pos_, c, std::size_t(n));
+        pos_ += std::size_t(n);
+    }
+    uint64_t tellp() override { return pos_; }
+    void seekp(uint64_t pos) override { pos_ = std::size_t(pos); }
+    const std::vector<char>& bytes() const { return bytes_; }
+
+  private:
+    std::vector<char> bytes_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
 
 std::vector<ExrLayer> frameLayers(const FrameData& frame, const Framebuffer& image) {
     std::vector<ExrLayer> layers;
@@ -78,16 +105,17 @@ bool writeLayersExr(const std::string& path, const Framebuffer& image,
                                        3 * sizeof(float) * std::size_t(w)));
         }
     }
+    MemoryStream stream;
     try {
-        Imf::OutputFile file(path.c_str(), header);
+        Imf::OutputFile file(stream, header);
         file.setFrameBuffer(fb);
         file.writePixels(h);
     } catch (const std::exception& e) {
         if (error)
-            *error = e.what();
+            *error = "encoding \"" + path + "\" failed: " + e.what();
         return false;
     }
-    return true;
+    return writeFileReplacing(path, stream.bytes().data(), stream.bytes().size(), error);
 }
 
 }  // namespace LumoUtils

@@ -4,6 +4,7 @@
 #include <climits>
 #include <exception>
 
+#include "lumocore/expansion_hints.h"
 #include "lumocore/progress_log.h"
 #include "primitive_set.h"
 
@@ -22,9 +23,8 @@ struct Pending {
 
 // What one render thread is doing to the server right now.
 struct DynamicPrimitiveServer::Slot {
-    DynNode* expanding = nullptr;
     std::vector<Pending>* pending = nullptr;
-    DynNode* collapsing = nullptr;
+    GeometryGenerator* collapsing = nullptr;
     bool collapseNotified = false;
     int removed = 0;
 };
@@ -92,7 +92,7 @@ void DynamicPrimitiveServer::onCollapse(int thread, GeometryGenerator* primitive
     Slot* s = slot(thread, "onCollapse");
     if (!s)
         return;
-    if (!s->collapsing || s->collapsing->primitive != primitive) {
+    if (!s->collapsing || s->collapsing != primitive) {
         log_.warning("onCollapse: a primitive reports a collapse the server did not ask for");
         return;
     }
@@ -138,46 +138,97 @@ void DynamicPrimitiveServer::expandNode(DynNode& node, int thread) {
         return;
     }
     std::vector<Pending> pending;
-    int bytes = 0;
-    if (Slot* s = slot(thread, "expand")) {
-        DynNode* outerNode = s->expanding;
-        std::vector<Pending>* outerPending = s->pending;
-        s->expanding = &node;
-        s->pending = &pending;
-        try {
-            bytes = node.primitive->expand(nullptr, thread, *this);
-        } catch (const std::exception& e) {
-            log_.error("A primitive failed to expand: %s", e.what());
-        } catch (...) {
-            log_.error("A primitive failed to expand");
+    const int bytes = runExpansion(*node.primitive, thread, pending);
+    // Children that expand with their parent do so now; their leaves take their place.
+    std::vector<Pending> leaves;
+    leaves.reserve(pending.size());
+    std::int64_t flattenedBytes = 0;
+    std::vector<FlattenedChild> flattened;
+    for (const Pending& p : pending) {
+        if (p.child->canExpand() && dynamic_cast<const ExpandsWithParent*>(p.child)) {
+            const std::size_t before = leaves.size();
+            const int childBytes = runExpansion(*p.child, thread, leaves);
+            flattened.push_back({p.child, childBytes, int(leaves.size() - before)});
+            flattenedBytes += childBytes;
+            expansions_.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            leaves.push_back(p);
         }
-        s->expanding = outerNode;
-        s->pending = outerPending;
+    }
+    if (!flattened.empty()) {
+        node.flattened = std::make_unique<FlattenedChild[]>(flattened.size());
+        std::copy(flattened.begin(), flattened.end(), node.flattened.get());
+        node.flattenedCount = std::uint32_t(flattened.size());
     }
     // Expandable children side by side, so rays passing from one to the next stay on few pages.
     std::size_t expandable = 0;
-    for (const Pending& p : pending)
+    for (const Pending& p : leaves)
         expandable += p.child->canExpand() ? 1 : 0;
     if (expandable > 0)
         node.childStore = std::make_unique<DynNode[]>(expandable);
-    node.childNodes.reserve(expandable);
-    for (const Pending& p : pending) {
+    node.childCount = 0;
+    for (const Pending& p : leaves) {
         PrimItem item{p.child, nullptr, p.owner, p.id};
-        if (p.child->canExpand() && node.childNodes.size() < expandable) {
-            node.childNodes.push_back(&node.childStore[node.childNodes.size()]);
-            item.node = node.childNodes.back();
+        if (p.child->canExpand() && node.childCount < expandable) {
+            item.node = &node.childStore[node.childCount++];
             item.node->primitive = p.child;
             item.node->moving = p.moving;
         }
         node.children.add(item, primitiveBounds(p.child, p.moving));
     }
-    node.children.build(1);
+    node.children.build(1, packedLeaves_);
     node.bytes = bytes;
     node.stamp = expansionClock_.fetch_add(1, std::memory_order_relaxed) + 1;
-    bytesInUse_.fetch_add(bytes, std::memory_order_relaxed);
+    bytesInUse_.fetch_add(bytes + flattenedBytes, std::memory_order_relaxed);
     expansions_.fetch_add(1, std::memory_order_relaxed);
     node.state.store(kExpanded, std::memory_order_release);
     node.state.notify_all();
+}
+
+int DynamicPrimitiveServer::runExpansion(GeometryGenerator& primitive, int thread,
+                                         std::vector<Pending>& pending) {
+    Slot* s = slot(thread, "expand");
+    if (!s)
+        return 0;
+    std::vector<Pending>* outer = s->pending;
+    s->pending = &pending;
+    int bytes = 0;
+    try {
+        bytes = primitive.expand(nullptr, thread, *this);
+    } catch (const std::exception& e) {
+        log_.error("A primitive failed to expand: %s", e.what());
+    } catch (...) {
+        log_.error("A primitive failed to expand");
+    }
+    s->pending = outer;
+    return bytes;
+}
+
+int DynamicPrimitiveServer::runCollapse(GeometryGenerator& primitive, int thread,
+                                        std::int64_t expectedBytes, int expectedChildren) {
+    Slot* s = slot(thread, "collapse");
+    if (!s)
+        return 0;
+    s->collapsing = &primitive;
+    s->collapseNotified = false;
+    s->removed = 0;
+    int freed = 0;
+    try {
+        freed = primitive.collapse(nullptr, thread, *this);
+    } catch (const std::exception& e) {
+        log_.error("A primitive failed to collapse: %s", e.what());
+    } catch (...) {
+        log_.error("A primitive failed to collapse");
+    }
+    s->collapsing = nullptr;
+    if (freed != expectedBytes)
+        log_.warning("A collapse freed %d bytes where its expansion added %lld", freed,
+                     static_cast<long long>(expectedBytes));
+    if (s->removed != expectedChildren)
+        log_.detail("A collapse removed %d of its %d children", s->removed, expectedChildren);
+    bytesInUse_.fetch_sub(freed, std::memory_order_relaxed);
+    collapses_.fetch_add(1, std::memory_order_relaxed);
+    return freed;
 }
 
 std::int64_t DynamicPrimitiveServer::collapseNode(DynNode& node, int thread) {
@@ -185,37 +236,25 @@ std::int64_t DynamicPrimitiveServer::collapseNode(DynNode& node, int thread) {
         return 0;
     // Children go first: a primitive may free its children only once their own are gone.
     std::int64_t total = 0;
-    for (auto& child : node.childNodes)
-        total += collapseNode(*child, thread);
-    Slot* s = slot(thread, "collapse");
-    if (!s)
+    for (std::uint32_t i = 0; i < node.childCount; ++i)
+        total += collapseNode(node.childStore[i], thread);
+    if (!slot(thread, "collapse"))
         return total;
-    s->collapsing = &node;
-    s->collapseNotified = false;
-    s->removed = 0;
-    int freed = 0;
-    try {
-        freed = node.primitive->collapse(nullptr, thread, *this);
-    } catch (const std::exception& e) {
-        log_.error("A primitive failed to collapse: %s", e.what());
-    } catch (...) {
-        log_.error("A primitive failed to collapse");
+    int ownChildren = int(node.children.size());
+    for (std::uint32_t i = 0; i < node.flattenedCount; ++i) {
+        const FlattenedChild& f = node.flattened[i];
+        total += runCollapse(*f.primitive, thread, f.bytes, f.leaves);
+        ownChildren += 1 - f.leaves;
     }
-    s->collapsing = nullptr;
-    if (freed != node.bytes)
-        log_.warning("A collapse freed %d bytes where its expansion added %lld", freed,
-                     static_cast<long long>(node.bytes));
-    if (s->removed != int(node.children.items().size()))
-        log_.detail("A collapse removed %d of its %d children", s->removed,
-                    int(node.children.items().size()));
-    bytesInUse_.fetch_sub(freed, std::memory_order_relaxed);
-    collapses_.fetch_add(1, std::memory_order_relaxed);
+    total += runCollapse(*node.primitive, thread, node.bytes, ownChildren);
     node.children.clear();
-    node.childNodes.clear();
     node.childStore.reset();
+    node.childCount = 0;
+    node.flattened.reset();
+    node.flattenedCount = 0;
     node.bytes = 0;
     node.state.store(kCollapsed, std::memory_order_release);
-    return total + freed;
+    return total;
 }
 
 namespace {
@@ -225,7 +264,8 @@ void collectFrontier(DynNode& node, std::vector<DynNode*>& out) {
     if (node.state.load(std::memory_order_relaxed) != kExpanded)
         return;
     bool childExpanded = false;
-    for (auto& child : node.childNodes) {
+    for (std::uint32_t i = 0; i < node.childCount; ++i) {
+        DynNode* child = &node.childStore[i];
         if (child->state.load(std::memory_order_relaxed) == kExpanded) {
             childExpanded = true;
             collectFrontier(*child, out);

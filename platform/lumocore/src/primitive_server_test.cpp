@@ -11,13 +11,13 @@ namespace {
 
 // Eight rows of nested groups in front of the origin; rays go down +z.
 struct LazyScene {
-    explicit LazyScene(int threads) {
+    explicit LazyScene(int threads, bool flatLast = false) {
         core.frameData().renderThreads = threads;
         core.beginFrame();
         for (int row = 0; row < 8; ++row) {
             float y = float(row) - 4.0f;
-            groups.push_back(
-                std::make_unique<GroupPrimitive>(Point3(-4, y, 5), Point3(4, y + 1, 6), 4, 2));
+            groups.push_back(std::make_unique<GroupPrimitive>(Point3(-4, y, 5), Point3(4, y + 1, 6),
+                                                              4, 2, flatLast));
             groups.back()->id = core.newPrimitiveID();
             core.addDynamicPrimitive(groups.back().get(), nullptr, groups.back()->id);
         }
@@ -190,6 +190,47 @@ TEST(DynamicPrimitiveServer, BudgetCollapsesTheOldestDeepestExpansionsFirst) {
     }
     // Re-expanded leaves come back with the ids their parents reserved the first time.
     EXPECT_EQ(traceAll(scene.core, scene.rays(), 0), before);
+}
+
+// A group that expands with its parent is expanded whenever its parent is.
+void expectFlatGroupsFollowTheirParents(const LazyScene& scene) {
+    for (auto& top : scene.groups)
+        for (int i = 0; top->isExpanded() && i < 4; ++i) {
+            GroupPrimitive* mid = top->childGroup(i);
+            for (int k = 0; mid->isExpanded() && k < 4; ++k)
+                EXPECT_TRUE(mid->childGroup(k)->isExpanded());
+        }
+}
+
+TEST(DynamicPrimitiveServer, SmallPrimitivesExpandAndCollapseWithTheirParent) {
+    LazyScene plain(1), flat(1, true);
+    // Ids are reserved in expansion order, which differs; what is hit does not.
+    const std::vector<Hit> expected = traceAll(flat.core, flat.rays(), 0);
+    EXPECT_EQ(distances(expected), distances(traceAll(plain.core, plain.rays(), 0)));
+    expectFlatGroupsFollowTheirParents(flat);
+    DynamicPrimitiveServer& server = flat.core.primitiveServer();
+    std::vector<std::vector<int>> ids;
+    for (auto& g : flat.groups)
+        ids.push_back(g->childIds());
+
+    // Under a budget the small ones go with their parent, never alone. (A test group made anew
+    // reserves new ids for its children; the fur keeps them.)
+    const std::int64_t full = server.bytesInUse();
+    server.setMemoryBudget(full / 2);
+    server.collapseToBudget(0);
+    EXPECT_LE(server.bytesInUse(), full / 2 - full / 8);
+    expectFlatGroupsFollowTheirParents(flat);
+    EXPECT_EQ(distances(traceAll(flat.core, flat.rays(), 0)), distances(expected));
+    expectFlatGroupsFollowTheirParents(flat);
+
+    server.collapseAll(0);
+    EXPECT_EQ(server.bytesInUse(), 0);
+    for (auto& g : flat.groups)
+        EXPECT_FALSE(g->isExpanded());
+    EXPECT_TRUE(flat.core.progressLog().lines().empty());
+    EXPECT_EQ(distances(traceAll(flat.core, flat.rays(), 0)), distances(expected));
+    for (std::size_t i = 0; i < flat.groups.size(); ++i)
+        EXPECT_EQ(flat.groups[i]->childIds(), ids[i]);
 }
 
 TEST(DynamicPrimitiveServer, ProtocolMisuseIsLoggedNotFollowed) {

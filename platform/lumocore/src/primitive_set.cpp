@@ -1,9 +1,12 @@
 #include "primitive_set.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <new>
 #include <type_traits>
 
+#include "lumocore/leaf_bounds.h"
 #include "lumocore/primitive_server.h"
 
 namespace LumoUtils {
@@ -26,54 +29,127 @@ void PrimitiveSet::add(const PrimItem& item, const StaticBox& bounds) {
     added_->boxes.push_back(bounds);
 }
 
-void PrimitiveSet::build(int threads) {
-    // One item per leaf: reaching a leaf expands its item, so the ray must have entered that
-    // item's own box, and a virtual intersect is dearer than the box test that can spare it.
+namespace {
+
+// The capsules of all items, or none when some item is expandable or offers no capsule.
+template <class Capsule>
+bool collectCapsules(const std::vector<PrimItem>& items, std::vector<Capsule>& out) {
+    out.clear();
+    out.reserve(items.size());
+    for (const PrimItem& item : items) {
+        const auto* bounded =
+            item.node ? nullptr : dynamic_cast<const CapsuleBounded*>(item.primitive);
+        Capsule c;
+        if (!bounded || !bounded->getCapsule(c.a, c.b, c.radius) || !(c.radius >= 0)) {
+            out.clear();
+            return false;
+        }
+        out.push_back(c);
+    }
+    return !out.empty();
+}
+
+}  // namespace
+
+void PrimitiveSet::build(int threads, bool packLeaves) {
     std::unique_ptr<Additions> added = std::move(added_);
     if (!added)
         added = std::make_unique<Additions>();
+    block_ = {};
+    nodeCount_ = itemCount_ = primitiveCount_ = capsuleStart_ = 0;
+    packed_ = false;
+    magnitude_ = 0;
+    std::vector<Capsule> capsules;
+    const bool packed = packLeaves && collectCapsules(added->items, capsules);
+    // One item per leaf unless packed: reaching a leaf expands its item, so the ray must have
+    // entered that item's own box, and a virtual intersect is dearer than the box test that
+    // can spare it. Packed leaves test four capsules at once, as cheap as one box test.
     Bvh bvh;
-    bvh.build(added->boxes, threads, 1);
+    bvh.build(added->boxes, threads, packed ? 4 : 1, packed);
     static_assert(sizeof(Bvh4Node) % alignof(PrimItem) == 0);
     static_assert(std::is_trivially_copyable_v<PrimItem>);
     const std::vector<Bvh4Node>& nodes = bvh.nodes();
-    std::size_t itemNodes =
-        (bvh.order().size() * sizeof(PrimItem) + sizeof(Bvh4Node) - 1) / sizeof(Bvh4Node);
-    block_ = {};
-    nodeCount_ = 0;
-    itemCount_ = 0;
     if (nodes.empty())
         return;
     // The root moves out of the array, so every node index drops by one; unused slots (count
     // 0, child 0) are never entered and keep theirs.
     nodeCount_ = std::uint32_t(nodes.size() - 1);
-    block_ = std::vector<Bvh4Node>(nodeCount_ + itemNodes);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         Bvh4Node n = nodes[i];
         for (int k = 0; k < 4; ++k)
             if (n.count[k] == 0 && n.child[k] > 0)
                 --n.child[k];
-        (i == 0 ? root_ : block_[i - 1]) = n;
+        if (i == 0)
+            root_ = n;
+        else
+            block_.push_back(n);
     }
-    itemCount_ = std::uint32_t(bvh.order().size());
+    primitiveCount_ = std::uint32_t(bvh.order().size());
+    if (packed) {
+        layOutPacked(bvh, *added, capsules);
+        return;
+    }
+    itemCount_ = primitiveCount_;
+    const std::size_t itemNodes =
+        (std::size_t(itemCount_) * sizeof(PrimItem) + sizeof(Bvh4Node) - 1) / sizeof(Bvh4Node);
+    block_.resize(nodeCount_ + itemNodes);
     auto* out = reinterpret_cast<PrimItem*>(block_.data() + nodeCount_);
     for (std::uint32_t i = 0; i < itemCount_; ++i)
         new (out + i) PrimItem(added->items[bvh.order()[i]]);
 }
 
+void PrimitiveSet::layOutPacked(const Bvh& bvh, const Additions& added,
+                                const std::vector<Capsule>& capsules) {
+    auto eachNode = [&](auto visit) {
+        visit(root_);
+        for (std::uint32_t i = 0; i < nodeCount_; ++i)
+            visit(block_[i]);
+    };
+    std::uint32_t leaves = 0;
+    eachNode([&](Bvh4Node& n) {
+        for (int k = 0; k < 4; ++k)
+            leaves += n.count[k] > 0 ? 1 : 0;
+    });
+    static_assert(sizeof(Bvh4Node) % alignof(CapsuleBlock) == 0);
+    packed_ = true;
+    capsuleStart_ = nodeCount_;
+    block_.resize(nodeCount_ + (std::size_t(leaves) * sizeof(CapsuleBlock) + sizeof(Bvh4Node) - 1) /
+                                   sizeof(Bvh4Node));
+    auto* blocks = reinterpret_cast<CapsuleBlock*>(block_.data() + capsuleStart_);
+    const std::vector<std::uint32_t>& order = bvh.order();
+    std::uint32_t leaf = 0;
+    eachNode([&](Bvh4Node& n) {
+        for (int k = 0; k < 4; ++k) {
+            if (n.count[k] == 0)
+                continue;
+            CapsuleBlock& b = *new (blocks + leaf) CapsuleBlock;
+            CapsuleBlock::clear(b);
+            for (std::uint32_t j = 0; j < n.count[k]; ++j) {
+                const std::uint32_t item = order[n.child[k] + j];
+                const Capsule& c = capsules[item];
+                b.set(int(j), added.items[item].primitive, c.a, c.b, c.radius);
+                for (int a = 0; a < 3; ++a)
+                    magnitude_ = std::max({magnitude_, std::fabs(c.a[a]), std::fabs(c.b[a])});
+            }
+            n.child[k] = leaf++;
+        }
+    });
+}
+
 void PrimitiveSet::clear() {
     block_ = {};
-    nodeCount_ = 0;
-    itemCount_ = 0;
+    nodeCount_ = itemCount_ = primitiveCount_ = capsuleStart_ = 0;
+    packed_ = false;
+    magnitude_ = 0;
     added_.reset();
 }
 
-bool intersectLeaf(const PrimItem& item, RayRecord& ray) {
+bool intersectLeaf(GeometryGenerator* primitive, RayRecord& ray) {
     GeometryGenerator* before = ray.hitPrimitive;
     ray.hitPrimitive = nullptr;
-    if (item.primitive->intersectRay(ray)) {
+    if (primitive->intersectRay(ray)) {
         if (!ray.hitPrimitive)
-            ray.hitPrimitive = item.primitive;
+            ray.hitPrimitive = primitive;
         ray.tmax = std::min(ray.tmax, ray.hitT);
         ray.hitTriangle = -1;
         return true;
@@ -90,7 +166,7 @@ void PrimitiveSet::intersect(RayRecord& ray, int thread, DynamicPrimitiveServer&
 
 void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, int thread,
                          DynamicPrimitiveServer& server) const {
-    if (itemCount_ == 0)
+    if (primitiveCount_ == 0)
         return;
     float tmax = floatAtLeast(ray.tmax);
     if (!(tmax > br.tmin))
@@ -102,6 +178,19 @@ void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, int thread,
     for (std::uint32_t line = 0; line < (std::min<std::uint32_t>(itemCount_, 8) + 1) / 2; ++line)
         _mm_prefetch(first + 64 * line, _MM_HINT_T0);
 #endif
+    if (packed_) {
+        const CapsuleRay cr(ray, magnitude_);
+        const CapsuleBlock* blocks = capsuleData();
+        Bvh::traverse(root_, block_.data(), br, tmax,
+                      [&](std::uint32_t first, std::uint32_t count, float& tm) {
+                          const CapsuleBlock& b = blocks[first];
+                          int mask = hitCapsules(b, cr, br.tmin, tm, int(count));
+                          for (; mask != 0; mask &= mask - 1)
+                              intersectLeaf(b.primitive[std::countr_zero(unsigned(mask))], ray);
+                          tm = std::min(tm, floatAtLeast(ray.tmax));
+                      });
+        return;
+    }
     Bvh::traverse(root_, block_.data(), br, tmax,
                   [&](std::uint32_t first, std::uint32_t count, float& tm) {
                       for (std::uint32_t i = first; i < first + count; ++i) {

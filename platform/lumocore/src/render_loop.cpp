@@ -6,7 +6,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,32 +75,31 @@ struct Tile {
     int x0, y0, x1, y1;
 };
 
-// The rays one pixel to the right and one down of the camera ray of `sample`.
-RayDifferentials cameraDifferentials(const CameraRayGenerator& camera, const CameraSample& sample,
-                                     const RayRecord& ray) {
-    RayDifferentials d;
-    CameraSample right = sample, down = sample;
-    right.imageX += 1;
-    down.imageY += 1;
+// The footprint of a camera ray: how its direction moves from pixel to pixel.
+void cameraDifferentials(const CameraRayGenerator& camera, const CameraSample& cs,
+                         const RayRecord& ray, RayDifferentials& diffs) {
+    diffs = RayDifferentials();
     RayRecord rx, ry;
-    if (!camera.generateRay(right, rx) || !camera.generateRay(down, ry))
-        return d;
+    CameraSample sx = cs, sy = cs;
+    sx.imageX += 1;
+    sy.imageY += 1;
+    if (!camera.generateRay(sx, rx) || !camera.generateRay(sy, ry))
+        return;
     for (int a = 0; a < 3; ++a) {
-        d.dOdx[a] = rx.origin[a] - ray.origin[a];
-        d.dOdy[a] = ry.origin[a] - ray.origin[a];
-        d.dDdx[a] = rx.dir[a] - ray.dir[a];
-        d.dDdy[a] = ry.dir[a] - ray.dir[a];
+        diffs.dOdx[a] = float(rx.origin[a] - ray.origin[a]);
+        diffs.dOdy[a] = float(ry.origin[a] - ray.origin[a]);
+        diffs.dDdx[a] = rx.dir[a] - ray.dir[a];
+        diffs.dDdy[a] = ry.dir[a] - ray.dir[a];
     }
-    d.valid = true;
-    return d;
 }
 
 void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& image,
-                const Tile& tile, int spp, int thread) {
+                const Tile& tile, int spp, int thread, int contextMode) {
     LumoContext& root = core.rootContext(thread);
     ChannelWriter& writer = core.channelWriter(thread);
     int channels = std::min(writer.channelCount(), image.channelCount());
-    RenderElementSet* elements = core.frameData().elements;
+    RenderElementSet* elements =
+        contextMode == kContextModePrepass ? nullptr : core.frameData().elements;
     bool motionBlur = core.isMotionBlur();
     for (int y = tile.y0; y < tile.y1; ++y) {
         for (int x = tile.x0; x < tile.x1; ++x) {
@@ -120,13 +121,20 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
                 root.kind = RayKind::Camera;
                 root.rayDepth = 0;
                 root.flags = 0;
+                root.mode = contextMode;
+                root.rayFlags = kRayCamera;
+                root.rayFlags2 = 0;
+                root.diffuseLevel = 0;
+                root.rayWeight = Color(1, 1, 1);
+                root.nestCount = 0;
+                root.volumeCount = 0;
                 root.pixelX = x;
                 root.pixelY = y;
                 root.sampleIndex = s;
                 root.takeHit(0, HitRecord());
                 if (!camera.generateRay(cs, root.ray))
                     continue;
-                root.setDifferentials(cameraDifferentials(camera, cs, root.ray));
+                cameraDifferentials(camera, cs, root.ray, root.diffs);
                 HitRecord hit;
                 if (core.intersectScene(root, hit)) {
                     root.takeHit(1, hit);
@@ -185,12 +193,22 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
     std::atomic<int> next{0};
     std::mutex progressMutex;
     int done = 0;
+    // A failure inside shading (a pool that cannot grow) stops the render, not the process.
+    std::atomic<bool> failed{false};
+    std::string failure;
     auto work = [&](int thread) {
         for (;;) {
             int i = next.fetch_add(1);
-            if (i >= int(tiles.size()))
+            if (i >= int(tiles.size()) || failed.load())
                 break;
-            renderTile(core, camera, image, tiles[i], spp, thread);
+            try {
+                renderTile(core, camera, image, tiles[i], spp, thread, options.contextMode);
+            } catch (const std::exception& e) {
+                std::lock_guard<std::mutex> lock(progressMutex);
+                if (!failed.exchange(true))
+                    failure = e.what();
+                break;
+            }
             if (options.progress) {
                 std::lock_guard<std::mutex> lock(progressMutex);
                 options.progress(++done, int(tiles.size()));
@@ -208,6 +226,10 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
     work(0);
     for (auto& t : pool)
         t.join();
+    if (failed) {
+        core.progressLog().error("Rendering stopped: %s", failure.c_str());
+        return false;
+    }
     return true;
 }
 

@@ -49,6 +49,31 @@ TEST(RenderLoop, LitSphereIsBrightestAtItsCentreOverTheBackground) {
     EXPECT_GT(at(0, 0, 2), at(0, 0, 0));
 }
 
+// A shader whose pool cannot grow: the allocation failure stops the render with an error.
+class FailingShader : public SurfaceShader {
+  public:
+    void shade(LumoContext&) override { throw std::bad_alloc(); }
+};
+
+TEST(RenderLoop, AFailedAllocationInShadingStopsTheRenderWithAnError) {
+    LumoCore core;
+    core.frameData().renderThreads = 4;
+    core.beginFrame();
+    core.addTriangleMesh(makeSphereMesh(Point3(0, 0, -5), 1.5f, 24, 48));
+    core.compileScene();
+    FailingShader shader;
+    core.setSurfaceShader(&shader);
+    core.progressLog().setSink([](const LogLine&) {});
+    Framebuffer image(kSize, kSize);
+    RenderOptions options;
+    options.tileSize = 8;
+    EXPECT_FALSE(renderFrame(core, frontCamera(), image, options));
+    bool said = false;
+    for (const LogLine& l : core.progressLog().lines())
+        said = said || (l.level == LogLevel::Error && l.text.find("Rendering stopped") == 0);
+    EXPECT_TRUE(said);
+}
+
 TEST(RenderLoop, ImageBytesDoNotDependOnTheThreadCount) {
     EXPECT_EQ(renderSphere(1, 3), renderSphere(8, 3));
 }
@@ -187,7 +212,7 @@ TEST(RenderLoop, PngWriterWritesAFileAndRefusesBadInput) {
     std::remove(path.c_str());
     EXPECT_FALSE(writePng(path, kSize + 1, kSize, px, &error));
     EXPECT_FALSE(writePng("/nonexistent-dir/x.png", kSize, kSize, px, &error));
-    EXPECT_NE(error.find("cannot open"), std::string::npos);
+    EXPECT_NE(error.find("cannot write \"/nonexistent-dir/x.png\""), std::string::npos);
 }
 
 // What the progress callback wrote for a run of `total` tiles.

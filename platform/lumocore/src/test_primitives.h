@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "lumocore/expansion_hints.h"
 #include "lumocore/primitive_server.h"
 
 namespace LumoUtils {
@@ -51,13 +52,14 @@ class SphereLeaf : public DynamicPrimitive<StaticBox> {
     float r_;
 };
 
-// Expands into `count` children spread along x over its box; at depth 0 they are leaves.
+// Expands into `count` children spread along x over its box; at depth 0 they are leaves. With
+// `flatLast` the groups of depth 0 ask to expand with their parent, as hair strands do.
 class GroupPrimitive : public DynamicPrimitive<StaticBox> {
   public:
     static constexpr int kBytesPerChild = 48;
 
-    GroupPrimitive(Point3 lo, Point3 hi, int count, int depth)
-        : lo_(lo), hi_(hi), count_(count), depth_(depth) {}
+    GroupPrimitive(Point3 lo, Point3 hi, int count, int depth, bool flatLast = false)
+        : lo_(lo), hi_(hi), count_(count), depth_(depth), flatLast_(flatLast) {}
 
     int canExpand() const override { return 1; }
     void getBBox(StaticBox& b) const override {
@@ -68,7 +70,8 @@ class GroupPrimitive : public DynamicPrimitive<StaticBox> {
         getBBox(l);
         getBBox(r);
     }
-    int expandChildren(DynamicPrimitiveServer& server, int thread) override {
+    int expandChildren(DynamicPrimitiveServer& server, int thread) override;
+    int expandChildrenImpl(DynamicPrimitiveServer& server, int thread) {
         int concurrent = ++inside_;
         if (concurrent != 1)
             overlapped = true;
@@ -87,7 +90,7 @@ class GroupPrimitive : public DynamicPrimitive<StaticBox> {
                 float r = 0.45f * std::min({chi.x - clo.x, chi.y - clo.y, chi.z - clo.z});
                 child = std::make_unique<SphereLeaf>(c, r);
             } else {
-                child = std::make_unique<GroupPrimitive>(clo, chi, count_, depth_ - 1);
+                child = makeGroup(clo, chi, depth_ - 1);
             }
             static_cast<GenericPrimitive*>(child.get())->owner = this;
             static_cast<GenericPrimitive*>(child.get())->id = firstChildId + i;
@@ -118,6 +121,7 @@ class GroupPrimitive : public DynamicPrimitive<StaticBox> {
         return dynamic_cast<GroupPrimitive*>(children_[i].get());
     }
     bool isExpanded() const { return !children_.empty(); }
+    bool flatLast() const { return flatLast_; }
 
     std::atomic<int> expansions{0};
     std::atomic<bool> overlapped{false};
@@ -126,10 +130,29 @@ class GroupPrimitive : public DynamicPrimitive<StaticBox> {
     int firstChildId = -1;
 
   private:
+    std::unique_ptr<DynamicPrimitive<StaticBox>> makeGroup(Point3 lo, Point3 hi, int depth) const;
+
     Point3 lo_, hi_;
     int count_, depth_;
+    bool flatLast_;
     std::atomic<int> inside_{0};
     std::vector<std::unique_ptr<DynamicPrimitive<StaticBox>>> children_;
 };
+
+class FlatGroupPrimitive : public GroupPrimitive, public ExpandsWithParent {
+  public:
+    using GroupPrimitive::GroupPrimitive;
+};
+
+inline int GroupPrimitive::expandChildren(DynamicPrimitiveServer& server, int thread) {
+    return expandChildrenImpl(server, thread);
+}
+
+inline std::unique_ptr<DynamicPrimitive<StaticBox>> GroupPrimitive::makeGroup(Point3 lo, Point3 hi,
+                                                                              int depth) const {
+    if (flatLast_ && depth == 0)
+        return std::make_unique<FlatGroupPrimitive>(lo, hi, count_, depth, true);
+    return std::make_unique<GroupPrimitive>(lo, hi, count_, depth, flatLast_);
+}
 
 }  // namespace LumoUtils

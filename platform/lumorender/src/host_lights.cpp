@@ -19,26 +19,6 @@ void LumoRenderLightWithChannels::writeRenderChannels(const LumoContext& ctx,
         ctx.channelWriter->writeChannel(c, value.r, value.g, value.b);
 }
 
-namespace {
-
-// Whether anything lies between the shading point and `distance` along `dir`.
-bool occluded(const LumoContext& ctx, const double origin[3], const Point3& dir, double distance) {
-    if (!ctx.core)
-        return false;
-    LumoContext shadow;
-    shadow.core = ctx.core;
-    shadow.threadIndex = ctx.threadIndex;
-    shadow.kind = RayKind::Shadow;
-    shadow.rayDepth = ctx.rayDepth + 1;
-    float d[3] = {dir.x, dir.y, dir.z};
-    shadow.setRay(origin, d, 0.0, distance, ctx.hit.id);
-    shadow.ray.time = ctx.ray.time;
-    HitRecord hit;
-    return ctx.core->intersectScene(shadow, hit) != 0;
-}
-
-}  // namespace
-
 Color HostLight::computeDirectLight(const LumoContext& ctx, BRDFSampler& brdf) {
     Point3 n = ctx.shadingNormal;
     double origin[3];
@@ -65,8 +45,12 @@ Color HostLight::computeDirectLight(const LumoContext& ctx, BRDFSampler& brdf) {
     }
     if (DotProd(toLight, n) <= 0)
         return {};
-    if (p_.shadows && occluded(ctx, origin, toLight, distance))
-        return {};
+    if (p_.shadows && ctx.core) {
+        Color through = ctx.core->shadowTransmittance(ctx, origin, toLight, distance);
+        if (through.r <= 0 && through.g <= 0 && through.b <= 0)
+            return {};
+        light = light * through;
+    }
     Color lightOrig = light;
     Color result = brdf.eval(ctx, toLight, light, lightOrig, 1e18f, kBrdfEvalDiffuse);
     writeRenderChannels(ctx, result);

@@ -28,21 +28,46 @@ void MaterialShader::shadeWithMaterial(LumoContext& ctx, Mtl* mtl) {
     BSDFSampler* bsdf = renderMtl ? renderMtl->newBSDF(ctx, false) : nullptr;
     // Without a material (or when it hands out nothing) the surface is plain grey.
     LambertBSDF fallback(Color(0.5f, 0.5f, 0.5f), ctx.shadingNormal);
-    BRDFSampler* brdf = bsdf ? bsdf->getBRDF(ctx.backSide ? BSDF_BACK : BSDF_FRONT) : &fallback;
-    Color result;
+    BSDFSampler& surface = bsdf ? *bsdf : fallback;
+    BRDFSampler* brdf = surface.getBRDF(ctx.backSide ? BSDF_BACK : BSDF_FRONT);
     if (brdf) {
-        for (const auto& light : lights_)
-            result += light->computeDirectLight(ctx, *brdf);
-        Color ambient = ambient_;
-        result += brdf->getDiffuseColor(ambient);
-        result += brdf->getSelfIllumination(ctx);
-        ctx.resultTransparency = brdf->getTransparency(ctx);
+        ctx.hitVolume = surface.getVolume(ctx);
+        // Prepass shading gathers its light through the irradiance samplers.
+        Color lit = ctx.isPrepass() ? Color() : directLight(ctx, *brdf);
+        surface.traceBSDFForward(ctx, 1);
+        ctx.resultColor = lit + ctx.resultColor;
     } else {
+        ctx.resultColor = Color();
         ctx.resultTransparency = Color(1, 1, 1);
     }
-    ctx.resultColor = result;
     if (bsdf)
         renderMtl->deleteBSDF(ctx, bsdf);
+}
+
+Color MaterialShader::directLight(LumoContext& ctx, BRDFSampler& brdf) {
+    Color result;
+    for (std::size_t i = 0; i < lights_.size(); ++i) {
+        result += lights_[i]->computeDirectLight(ctx, brdf);
+        brdf.multiplyLight(1.0f);
+        brdf.lightFinished(int(i));
+    }
+    return result;
+}
+
+Color MaterialShader::transparency(LumoContext& ctx) {
+    auto* surface = dynamic_cast<NodeSurface*>(ctx.surfaceProperties);
+    LumoRenderMtl* renderMtl = renderMtlFor(surface ? surface->material() : nullptr);
+    if (!renderMtl)
+        return {};
+    if (auto* own = dynamic_cast<HostMaterial*>(renderMtl); own && own->shadesItself())
+        return {};
+    BSDFSampler* bsdf = renderMtl->newBSDF(ctx, true);
+    if (!bsdf)
+        return {};
+    BRDFSampler* brdf = bsdf->getBRDF(ctx.backSide ? BSDF_BACK : BSDF_FRONT);
+    Color t = brdf ? brdf->getTransparency(ctx) : Color(1, 1, 1);
+    renderMtl->deleteBSDF(ctx, bsdf);
+    return t;
 }
 
 }  // namespace LumoUtils

@@ -113,7 +113,9 @@ bool RenderSession::setUpCore(std::string& error) {
     core_.settings().background = job_.background;
     core_.primitiveServer().setMemoryBudget(job_.geometryMemoryBytes);
     core_.setSurfaceShader(&shader_);
-    shader_.setAmbient(job_.background);
+    core_.setDirectLightSource(&shader_);
+    core_.settings().giSamples = job_.giSamples;
+    core_.settings().giBounces = job_.giBounces;
     return true;
 }
 
@@ -262,6 +264,7 @@ void RenderSession::finish() {
         BroadcastNotification(NOTIFY_POST_RENDERFRAME);
     }
     if (begun_) {
+        core_.deleteIrradianceMaps();
         for (RenderObjectEntry& e : objects_) {
             if (!e.initialised)
                 continue;
@@ -286,6 +289,7 @@ void RenderSession::finish() {
     elements_.clear();
     core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
+    core_.setDirectLightSource(nullptr);
 }
 
 bool RenderSession::run(Framebuffer& image, std::string& error) {
@@ -297,6 +301,20 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     if (camera_) {
         camTM = unscaled(camera_->GetNodeTM(t_));
         fov = static_cast<GenCamera*>(camera_->EvalWorldState(t_).obj)->GetFOV(t_);
+        // A scale of zero on an axis, or axes in one plane, leave no view to render: every
+        // ray would be NaN and the image black.
+        float volume = DotProd(CrossProd(camTM.GetRow(0), camTM.GetRow(1)), camTM.GetRow(2));
+        if (!(std::abs(volume) > 0.5f) || !std::isfinite(camTM.GetTrans().x) ||
+            !std::isfinite(camTM.GetTrans().y) || !std::isfinite(camTM.GetTrans().z)) {
+            error = "the camera \"" + std::string(camera_->GetName()) +
+                    "\" has a degenerate transform (a scale of zero on an axis)";
+            return false;
+        }
+        if (!(fov > 0 && fov < 3.14159f)) {
+            error = "the camera \"" + std::string(camera_->GetName()) +
+                    "\" has a field of view outside (0, 180) degrees";
+            return false;
+        }
     } else {
         camTM = framingCamera(sceneBox_, fov);
     }
@@ -311,7 +329,10 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     RenderOptions options;
     options.samplesPerPixel = job_.samplesPerPixel;
     options.progress = job_.progress;
-    bool ok = renderFrame(core_, camera, image, options);
+    bool ok = runIrradiancePrepasses(
+        core_, [&](int w, int h) { return std::make_unique<PinholeCamera>(camTM, fov, w, h); },
+        job_.width, job_.height, options);
+    ok = renderFrame(core_, camera, image, options) && ok;
     if (!ok)
         error = "the frame could not be rendered";
     else if (job_.channelLayers)

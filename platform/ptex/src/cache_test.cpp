@@ -101,7 +101,7 @@ TEST(Cache, EvictionUnderReadersKeepsTheirTexels) {
         std::string error;
         auto reference = Cache::create(0)->get(samplePath(file), error);
         ASSERT_TRUE(reference) << error;
-        auto cache = Cache::create(512);
+        auto cache = Cache::create(256);
         auto tex = cache->get(samplePath(file), error);
         ASSERT_TRUE(tex) << error;
         int nchan = tex->numChannels();

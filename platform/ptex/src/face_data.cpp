@@ -49,6 +49,16 @@ Texture::Impl::~Impl() {
     for (size_t i = 0; slots && i < n; ++i) {
         delete slots[i].load(std::memory_order_relaxed);
     }
+    for (size_t f = 0; axisSlots_ && f < faces.size(); ++f) {
+        Slot* table = axisSlots_[f].load(std::memory_order_relaxed);
+        if (table) {
+            size_t n = static_cast<size_t>(faces[f].ulog2 + 1) * (faces[f].vlog2 + 1);
+            for (size_t i = 0; i < n; ++i) {
+                delete table[i].load(std::memory_order_relaxed);
+            }
+            delete[] table;
+        }
+    }
     for (const auto& t : ownedTables_) {
         for (size_t i = 0; t->slots && i < t->tiles.size(); ++i) {
             delete t->slots[i].load(std::memory_order_relaxed);
@@ -182,13 +192,16 @@ std::unique_ptr<Block> Texture::Impl::decode(const BlockRef& ref, int face, int 
     return b;
 }
 
-std::unique_ptr<Block> Texture::Impl::derive(int face, int level) const {
-    FaceView src = view(face, level - 1);
-    int ures = std::max(src.ures() / 2, 1), vres = std::max(src.vres() / 2, 1);
+// A face of constant tiles could claim far more texels than the file holds; its average
+// serves for such reductions instead of memory the content does not justify.
+bool Texture::Impl::tooLargeToDerive(size_t texels) const {
+    return texels * nchan * sizeof(float) > 8 * source->size() + (64u << 20);
+}
+
+// A zeroed block for a reduction to fill, or the face's average where it would be too large.
+std::unique_ptr<Block> Texture::Impl::reductionBlock(int face, int ures, int vres) const {
     size_t texels = static_cast<size_t>(ures) * vres;
-    // A face of constant tiles could claim far more texels than the file holds; its average
-    // serves for such reductions instead of memory the content does not justify.
-    if (texels * nchan * sizeof(float) > 8 * source->size() + (1u << 20)) {
+    if (tooLargeToDerive(texels)) {
         return constantBlock(ures, vres, constant(face), nchan);
     }
     auto b = std::make_unique<Block>();
@@ -197,9 +210,41 @@ std::unique_ptr<Block> Texture::Impl::derive(int face, int level) const {
     b->nchan = nchan;
     b->constant = false;
     b->data.assign(texels * nchan, 0.f);
+    return b;
+}
+
+// Adds weight x kid to out. Reductions average premultiplied values, so a texel's colour
+// counts by its coverage; without premultiplication in the cache each kid is multiplied here
+// and the sum divided by its alpha once, in finishAverage.
+void Texture::Impl::addToAverage(float* out, Texel kid, float weight) const {
+    bool multiply = alpha >= 0 && !core->premultiply;
+    float a = multiply ? kid[alpha] : 1.f;
+    for (int c = 0; c < nchan; ++c) {
+        out[c] += weight * (c == alpha ? kid[c] : kid[c] * a);
+    }
+}
+
+void Texture::Impl::finishAverage(float* out) const {
+    if (alpha < 0 || core->premultiply) {
+        return;
+    }
+    float a = out[alpha], scale = a > 0.f ? 1.f / a : 0.f;
+    for (int c = 0; c < nchan; ++c) {
+        if (c != alpha) {
+            out[c] *= scale;
+        }
+    }
+}
+
+std::unique_ptr<Block> Texture::Impl::derive(int face, int level) const {
+    FaceView src = view(face, level - 1);
+    int ures = std::max(src.ures() / 2, 1), vres = std::max(src.vres() / 2, 1);
+    auto b = reductionBlock(face, ures, vres);
+    if (b->constant) {
+        return b;
+    }
     bool tri = meshType == MeshType::Triangle;
     int r = ures;  // triangle resolution at this level
-    std::vector<float> px(static_cast<size_t>(nchan));
     for (int v = 0; v < vres; ++v) {
         for (int u = 0; u < ures; ++u) {
             int kids[4][2];
@@ -230,22 +275,69 @@ std::unique_ptr<Block> Texture::Impl::derive(int face, int level) const {
             float* out = b->data.data() + (static_cast<size_t>(v) * ures + u) * nchan;
             for (auto& k : kids) {
                 int ku = std::min(k[0], src.ures() - 1), kv = std::min(k[1], src.vres() - 1);
-                Texel kid = src.texel(ku, kv);
-                for (int c = 0; c < nchan; ++c) {
-                    px[c] = kid[c];
-                }
-                toCacheAlpha(px.data(), 1, !core->premultiply);  // average premultiplied
-                for (int c = 0; c < nchan; ++c) {
-                    out[c] += 0.25f * px[c];
-                }
+                addToAverage(out, src.texel(ku, kv), 0.25f);
             }
-            if (!core->premultiply) {
-                toCacheAlpha(out, 1, true);
-            }
+            finishAverage(out);
         }
     }
     b->error = src.error();
     return b;
+}
+
+// Halves one axis of the next finer resolution: the axis reduced less so far, so the
+// reductions stay as close to square as the face.
+std::unique_ptr<Block> Texture::Impl::deriveAxis(int face, int ulog2, int vlog2) const {
+    const FaceInfo& fi = faces[face];
+    bool halveU = fi.ulog2 - ulog2 > fi.vlog2 - vlog2;
+    FaceView src = halveU ? view(face, ulog2 + 1, vlog2) : view(face, ulog2, vlog2 + 1);
+    int ures = 1 << ulog2, vres = 1 << vlog2;
+    auto b = reductionBlock(face, ures, vres);
+    if (b->constant) {
+        return b;
+    }
+    for (int v = 0; v < vres; ++v) {
+        for (int u = 0; u < ures; ++u) {
+            float* out = b->data.data() + (static_cast<size_t>(v) * ures + u) * nchan;
+            if (halveU) {
+                addToAverage(out, src.texel(2 * u, v), 0.5f);
+                addToAverage(out, src.texel(2 * u + 1, v), 0.5f);
+            } else {
+                addToAverage(out, src.texel(u, 2 * v), 0.5f);
+                addToAverage(out, src.texel(u, 2 * v + 1), 0.5f);
+            }
+            finishAverage(out);
+        }
+    }
+    b->error = src.error();
+    return b;
+}
+
+Slot& Texture::Impl::axisSlot(int face, int ulog2, int vlog2) const {
+    std::call_once(axisOnce_,
+                   [&] { axisSlots_ = std::make_unique<std::atomic<Slot*>[]>(faces.size()); });
+    std::atomic<Slot*>& table = axisSlots_[face];
+    Slot* slots = table.load(std::memory_order_acquire);
+    if (!slots) {
+        const FaceInfo& fi = faces[face];
+        size_t n = static_cast<size_t>(fi.ulog2 + 1) * (fi.vlog2 + 1);
+        Slot* made = new Slot[n]();
+        if (table.compare_exchange_strong(slots, made, std::memory_order_acq_rel)) {
+            slots = made;
+        } else {
+            delete[] made;
+        }
+    }
+    return slots[static_cast<size_t>(ulog2) * (faces[face].vlog2 + 1) + vlog2];
+}
+
+FaceView Texture::Impl::view(int face, int ulog2, int vlog2) const {
+    const FaceInfo& fi = faces[face];
+    int du = fi.ulog2 - ulog2, dv = fi.vlog2 - vlog2;
+    if (du == dv || fi.isConstant()) {
+        return view(face, std::max(du, 0));
+    }
+    Slot& slot = axisSlot(face, ulog2, vlog2);
+    return FaceView(loadSlot(slot, [&] { return deriveAxis(face, ulog2, vlog2); }));
 }
 
 const Block* Texture::Impl::wholeBlock(int face, int level) const {
@@ -361,14 +453,18 @@ FaceView::FaceView(const Texture::Impl* tex, int face, int level)
     error_ = &whole_->error;
 }
 
+void FaceView::loadTile(int ti) {
+    tile_ = tex_->tile(*table_, face_, level_, ti);
+    tileIndex_ = ti;
+    if (error_->empty() && !tile_->error.empty()) {
+        error_ = &tile_->error;
+    }
+}
+
 Texel FaceView::tiledTexel(int u, int v) {
     int ti = (v >> table_->tvlog2) * table_->ntu + (u >> table_->tulog2);
     if (ti != tileIndex_) {
-        tile_ = tex_->tile(*table_, face_, level_, ti);
-        tileIndex_ = ti;
-        if (error_->empty() && !tile_->error.empty()) {
-            error_ = &tile_->error;
-        }
+        loadTile(ti);
     }
     return tile_->texel(u & ((1 << table_->tulog2) - 1), v & ((1 << table_->tvlog2) - 1));
 }

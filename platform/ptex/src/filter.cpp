@@ -1,6 +1,5 @@
-// Separable filtering of one face at one or two mip levels. The kernel is laid on the texel
-// grid of the chosen level; the part of it that falls off the face is read from the neighbours
-// (or the border mode), so lookups near an edge blend with the adjacent face.
+// Filtered lookups: a point lookup reads one level-0 texel; quads take a separable kernel,
+// triangles an elliptical Gaussian, both reaching across the face's edges into its neighbours.
 #include "ptex/filter.h"
 
 #include <algorithm>
@@ -9,135 +8,15 @@
 
 #include "epoch.h"
 #include "kernels.h"
-#include "neighborhood.h"
+#include "quad_filter.h"
 #include "texture_impl.h"
+#include "triangle_filter.h"
 
 namespace Ptex {
 namespace {
 
 float finite(float x) {
     return std::isfinite(x) ? x : 0.f;
-}
-
-struct Lookup {
-    const Texture::Impl& t;
-    const Kernel& kernel;
-    int c0, c1;  // channel range
-    float* acc;  // c1 - c0 sums
-};
-
-// 1-D weights of the kernel centred at x (texel units) with width s; returns the first texel.
-int weights(const Kernel& k, float x, float s, std::vector<float>& w) {
-    w.clear();
-    if (k.type == FilterType::Box) {
-        float lo = x - s / 2, hi = x + s / 2;
-        int i0 = static_cast<int>(std::floor(lo)), i1 = static_cast<int>(std::ceil(hi));
-        for (int i = i0; i < i1; ++i) {
-            w.push_back(std::max(0.f, std::min(hi, i + 1.f) - std::max(lo, float(i))));
-        }
-        return i0;
-    }
-    float r = k.radius() * s;
-    int i0 = static_cast<int>(std::ceil(x - r - 0.5f)),
-        i1 = static_cast<int>(std::floor(x + r - 0.5f));
-    for (int i = i0; i <= i1; ++i) {
-        w.push_back(k((i + 0.5f - x) / s));
-    }
-    return i0;
-}
-
-void add(const Lookup& q, Texel px, float w) {
-    // One loop per representation keeps the type test out of the channel loop; each adds the
-    // same normalised value the float path would.
-    switch (px.store) {
-        case Store::UInt8: {
-            auto* p = static_cast<const uint8_t*>(px.p);
-            for (int c = q.c0; c < q.c1; ++c) {
-                q.acc[c - q.c0] += w * (p[c] / 255.f);
-            }
-            break;
-        }
-        case Store::UInt16: {
-            auto* p = static_cast<const uint16_t*>(px.p);
-            for (int c = q.c0; c < q.c1; ++c) {
-                q.acc[c - q.c0] += w * (p[c] / 65535.f);
-            }
-            break;
-        }
-        default:
-            if (px.p) {
-                auto* p = static_cast<const float*>(px.p);
-                for (int c = q.c0; c < q.c1; ++c) {
-                    q.acc[c - q.c0] += w * p[c];
-                }
-            }
-    }
-}
-
-// Returns the sum of the weights used.
-float quadLevel(const Lookup& q, int face, int level, float u, float v, float uw, float vw) {
-    thread_local std::vector<float> wu, wv;
-    Neighborhood around(q.t);
-    FaceView self = q.t.view(face, level);
-    int ru = self.ures(), rv = self.vres();
-    bool bilinear = q.kernel.type == FilterType::Bilinear;
-    float su = bilinear ? 1.f : std::max(uw * ru, 1.f),
-          sv = bilinear ? 1.f : std::max(vw * rv, 1.f);
-    int i0 = weights(q.kernel, u * ru, su, wu), j0 = weights(q.kernel, v * rv, sv, wv);
-    float sum = 0.f;
-    for (size_t j = 0; j < wv.size(); ++j) {
-        int tj = j0 + static_cast<int>(j);
-        for (size_t i = 0; i < wu.size(); ++i) {
-            float w = wu[i] * wv[j];
-            if (w == 0.f) {
-                continue;
-            }
-            sum += w;
-            int ti = i0 + static_cast<int>(i);
-            if (ti >= 0 && ti < ru && tj >= 0 && tj < rv) {
-                add(q, self.texel(ti, tj), w);
-            } else {
-                add(q, around.at(face, level, (ti + 0.5f) / ru, (tj + 0.5f) / rv), w);
-            }
-        }
-    }
-    return sum;
-}
-
-// Triangle texels are the two triangles of each grid cell; each is weighted by the kernel at
-// its centroid.
-float triangleLevel(const Lookup& q, int face, int level, float u, float v, float uw, float vw) {
-    Neighborhood around(q.t);
-    FaceView self = q.t.view(face, level);
-    int r = self.ures();
-    bool bilinear = q.kernel.type == FilterType::Bilinear;
-    float su = bilinear ? 1.f : std::max(uw * r, 1.f), sv = bilinear ? 1.f : std::max(vw * r, 1.f);
-    float x = u * r, y = v * r, reach = q.kernel.radius();
-    int ci0 = static_cast<int>(std::floor(x - reach * su)) - 1;
-    int ci1 = static_cast<int>(std::floor(x + reach * su)) + 1;
-    int cj0 = static_cast<int>(std::floor(y - reach * sv)) - 1;
-    int cj1 = static_cast<int>(std::floor(y + reach * sv)) + 1;
-    float sum = 0.f;
-    for (int cj = cj0; cj <= cj1; ++cj) {
-        for (int ci = ci0; ci <= ci1; ++ci) {
-            for (int inverted = 0; inverted < 2; ++inverted) {
-                float off = inverted ? 2.f / 3.f : 1.f / 3.f;
-                float cu = ci + off, cv = cj + off;
-                float w = q.kernel((cu - x) / su) * q.kernel((cv - y) / sv);
-                if (w == 0.f) {
-                    continue;
-                }
-                sum += w;
-                float s = cu / r, t = cv / r;
-                if (ci >= 0 && cj >= 0 && ci + cj <= r - 1 - inverted) {
-                    add(q, inverted ? self.texel(r - 1 - cj, r - 1 - ci) : self.texel(ci, cj), w);
-                } else {
-                    add(q, around.at(face, level, s, t), w);
-                }
-            }
-        }
-    }
-    return sum;
 }
 
 }  // namespace
@@ -174,9 +53,12 @@ void Filter::eval(float* result, int firstChan, int nChans, int faceId, float u,
     }
     float* out = result + (c0 - firstChan);
     const FaceInfo& f = t.faces[faceId];
-    u = std::clamp(finite(u), 0.f, 1.f);
-    v = std::clamp(finite(v), 0.f, 1.f);
     bool tri = t.meshType == MeshType::Triangle;
+    // Periodic borders wrap the lookup point round; the others hold it on the face.
+    u = finite(u);
+    v = finite(v);
+    u = t.uBorder == BorderMode::Periodic && !tri ? u - std::floor(u) : std::clamp(u, 0.f, 1.f);
+    v = t.vBorder == BorderMode::Periodic && !tri ? v - std::floor(v) : std::clamp(v, 0.f, 1.f);
     if (f.isConstant() && f.isNeighborhoodConstant()) {
         std::copy(t.constant(faceId) + c0, t.constant(faceId) + c1, out);
         return;
@@ -184,46 +66,34 @@ void Filter::eval(float* result, int firstChan, int nChans, int faceId, float u,
     epoch::ReadGuard reading;
     if (options_.type == FilterType::Point) {
         FaceView view = t.view(faceId, 0);
-        int i, j;
-        locateTexel(t.meshType, std::min(u, std::nextafter(1.f, 0.f)),
-                    std::min(v, std::nextafter(1.f, 0.f)), view.ures(), view.vres(), i, j);
-        Texel px = view.texel(i, j);
+        Texel px;
+        if (tri) {
+            px = triangleTexel(view, u, v);
+        } else {
+            float x = u * static_cast<float>(view.ures()), y = v * static_cast<float>(view.vres());
+            int i = std::clamp(static_cast<int>(x), 0, view.ures() - 1);
+            int j = std::clamp(static_cast<int>(y), 0, view.vres() - 1);
+            px = view.texel(i, j);
+        }
         for (int c = c0; c < c1; ++c) {
             out[c - c0] = px[c];
         }
         return;
     }
 
-    // Footprint in face units, at most the whole face.
     width = std::fabs(finite(width));
     blur = std::fabs(finite(blur));
-    float uw =
-        std::min(std::max(std::fabs(finite(uw1)), std::fabs(finite(uw2))) * width + blur, 1.f);
-    float vw =
-        std::min(std::max(std::fabs(finite(vw1)), std::fabs(finite(vw2))) * width + blur, 1.f);
-
-    // The level whose texels are about as large as the narrower side of the footprint.
-    float texels = std::min(uw * f.ures(), vw * f.vres());
-    float level = texels > 1.f ? std::log2(texels) : 0.f;
-    int maxLevel = t.maxLevel(faceId);
-    level = std::min(level, static_cast<float>(maxLevel));
-    int l0 = static_cast<int>(std::floor(level));
-    float frac = options_.lerp && l0 < maxLevel ? level - l0 : 0.f;
-
-    Kernel kernel(options_.type, options_.sharpness);
-    int n = c1 - c0;
-    thread_local std::vector<float> acc;
-    acc.resize(static_cast<size_t>(n));
-    for (int pass = 0; pass < (frac > 0.f ? 2 : 1); ++pass) {
-        std::fill(acc.begin(), acc.end(), 0.f);
-        Lookup q{t, kernel, c0, c1, acc.data()};
-        float sum = tri ? triangleLevel(q, faceId, l0 + pass, u, v, uw, vw)
-                        : quadLevel(q, faceId, l0 + pass, u, v, uw, vw);
-        float scale = (sum != 0.f ? 1.f / sum : 0.f) * (pass == 0 ? 1.f - frac : frac);
-        for (int c = 0; c < n; ++c) {
-            out[c] += acc[c] * scale;
-        }
+    uw1 = finite(uw1), vw1 = finite(vw1), uw2 = finite(uw2), vw2 = finite(vw2);
+    if (tri) {
+        filterTriangle(t, c0, c1, faceId, u, v, uw1, vw1, uw2, vw2, width, blur, out);
+        return;
     }
+    // The footprint's bounding box; a subface takes its blur in main-face units.
+    float b = f.isSubface() ? 2.f * blur : blur;
+    float uw = (std::fabs(uw1) + std::fabs(uw2)) * width + b;
+    float vw = (std::fabs(vw1) + std::fabs(vw2)) * width + b;
+    filterQuad(t, Kernel(options_.type, options_.sharpness), options_.lerp, c0, c1, faceId, u, v,
+               uw, vw, out);
 }
 
 }  // namespace Ptex

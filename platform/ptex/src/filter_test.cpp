@@ -146,7 +146,9 @@ TEST(Filter, BorderModesDecideWhatLiesBeyondAnOpenEdge) {
         float expected;  // bilinear on the left edge of row 0: between texel 0 and the outside
     } cases[] = {{BorderMode::Clamp, t[0]},
                  {BorderMode::Black, t[0] / 2},
-                 {BorderMode::Periodic, (t[0] + t[3]) / 2}};
+                 // As the reference library does: with no neighbour, a periodic border folds the
+                 // weight onto the edge like clamp (the wrap applies to the lookup point only).
+                 {BorderMode::Periodic, t[0]}};
     for (const Case& c : cases) {
         file.uBorder = file.vBorder = c.mode;
         auto tex = open(file, std::string("border") + toString(c.mode) + ".ptx");
@@ -253,6 +255,63 @@ TEST(Filter, WideKernelsAtTheCoarsestLevelEnd) {
                 }
             }
         }
+    }
+}
+
+}  // namespace
+}  // namespace Ptex
+
+namespace Ptex {
+namespace {
+
+// Reductions made from a face with alpha weigh each texel's colour by its alpha and divide by
+// the alpha once: a level derived from unmultiplied texels once divided twice and left [0, 1]
+// data far above 1.
+TEST(Filter, ReductionsOfAlphaDataAreAlphaWeightedAverages) {
+    TestFile file;
+    file.type = DataType::Half;
+    file.nchan = 4;
+    file.alpha = 3;
+    file.tileLog2 = 3;
+    TestFace f;
+    f.info.ulog2 = f.info.vlog2 = 5;
+    uint32_t seed = 99;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.f;
+    };
+    for (int i = 0; i < 32 * 32; ++i) {
+        float a = 0.1f + 0.9f * next();
+        f.texels.insert(f.texels.end(), {next(), next(), next(), a});
+    }
+    file.faces = {f};
+    for (bool premultiply : {false, true}) {
+        std::string error;
+        auto tex = Cache::create(0, premultiply)
+                       ->get(Testing::writeTemp("alpha_tiles.ptx", file.build()), error);
+        ASSERT_TRUE(tex) << error;
+        // A box half the face wide at the centre of a quadrant reads one texel of the 2x2 level.
+        auto box = Filter::create(tex, {FilterType::Box, false, 0});
+        float out[4];
+        box->eval(out, 0, 4, 0, 0.25f, 0.25f, 0.5f, 0, 0, 0.5f);
+        double sum[4] = {};
+        for (int v = 0; v < 16; ++v) {
+            for (int u = 0; u < 16; ++u) {
+                std::vector<float> px(4);
+                ASSERT_TRUE(tex->getPixel(0, u, v, px.data(), 0, 4));
+                float a = px[3], colour = premultiply ? 1.f : a;  // getPixel as the cache keeps it
+                for (int c = 0; c < 3; ++c) {
+                    sum[c] += px[c] * colour;
+                }
+                sum[3] += a;
+            }
+        }
+        for (int c = 0; c < 3; ++c) {
+            float expected = static_cast<float>(premultiply ? sum[c] / 256 : sum[c] / sum[3]);
+            EXPECT_NEAR(out[c], expected, 2e-3f)
+                << "channel " << c << " premultiply " << premultiply;
+        }
+        EXPECT_NEAR(out[3], sum[3] / 256, 2e-3f);
     }
 }
 

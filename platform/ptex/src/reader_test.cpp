@@ -48,6 +48,10 @@ struct EncodingCase {
     int tileLog2;
 };
 
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EncodingTest : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(EncodingTest, TexelsRoundTripExactly) {

@@ -22,6 +22,11 @@ struct SampleCase {
     BorderMode border;
 };
 
+// Test listings name a case by its file, not by the bytes of the struct.
+void PrintTo(const SampleCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
 const SampleCase kSamples[] = {
     {"bordermodes_black.ptx", MeshType::Quad, DataType::Half, 3, 1, 1, BorderMode::Black},
     {"bordermodes_clamp.ptx", MeshType::Quad, DataType::Half, 3, 1, 1, BorderMode::Clamp},

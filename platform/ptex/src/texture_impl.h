@@ -71,6 +71,9 @@ struct Texture::Impl {
     }
     // Texels of face at level (0 <= level <= maxLevel(face)).
     FaceView view(int face, int level) const;
+    // Texels of a non-constant face at 2^ulog2 x 2^vlog2, no finer than stored: a level where
+    // both axes are reduced alike, otherwise a reduction of one axis made on first use.
+    FaceView view(int face, int ulog2, int vlog2) const;
 
     // Internal to face access; the blocks stay valid while the caller's epoch::ReadGuard lives.
     const Block* wholeBlock(int face, int level) const;
@@ -86,8 +89,17 @@ struct Texture::Impl {
     std::unique_ptr<Block> decode(const BlockRef& ref, int face, int ures, int vres,
                                   int level) const;
     std::unique_ptr<Block> derive(int face, int level) const;
+    bool tooLargeToDerive(size_t texels) const;
+    std::unique_ptr<Block> reductionBlock(int face, int ures, int vres) const;
+    void addToAverage(float* out, Texel kid, float weight) const;
+    void finishAverage(float* out) const;
+    std::unique_ptr<Block> deriveAxis(int face, int ulog2, int vlog2) const;
+    Slot& axisSlot(int face, int ulog2, int vlog2) const;
     std::unique_ptr<Block> fallback(int face, int ures, int vres, std::string error) const;
 
+    // Per face, made on first use: slots of reductions by different amounts per axis.
+    mutable std::unique_ptr<std::atomic<Slot*>[]> axisSlots_;
+    mutable std::once_flag axisOnce_;
     mutable std::mutex tableMutex_;
     mutable std::vector<std::unique_ptr<TileTable>> ownedTables_;
 };
@@ -98,6 +110,8 @@ class FaceView {
   public:
     FaceView() = default;
     FaceView(const Texture::Impl* tex, int face, int level);
+    explicit FaceView(const Block* whole)
+        : ures_(whole->ures), vres_(whole->vres), whole_(whole), error_(&whole->error) {}
 
     int ures() const { return ures_; }
     int vres() const { return vres_; }
@@ -108,11 +122,23 @@ class FaceView {
         }
         return tiledTexel(u, v);
     }
+    // Whole faces are one block; tiled ones a grid of tiles of 2^tileULog2 x 2^tileVLog2.
+    const Block* whole() const { return whole_; }
+    int tileULog2() const { return table_->tulog2; }
+    int tileVLog2() const { return table_->tvlog2; }
+    const Block* tile(int tu, int tv) {
+        int ti = tv * table_->ntu + tu;
+        if (ti != tileIndex_) {
+            loadTile(ti);
+        }
+        return tile_;
+    }
     // The first error met reading this face, empty when none.
     const std::string& error() const { return *error_; }
 
   private:
     Texel tiledTexel(int u, int v);
+    void loadTile(int ti);
 
     const Texture::Impl* tex_ = nullptr;
     int face_ = 0;

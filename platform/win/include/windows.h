@@ -3,7 +3,11 @@
 
 #include "win/commdlg.h"
 #include "win/debug.h"
+#include "win/gdi.h"
+#include "win/menu.h"
 #include "win/module.h"
+#include "win/registry.h"
 #include "win/sync.h"
 #include "win/types.h"
 #include "win/user.h"
+#include "win/wndclass.h"

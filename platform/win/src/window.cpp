@@ -7,47 +7,14 @@
 
 #include "win/module.h"
 #include "win/user.h"
+#include "win/wndclass.h"
+#include "window_internal.h"
 
-struct HWND__ {
-    int id = 0;
-    win::ControlKind kind = win::ControlKind::Static;
-    bool dialog = false;
-    std::string text;
-    bool enabled = true;
-    bool checked = false;
-    double value = 0, lo = 0, hi = 0;
-    int radioGroup = -1;  // index of the control's radio group within its dialog
-    win::Rect rect;
-    std::vector<std::string> items;  // drop-down lists and list boxes
-    int selected = -1;
-    LONG_PTR userData = 0;
-    LONG_PTR dialogUser = 0;
-    LONG_PTR messageResult = 0;
-    DLGPROC proc = nullptr;
-    HWND parent = nullptr;
-    std::vector<HWND> children;
-};
+using win::detail::live;
+using win::detail::liveWindows;
+using win::detail::newWindow;
 
 namespace {
-
-// Every window alive, so that a stale handle is answered as "no window" instead of followed.
-std::unordered_set<HWND>& liveWindows() {
-    static std::unordered_set<HWND> windows;
-    return windows;
-}
-
-HWND live(HWND window) {
-    return window && liveWindows().count(window) ? window : nullptr;
-}
-
-HWND newWindow(HWND parent) {
-    HWND w = new HWND__;
-    w->parent = live(parent);
-    if (w->parent)
-        w->parent->children.push_back(w);
-    liveWindows().insert(w);
-    return w;
-}
 
 bool isList(HWND w) {
     return w->kind == win::ControlKind::ComboBox || w->kind == win::ControlKind::ListBox;
@@ -163,7 +130,7 @@ LRESULT controlMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-HWND CreateDialogIndirectParamA(HINSTANCE, const win::DialogTemplate* dialog, HWND parent,
+HWND CreateDialogIndirectParamA(HINSTANCE module, const win::DialogTemplate* dialog, HWND parent,
                                 DLGPROC proc, LPARAM initParam) {
     if (!dialog)
         return nullptr;
@@ -175,6 +142,17 @@ HWND CreateDialogIndirectParamA(HINSTANCE, const win::DialogTemplate* dialog, HW
     int group = 0;
     for (int i = 0; i < dialog->numControls; ++i) {
         const win::ControlTemplate& c = dialog->controls[i];
+        if (c.windowClass) {
+            // Dialog units to pixels at the dialog font's base units (6 x 13 for 4 x 8).
+            const DWORD style = WS_CHILD | WS_VISIBLE | c.style | (c.disabled ? WS_DISABLED : 0);
+            HWND child = CreateWindowExA(0, c.windowClass, c.text, style, c.rect.x * 3 / 2,
+                                         c.rect.y * 13 / 8, c.rect.cx * 3 / 2, c.rect.cy * 13 / 8,
+                                         w, reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)),
+                                         module, nullptr);
+            if (child)
+                child->rect = c.rect;
+            continue;
+        }
         HWND child = newWindow(w);
         child->id = c.id;
         child->kind = c.kind;
@@ -202,12 +180,15 @@ BOOL DestroyWindow(HWND window) {
         return FALSE;
     if (w->proc)
         w->proc(w, WM_DESTROY, 0, 0);
+    else if (w->wndProc)
+        w->wndProc(w, WM_DESTROY, 0, 0);
     if (!live(w))
         return TRUE;  // the procedure destroyed it already
     while (!w->children.empty())
         DestroyWindow(w->children.back());
     if (HWND p = live(w->parent))
         std::erase(p->children, w);
+    win::detail::forgetWindow(w);
     liveWindows().erase(w);
     delete w;
     return TRUE;
@@ -223,6 +204,8 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     if (w->proc)
         return w->proc(w, message, wParam, lParam);
+    if (w->wndProc)
+        return w->wndProc(w, message, wParam, lParam);
     return controlMessage(w, message, wParam, lParam);
 }
 
@@ -321,6 +304,12 @@ LONG_PTR SetWindowLongPtrA(HWND window, int index, LONG_PTR value) {
                      : index == DWLP_USER      ? &w->dialogUser
                      : index == DWLP_MSGRESULT ? &w->messageResult
                                                : nullptr;
+    if (index == GWL_STYLE || index == GWL_EXSTYLE) {
+        LONG_PTR& bits = index == GWL_STYLE ? w->style : w->exStyle;
+        LONG_PTR old = bits;
+        bits = value;
+        return old;
+    }
     if (index == GWLP_ID) {
         LONG_PTR old = w->id;
         w->id = static_cast<int>(value);
@@ -346,6 +335,10 @@ LONG_PTR GetWindowLongPtrA(HWND window, int index) {
             return w->messageResult;
         case GWLP_ID:
             return w->id;
+        case GWL_STYLE:
+            return w->style;
+        case GWL_EXSTYLE:
+            return w->exStyle;
         default:
             return 0;
     }

@@ -10,7 +10,10 @@ namespace LumoUtils {
 
 class MovingHairSegmentLine;
 
-class MovingHairStrand : public MovingDynamicPrimitive, public Pooled<MovingHairStrand> {
+// Traced in its owner's tree like the static strand (it expands with its owner).
+class MovingHairStrand : public MovingDynamicPrimitive,
+                         public ExpandsWithParent,
+                         public Pooled<MovingHairStrand> {
   public:
     static constexpr int kType = 4129;
 

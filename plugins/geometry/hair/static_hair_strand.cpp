@@ -83,6 +83,17 @@ int StaticHairSegmentLine::intersectRay(RayRecord& ray) const {
     return 2;
 }
 
+bool StaticHairSegmentLine::getCapsule(Point3& a, Point3& b, float& radius) const {
+    const StaticHairStrand& s = strand();
+    const RibbonSegment ribbon = ribbonOf(s, index());
+    // The ribbon's corners are the knots plus or minus width vectors of these lengths, and the
+    // capsule is convex, so it holds both of the ribbon's triangles.
+    a = ribbon.k0;
+    b = ribbon.k1;
+    radius = std::max(ribbon.r0, ribbon.r1);
+    return radius >= 0;
+}
+
 void StaticHairSegmentLine::intersectBunch(RayBunch& bunch, BunchHits& hits, const float* lower,
                                            const float* upper, const int* active, int count) const {
     const StaticHairStrand& s = strand();

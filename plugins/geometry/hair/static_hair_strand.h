@@ -6,6 +6,8 @@
 #include "hair_generator_base.h"
 #include "hair_math.h"
 #include "leaf_forwarding.h"
+#include "lumocore/expansion_hints.h"
+#include "lumocore/leaf_bounds.h"
 #include "lumocore/primitive.h"
 
 namespace LumoUtils {
@@ -15,7 +17,10 @@ inline constexpr int kHairSegmentBytes = 32;
 
 class StaticHairSegmentLine;
 
+// Its few segments are traced in its owner's tree (it expands with its owner): a tree per strand
+// would add a level of long, thin, heavily overlapping boxes.
 class StaticHairStrand : public ForwardsNormalsToLeaf<StaticDynamicPrimitive>,
+                         public ExpandsWithParent,
                          public Pooled<StaticHairStrand> {
   public:
     static constexpr int kType = 2337;
@@ -43,7 +48,10 @@ class StaticHairStrand : public ForwardsNormalsToLeaf<StaticDynamicPrimitive>,
     int collapseChildren(DynamicPrimitiveServer& server, int thread) override;
 };
 
+// Offers the renderer the capsule its ribbon lies in, so that rays passing beside the hair are
+// turned away by a packed single-precision test before they reach the ribbon test.
 class StaticHairSegmentLine : public BunchPrimitive<StaticBox>,
+                              public CapsuleBounded,
                               public Pooled<StaticHairSegmentLine> {
   public:
     static constexpr int kType = 2336;
@@ -59,6 +67,7 @@ class StaticHairSegmentLine : public BunchPrimitive<StaticBox>,
     int getBBoxFlag() const override { return 1; }
     void splitBBox(int axis, float position, StaticBox& left, StaticBox& right) const override;
     int intersectRay(RayRecord& ray) const override;
+    bool getCapsule(Point3& a, Point3& b, float& radius) const override;
     // Upper bounds are read by position in the active list, lower bounds by ray slot.
     void intersectBunch(RayBunch& bunch, BunchHits& hits, const float* lower, const float* upper,
                         const int* active, int count) const override;

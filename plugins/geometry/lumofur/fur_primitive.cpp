@@ -205,6 +205,26 @@ void FurPrimitiveBase<Box>::setupCommon(const StaticTransformedMesh* roots, int 
 
 template <class Box>
 template <class Face, class Prepare>
+void FurPrimitiveBase<Box>::boxFaces(const Mesh& m, std::vector<Box>& boxes, Prepare prepare) {
+    const FurFaceRules rules{params, m};
+    auto range = [&](int first, int last) {
+        Face face;
+        for (int f = first; f < last; ++f) {
+            // Faces the placement leaves bare never expand, so their hairs need no box.
+            if (rules.leftOut(f) || !rules.placed(f) || !prepare(f, face))
+                continue;
+            boxes[std::size_t(f)] = face.box;
+        }
+    };
+    // Every hair is generated here once: on all render threads when the renderer lends them.
+    if (core)
+        core->runParallel(m.getNumFaces(), 8, range);
+    else
+        range(0, m.getNumFaces());
+}
+
+template <class Box>
+template <class Face, class Prepare>
 int FurPrimitiveBase<Box>::expandFaces(DynamicPrimitiveServer& server, int thread, const Mesh* m,
                                        std::unique_ptr<Face[]>& faces, Prepare prepare) {
     registered_ = 0;
@@ -316,17 +336,12 @@ void StaticFurPrimitive::setup(const StaticTransformedMesh* mesh, RenderShadeabl
     const Mesh* m = meshOf(mesh);
     if (!m)
         return;
-    const FurFaceRules rules{params, *m};
     faceBoxes_.resize(std::size_t(m->getNumFaces()));
     strandIds_.assign(std::size_t(m->getNumFaces()), -1);
-    StaticFurFace face;
-    for (int f = 0; f < m->getNumFaces(); ++f) {
-        // Faces the placement leaves bare never expand, so their hairs need no box.
-        if (rules.leftOut(f) || !rules.placed(f) || !prepareFace(f, face, false))
-            continue;
-        faceBoxes_[std::size_t(f)] = face.box;
-        box_.extend(face.box);
-    }
+    boxFaces<StaticFurFace>(
+        *m, faceBoxes_, [&](int f, StaticFurFace& face) { return prepareFace(f, face, false); });
+    for (const StaticBox& b : faceBoxes_)
+        box_.extend(b);
 }
 
 int StaticFurPrimitive::expandChildren(DynamicPrimitiveServer& server, int thread) {
@@ -401,24 +416,21 @@ void MovingFurPrimitive::setup(LumoRenderInstance* instance, const StaticTransfo
     const Mesh* m = meshOf(start);
     if (!m)
         return;
-    const FurFaceRules rules{params, *m};
     faceBoxes_.resize(std::size_t(m->getNumFaces()));
     strandIds_.assign(std::size_t(m->getNumFaces()), -1);
-    MovingFurFace face;
-    for (int f = 0; f < m->getNumFaces(); ++f) {
-        if (rules.leftOut(f) || !rules.placed(f) || !prepareFace(f, face, false))
-            continue;
-        faceBoxes_[std::size_t(f)] = face.box;
-        if (face.box.isEmpty())
+    boxFaces<MovingFurFace>(
+        *m, faceBoxes_, [&](int f, MovingFurFace& face) { return prepareFace(f, face, false); });
+    for (const MovingBox& fb : faceBoxes_) {
+        if (fb.isEmpty())
             continue;
         if (box_.isEmpty()) {
-            box_ = face.box;
+            box_ = fb;
             continue;
         }
-        box_.t0 = std::min(box_.t0, face.box.t0);
-        box_.t1 = std::max(box_.t1, face.box.t1);
-        box_.position.extend(face.box.position);
-        box_.velocity.extend(face.box.velocity);
+        box_.t0 = std::min(box_.t0, fb.t0);
+        box_.t1 = std::max(box_.t1, fb.t1);
+        box_.position.extend(fb.position);
+        box_.velocity.extend(fb.velocity);
     }
 }
 

@@ -114,6 +114,10 @@ class FurPrimitiveBase : public FurParamsGenerator<FurGeneratorPrimitive<Box>> {
   protected:
     // Ring table, mapper over `roots` (the mesh the maps are read on), knot arena.
     void setupCommon(const StaticTransformedMesh* roots, int arraysPerKnot);
+    // The box of every face of `mesh` the placement selects, into boxes[face], from the face
+    // `prepare(f, face)` makes with its box computed; faces on every render thread.
+    template <class Face, class Prepare>
+    void boxFaces(const Mesh& mesh, std::vector<Box>& boxes, Prepare prepare);
     // One face record per face of `mesh` the placement selects, made by `prepare(f, face)`
     // (false: the face cannot be made) and registered. Bytes added to the memory account.
     template <class Face, class Prepare>

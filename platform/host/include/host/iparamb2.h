@@ -435,10 +435,13 @@ class IParamBlock2 : public ReferenceTarget {
     };
 
   private:
+    friend class ParamRestore;
     struct Entry {
         const ParamDef* def;
         std::vector<Value> values;
     };
+    // Puts the entry's values into an open undo hold before its first change there.
+    void record(Entry& e);
     Entry* find(ParamID id);
     Value* value(ParamID id, int tabIndex, Entry** entry = nullptr);
     void initValue(const ParamDef& def, Value& v);

@@ -35,14 +35,10 @@ class BRDFSampler {
     virtual void multiplyLight(float) {}
     virtual void lightFinished(int) {}
     virtual int getFlag() { return 1; }
-    // Forward tracing: this core gathers direct light itself, so the default only clears the
-    // material result.
-    virtual void traceForward(LumoContext& ctx, int /*doDiffuse*/) {
-        ctx.resultColor = Color();
-        ctx.resultTransparency = Color();
-        ctx.resultColor3 = Color();
-        ctx.resultColor4 = Color(1, 1, 1);
-    }
+    // Forward tracing, after the light loop: the traced sub-rays (getTraceSampleCount,
+    // getNewContext, setupContext, filterTraceResult), the diffuse light through
+    // getDiffuseColor when doDiffuse is set, and the self-illumination.
+    virtual void traceForward(LumoContext& ctx, int doDiffuse);
     virtual int getTraceSampleCount(const LumoContext&) { return 0; }
     virtual Color getTransparency(const LumoContext&) { return {}; }
     virtual Color filterTraceResult(const LumoContext&, const Color& traced) { return traced; }
@@ -58,17 +54,28 @@ class BRDFSampler {
     virtual int getNumSubBRDFs() { return 0; }
     virtual BRDFSampler* getSubBRDF(int, Color&) { return nullptr; }
     virtual Color getSelfIllumination(const LumoContext&) { return {}; }
+
+    // A sample value for the context's ray in [0, 1), from its own stream.
+    static float getDMCParam(LumoContext& ctx, int dimension);
 };
+
+// The vector whose cross product with n bends n towards `bumped`: n + n x (-B) ~ bumped.
+Vector getBumpVector(const Vector& n, const Vector& bumped);
+// Gives a reflected child ray the footprint of its parent's ray, mirrored into `dir`, over
+// [tmin, tmax].
+void setReflectDerivs(const LumoContext& parent, LumoContext& child, const Vector& dir, double tmin,
+                      double tmax);
+// Writes the forward-trace result block: colour, then transparency black, alpha white and the
+// fourth colour black, as every forward trace ends.
+void writeForwardResult(LumoContext& ctx, const Color& color);
 
 class BSDFSampler {
   public:
     virtual ~BSDFSampler() = default;
     // The BRDF of one side, or null when that side does not answer.
     virtual BRDFSampler* getBRDF(BSDFSide side) = 0;
-    virtual void traceBSDFForward(LumoContext& ctx, int doDiffuse) {
-        if (BRDFSampler* brdf = getBRDF(ctx.backSide ? BSDF_BACK : BSDF_FRONT))
-            brdf->traceForward(ctx, doDiffuse);
-    }
+    // The side the ray is on answers; a surface with no BRDF there lets the ray through.
+    virtual void traceBSDFForward(LumoContext& ctx, int doDiffuse);
     virtual LumoVolume* getVolume(const LumoContext&) { return nullptr; }
 };
 

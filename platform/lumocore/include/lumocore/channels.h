@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/point3.h"
+
 namespace LumoUtils {
 
 // An entry of the frame's channel list; its index is its channel id.
@@ -46,6 +48,8 @@ class ChannelWriter {
 
     // Out-of-range ids are ignored.
     void writeChannel(int channel, float a, float b, float c);
+    // Adds to what the sample holds in the channel (nothing written yet counts as black).
+    void addToChannel(int channel, const Color& c);
     // Copies a value of the channel's size (three floats unless set otherwise).
     void setValue(int channel, const void* value);
     // The sample's stored value of the channel, or null when nothing was written to it.
@@ -58,6 +62,8 @@ class ChannelWriter {
     // Writes the value to every channel that carries the alias, and to nothing else; answers
     // whether any channel carries it.
     bool writeAlias(int alias, float a, float b, float c);
+    // Adds the colour to every channel that carries the alias; answers whether any does.
+    bool addAlias(int alias, const Color& c);
     bool hasAlias(int alias) const;
     void setWriteMode(int mode) { mode_ = mode; }
     int writeMode() const { return mode_; }

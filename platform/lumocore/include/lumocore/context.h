@@ -15,6 +15,7 @@ namespace LumoUtils {
 class LumoCore;
 class ChannelWriter;
 class ShadeChainEnd;
+class LumoVolume;
 
 constexpr Class_ID LUMO_CONTEXT_CLASS_ID(0x777f469e, 0x4b0675f2);
 
@@ -34,13 +35,27 @@ constexpr unsigned kContextMatte = 1u << 3;      // the hit object is a matte ob
 // for the hit must neither answer nor be stored.
 constexpr unsigned kContextMovedPoint = 0x400000;
 
-// A camera ray's neighbours one pixel to the right and one pixel down, as offsets of their
-// origin and direction from the ray's.
+// Bits of the ray flags. Bits the core does not name are carried to child rays unchanged.
+constexpr unsigned kRayCamera = 0x1;
+constexpr unsigned kRayReflection = 0x2;
+constexpr unsigned kRayRefraction = 0x4;
+constexpr unsigned kRayTransparency = 0x8;  // a shadow ray asking how much light passes
+constexpr unsigned kRayGI = 0x10;           // a diffuse (indirect-light) ray
+
+// The mode of a context that shades for the irradiance prepass.
+constexpr int kContextModePrepass = 3;
+
+// How a child context takes the hit that its trace found (setHit).
+constexpr int kSetHitFacing = 1;   // normals turned towards the ray, as for camera rays
+constexpr int kSetHitOutward = 2;  // normals kept as the surface has them (outward)
+
+// How the ray's footprint grows: derivatives of its origin and direction per pixel.
 struct RayDifferentials {
-    bool valid = false;
-    double dOdx[3] = {0, 0, 0}, dOdy[3] = {0, 0, 0};
-    float dDdx[3] = {0, 0, 0}, dDdy[3] = {0, 0, 0};
+    Point3 dOdx, dOdy;
+    Point3 dDdx, dDdy;
 };
+
+constexpr int kMaxVolumeNesting = 8;
 
 class LumoContext : public ShadeContext {
   public:
@@ -80,11 +95,47 @@ class LumoContext : public ShadeContext {
     // null when the store is exhausted. Give it back with releaseSecondary, newest first.
     LumoContext* spawnSecondary(RayKind kind = RayKind::Other);
     void releaseSecondary(LumoContext* secondary);
+    void releaseSecondaryConst(LumoContext* secondary) const;
     // Makes the hit (when hitFlag is nonzero) the surface this context shades.
     void takeHit(int hitFlag, const HitRecord& record, int flags = 0);
     bool hasHit() const { return hitValid; }
-    // The neighbouring rays of the next traced ray (cleared by setRay).
-    void setDifferentials(const RayDifferentials& d) { differentials = d; }
+
+    // Child contexts. Each comes from the thread's store and goes back with release(), newest
+    // first; all answer null when the store is exhausted.
+    // A ray of `type` (the ray-type bits) from the hit point along `dir`, its weight the
+    // parent's times `weight`, with `rayFlags` as given.
+    LumoContext* newChild(int type, const Color& weight, unsigned childRayFlags,
+                          const Point3& dir) const;
+    // The same ray carried on past the hit: it starts at the hit distance and skips the hit
+    // surface. Mode 1 also keeps the parent's hit, for shading at the same point.
+    LumoContext* continueRay(int mode) const;
+    // Traces the ray: nonzero on a hit, which the context then holds (setHit(kSetHitFacing)).
+    int trace();
+    // Traces and shades: the colour along the ray (the environment when it leaves the scene),
+    // seen through the volume the ray travels in. Leaves it in resultColor too.
+    Color traceAndShade();
+    // Takes the hit of the last trace; kSetHitOutward keeps the outward normals.
+    void setHit(int mode);
+    void release();
+
+    // The normal flip: shading and geometric normals turned over. Calling it twice restores
+    // them bit for bit.
+    void flipNormal();
+    // The light from all directions of the hemisphere over the diffuse normal: the background
+    // colour unless the render asks for indirect light, then traced once per context.
+    Color getDiffuseLight();
+
+    // The volume stack: null gives the volume the ray travels in, a volume the one around it.
+    LumoVolume* getVolume(const LumoVolume* inside) const;
+    LumoVolume* currentVolume() const {
+        return volumeCount > 0 ? volumes[volumeCount - 1] : nullptr;
+    }
+    void pushVolume(LumoVolume* v);
+    void popVolume();
+
+    bool isPrepass() const { return mode == kContextModePrepass; }
+    int rayType() const { return int(rayFlags2 & 3u); }
+    void setRayType(int type) { rayFlags2 = (rayFlags2 & ~3u) | (unsigned(type) & 3u); }
 
     LumoCore* core = nullptr;
     int threadIndex = 0;
@@ -99,9 +150,8 @@ class LumoContext : public ShadeContext {
     // The hit point as traced: P() follows hit.point, which a texture may move for a while.
     double Pref[3] = {0, 0, 0};
     // How the hit point moves one pixel right and one down: the neighbouring camera rays met
-    // with the hit's tangent plane. Zero without differentials.
+    // with the hit's tangent plane (from diffs). Zero without differentials.
     Point3 dPdx, dPdy;
-    RayDifferentials differentials;
     // Names the shading point: new at every hit taken, never 0, so per-thread caches can tell
     // one point from the next.
     std::uint32_t shadingKey = 0;
@@ -120,8 +170,8 @@ class LumoContext : public ShadeContext {
 
     Color resultColor;
     Color resultTransparency;
-    Color resultColor3;
-    Color resultColor4{1, 1, 1};
+    Color resultAlpha{1, 1, 1};
+    Color resultAlphaTransparency;
 
     ChannelWriter* channelWriter = nullptr;
     // The renderer's own shading, where the chain of intersection hooks ends.
@@ -133,6 +183,25 @@ class LumoContext : public ShadeContext {
     int pixelX = 0, pixelY = 0, sampleIndex = 0;
     SampleStream samples;
     int storeIndex = 0;  // position in the thread's context store
+
+    unsigned rayFlags = kRayCamera;
+    unsigned rayFlags2 = 0;  // low two bits: the ray type
+    int diffuseLevel = 0;    // diffuse bounces behind this ray
+    Color rayWeight{1, 1, 1};
+    int nestCount = 0;
+    bool hitInside = false;  // the ray hit the surface from inside (its back face)
+    Point3 geomNormal;       // oriented as the shading normal
+    Point3 diffuseNormal;
+    RayDifferentials diffs;
+    float sampleDensity = 1;
+    int samplerId = 0;
+    // The hit's volume, when its BSDF has one: a child ray that enters the surface travels in it.
+    LumoVolume* hitVolume = nullptr;
+    LumoVolume* volumes[kMaxVolumeNesting] = {};
+    int volumeCount = 0;
+    bool diffuseLightValid = false;
+    Color diffuseLightCache;
+    HitRecord traced;  // what the last trace() found
 };
 
 }  // namespace LumoUtils

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -12,12 +13,44 @@
 #include "lumocore/primitive.h"
 #include "lumocore/primitive_server.h"
 #include "lumocore/progress_log.h"
+#include "lumocore/shade_interfaces.h"
 #include "lumocore/shading.h"
 #include "lumocore/triangle_mesh.h"
 
 namespace LumoUtils {
 
 class Scene;
+class BRDFSampler;
+class LumoVolume;
+class IrradianceMapOwner;
+class IrradianceMap;
+
+// The light loop: the renderer-side layer that knows the lights runs it for the core.
+class DirectLightSource {
+  public:
+    virtual ~DirectLightSource() = default;
+    // Every light's contribution at the context's shading point through the BRDF, shadows
+    // included: per light its samples go to eval, then multiplyLight and lightFinished.
+    virtual Color directLight(LumoContext& ctx, BRDFSampler& brdf) = 0;
+};
+
+// The optional facet of the services (id kServicesKeepFileNameInterface): whether light-map
+// file names are used as given (no frame number) and whether subsurface light is reported as
+// self-illumination.
+constexpr int kServicesKeepFileNameInterface = 2010220801;
+}  // namespace LumoUtils
+class ServicesOptions : public PluginInterface {
+  public:
+    int getInterfaceID() override { return LumoUtils::kServicesKeepFileNameInterface; }
+    LumoUtils::RenderPlugin* getPlugin() override { return nullptr; }
+    void release() override {}
+    virtual int useFileNameAsGiven() = 0;
+    virtual int reportSubsurfaceAsSelfIllumination() = 0;
+};
+namespace LumoUtils {
+
+// The log code of a user file that could not be read or written.
+constexpr int kLogUserFileCode = 10000;
 
 class LumoCore {
   public:
@@ -45,6 +78,12 @@ class LumoCore {
     void beginFrame();
     // Collapses everything expanded and forgets the frame's geometry, before its owners free it.
     void endFrame();
+
+    // The renderer's thread manager for set-up work (deliverables start no threads of their
+    // own): runs task(first, last) over [0, count) in chunks of `chunk` on the frame's render
+    // threads, the caller's among them, and returns when every chunk is done. A task that
+    // throws is logged; the other chunks still run.
+    void runParallel(int count, int chunk, const std::function<void(int, int)>& task);
 
     // The geometry collection. Registration happens between beginFrame and compileScene.
     int newPrimitiveID();
@@ -80,9 +119,51 @@ class LumoCore {
     // The next sample value of the context's stream, in [0, 1).
     float getSampleValue(LumoContext& ctx, int dimension);
 
+    // Runs exactly `count` samples whose values are seeded by the context's pixel, sample and
+    // the site's sampler id; answers the samples taken and the weighted mean colour.
+    int sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result, int count,
+                       int samplerId);
+
     // Shades the context's hit: through the hit's shadeable when it has one, else through the
     // surface shader.
     void shadeHit(LumoContext& ctx);
+
+    // Direct light at the context's shading point through the BRDF (the light loop).
+    Color computeDirectLight(LumoContext& ctx, BRDFSampler& brdf);
+    void setDirectLightSource(DirectLightSource* source) { lights_ = source; }
+    // What gets through from `origin` along `dir` up to `distance`: a transparency query
+    // through every surface on the way (a surface that asks nothing is opaque).
+    Color shadowTransmittance(const LumoContext& from, const double origin[3], const Point3& dir,
+                              double distance);
+    // The light arriving over the hemisphere of the context's diffuse normal: the background,
+    // or with indirect light asked for, cosine-weighted rays traced into the scene.
+    Color indirectLight(LumoContext& ctx);
+    // Seen through a volume: the ray's segment from its start to its hit (or to nothing).
+    void throughVolume(LumoContext& ctx, LumoVolume& volume);
+
+    // Irradiance-map owners register for the current render; the index names the owner's map.
+    int addIrradianceMapOwner(IrradianceMapOwner* owner);
+    int getNumIrradianceMapOwners() const { return int(owners_.size()); }
+    IrradianceMapOwner* getIrradianceMapOwner(int i) const;
+    // The owner's map once made (null before, or for an unknown index).
+    IrradianceMap* getIrradianceMap(const LumoContext& ctx, int ownerIndex) const;
+    // Through the owners: new maps, then after the prepasses the finish and image hooks.
+    void newIrradianceMaps();
+    void finishIrradianceMaps();
+    // Deletes the maps through their owners and forgets the owners.
+    void deleteIrradianceMaps();
+    IrradianceMap* irradianceMapAt(int i) const;
+
+    // The core's plug-in facets, found by id (the latest added wins); not owned unless `owned`.
+    PluginInterface* getInterface(int id);
+    int addInterface(PluginInterface* facet, int owned);
+    int removeInterface(PluginInterface* facet);
+    // The services' optional facets (interface kServicesKeepFileNameInterface); null when none.
+    PluginInterface* getServicesInterface(int id);
+    void addServicesInterface(PluginInterface* facet) { services_.push_back(facet); }
+    // The per-context answer of whether direct-light samples are weighted against the BRDF's
+    // own sampling (multiple importance sampling).
+    bool useLightWeights(const LumoContext&) const { return settings_.lightWeights; }
 
     void setSurfaceShader(SurfaceShader* shader) { shader_ = shader ? shader : &headlight_; }
     SurfaceShader& surfaceShader() { return *shader_; }
@@ -107,6 +188,15 @@ class LumoCore {
     HeadlightShader headlight_;
     SurfaceShader* shader_ = &headlight_;
     EnvironmentShader* environment_ = nullptr;
+    DirectLightSource* lights_ = nullptr;
+    struct Facet {
+        PluginInterface* facet;
+        int owned;
+    };
+    std::vector<Facet> facets_;
+    std::vector<PluginInterface*> services_;
+    std::vector<IrradianceMapOwner*> owners_;
+    std::vector<IrradianceMap*> maps_;
 
     struct ThreadState;
     // The nodes of the frame's registered primitives, by the index their items carry.

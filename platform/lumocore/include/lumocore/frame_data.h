@@ -18,6 +18,10 @@ struct FrameData {
     int renderThreads = 1;
     std::vector<RenderChannel*> channels;  // not owned; the index is the channel id
     RenderElementSet* elements = nullptr;  // not owned; the render elements' hooks and callbacks
+    // Added to render-space points to give scene-space ones.
+    double originOffset[3] = {0, 0, 0};
+    // Nonzero: no file is written during this render (a preview, a region).
+    int noFileWrites = 0;
 
     // Index of the first channel with that alias, or -1.
     int findChannel(int alias) const;
@@ -38,6 +42,11 @@ struct RenderSettings {
     int adaptiveMaxSamples = 16;
     float adaptiveThreshold = 0.01f;  // stop when the estimate's standard error is below it
     Color background;                 // environment colour when none is set
+    // Indirect light: hemisphere rays per shading point and diffuse bounces; 0 samples means
+    // the background colour stands for it.
+    int giSamples = 0;
+    int giBounces = 1;
+    bool lightWeights = false;  // multiple importance sampling of direct light
 };
 
 }  // namespace LumoUtils

@@ -15,6 +15,7 @@ namespace LumoUtils {
 
 class ProgressLog;
 struct DynNode;
+struct Pending;
 class PrimitiveSet;
 
 class DynamicPrimitiveServer {
@@ -41,6 +42,9 @@ class DynamicPrimitiveServer {
     std::int64_t memoryBudget() const { return budget_; }
     std::int64_t bytesInUse() const { return bytesInUse_.load(std::memory_order_relaxed); }
     bool overBudget() const { return budget_ > 0 && bytesInUse() > budget_; }
+    // Whether expanded leaves that offer capsules are traced in packed capsule leaves (the
+    // default) or one box per leaf, as leaves that offer none; for comparisons.
+    void setPackedLeaves(bool packed) { packedLeaves_ = packed; }
 
     // These two require that no ray is being traced: callers hold every render thread still.
     // Collapses the oldest expansions until the use is at most three quarters of the budget.
@@ -64,6 +68,13 @@ class DynamicPrimitiveServer {
                   bool moving);
     void expandNode(DynNode& node, int thread);
     std::int64_t collapseNode(DynNode& node, int thread);
+    // One primitive's own expansion on this thread, what it registers appended to `pending`;
+    // the bytes it answered.
+    int runExpansion(GeometryGenerator& primitive, int thread, std::vector<Pending>& pending);
+    // One primitive's own collapse on this thread, which should free `expectedBytes` and
+    // remove `expectedChildren`; the bytes it answered.
+    int runCollapse(GeometryGenerator& primitive, int thread, std::int64_t expectedBytes,
+                    int expectedChildren);
     Slot* slot(int thread, const char* operation);
 
     ProgressLog& log_;
@@ -75,6 +86,7 @@ class DynamicPrimitiveServer {
     std::atomic<std::int64_t> expansions_{0};
     std::atomic<std::int64_t> collapses_{0};
     std::int64_t budget_ = 0;
+    bool packedLeaves_ = true;
 };
 
 }  // namespace LumoUtils

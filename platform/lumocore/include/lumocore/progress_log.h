@@ -1,6 +1,7 @@
 // The renderer's progress log: lines with a level and a code, from any render thread.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -37,6 +38,9 @@ class ProgressLog {
     void setSink(Sink sink);
     std::vector<LogLine> lines() const;
     void clear();
+    // The user's stop: long steps (and file writes at the end of a prepass) ask before going on.
+    bool abortRequested() const { return abort_.load(std::memory_order_relaxed); }
+    void requestAbort(bool on = true) { abort_.store(on, std::memory_order_relaxed); }
 
   private:
     void vlog(LogLevel level, const char* format, __builtin_va_list args);
@@ -45,6 +49,7 @@ class ProgressLog {
     std::vector<LogLine> lines_;
     Sink sink_;
     LogLevel level_ = LogLevel::Info;
+    std::atomic<bool> abort_{false};
 };
 
 }  // namespace LumoUtils

@@ -17,6 +17,9 @@ class SurfaceShader {
     virtual void shade(LumoContext& ctx) = 0;
     // Texture coordinates of a mapping channel at the context's hit.
     virtual Point3 uvw(LumoContext& ctx, int channel);
+    // What the hit lets through for a transparency query (ray flag kRayTransparency); black,
+    // opaque, unless the shader knows better.
+    virtual Color transparency(LumoContext&) { return {}; }
 };
 
 // Grey lit by a light at the eye: brightest where the surface faces the ray.

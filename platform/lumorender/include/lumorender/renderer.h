@@ -27,6 +27,10 @@ struct RenderJob {
     bool motionBlur = false;
     float shutterOpen = 0, shutterClose = 0.5f;  // frames, relative to `frame`
     Color background;
+    // Indirect light: hemisphere rays per shading point and diffuse bounces (0 samples: the
+    // background stands for it).
+    int giSamples = 0;
+    int giBounces = 1;
     // Lazily built geometry (fur faces, strands, segments) is collapsed again between tiles
     // once it takes more than this; 0 keeps everything that was built.
     std::int64_t geometryMemoryBytes = std::int64_t(2) << 30;

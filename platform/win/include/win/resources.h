@@ -41,6 +41,10 @@ struct ControlTemplate {
     // exclude one another.
     bool group = false;
     Rect rect = {};
+    // A window of this registered class (CreateWindowExA) instead of a system control, with
+    // these extra style bits.
+    const char* windowClass = nullptr;
+    DWORD style = 0;
 };
 
 struct DialogTemplate {

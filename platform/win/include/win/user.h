@@ -52,6 +52,8 @@
 #define BST_CHECKED 1
 
 #define GWLP_WNDPROC (-4)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
 #define GWLP_ID (-12)
 #define GWLP_USERDATA (-21)
 #define DWLP_MSGRESULT 0

@@ -1,0 +1,111 @@
+#include "capsule_block.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
+namespace LumoUtils {
+
+namespace {
+
+// Relative allowance for rounding: ~30 single-precision ulps of the magnitudes involved, far
+// more than the dozen roundings between the inputs and the comparisons here or in a leaf.
+constexpr float kRelative = 4e-6f;
+
+}  // namespace
+
+void CapsuleBlock::clear(CapsuleBlock& b) {
+    for (int k = 0; k < 4; ++k) {
+        for (int a = 0; a < 3; ++a)
+            b.a[a][k] = b.l[a][k] = 0;
+        b.radius[k] = b.reach[k] = 0;
+        b.primitive[k] = nullptr;
+    }
+}
+
+void CapsuleBlock::set(int lane, GeometryGenerator* leaf, const Point3& first, const Point3& second,
+                       float r) {
+    primitive[lane] = leaf;
+    const Point3 axis = second - first;
+    for (int a = 0; a < 3; ++a) {
+        this->a[a][lane] = first[a];
+        l[a][lane] = axis[a];
+    }
+    radius[lane] = r * (1 + 1e-4f);
+    reach[lane] = (axis.Length() + r) * (1 + 1e-4f);
+}
+
+CapsuleRay::CapsuleRay(const RayRecord& ray, float magnitude) {
+    float m = magnitude;
+    for (int a = 0; a < 3; ++a) {
+        org[a] = float(ray.origin[a]);
+        dir[a] = ray.dir[a];
+        m = std::max(m, std::fabs(org[a]));
+    }
+    const float dd = dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2];
+    invDD = dd > 0 ? 1 / dd : 0;
+    invLen = dd > 0 ? 1 / std::sqrt(dd) : 0;
+    margin = kRelative * (2 * m + 1);
+}
+
+int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float tmin, float tmax, int count) {
+    const int lanes = (1 << std::clamp(count, 0, 4)) - 1;
+    // A ray without direction has no distance to compare: let the leaves decide.
+    if (r.invDD == 0)
+        return lanes;
+#if defined(__SSE2__)
+    const __m128 wx = _mm_sub_ps(_mm_set1_ps(r.org[0]), _mm_load_ps(b.a[0]));
+    const __m128 wy = _mm_sub_ps(_mm_set1_ps(r.org[1]), _mm_load_ps(b.a[1]));
+    const __m128 wz = _mm_sub_ps(_mm_set1_ps(r.org[2]), _mm_load_ps(b.a[2]));
+    const __m128 lx = _mm_load_ps(b.l[0]), ly = _mm_load_ps(b.l[1]), lz = _mm_load_ps(b.l[2]);
+    const __m128 dx = _mm_set1_ps(r.dir[0]), dy = _mm_set1_ps(r.dir[1]), dz = _mm_set1_ps(r.dir[2]);
+    // n = d x l is normal to both the ray and the axis; |w . n| / |n| is their lines' distance.
+    const __m128 nx = _mm_sub_ps(_mm_mul_ps(dy, lz), _mm_mul_ps(dz, ly));
+    const __m128 ny = _mm_sub_ps(_mm_mul_ps(dz, lx), _mm_mul_ps(dx, lz));
+    const __m128 nz = _mm_sub_ps(_mm_mul_ps(dx, ly), _mm_mul_ps(dy, lx));
+    const __m128 wn =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, nx), _mm_mul_ps(wy, ny)), _mm_mul_ps(wz, nz));
+    const __m128 nn =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz));
+    const __m128 margin = _mm_set1_ps(r.margin);
+    const __m128 radius = _mm_load_ps(b.radius), reach = _mm_load_ps(b.reach);
+    // The margin also covers the error of n itself, which grows with the axis (reach).
+    const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_add_ps(radius, margin), _mm_sqrt_ps(nn)),
+                                    _mm_mul_ps(margin, reach));
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 near = _mm_cmple_ps(_mm_and_ps(wn, absMask), bound);
+    // Every point of the capsule lies within reach of a, so the ray can be inside it only
+    // within reach / |d| of the distance where it passes a.
+    const __m128 wd =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, dx), _mm_mul_ps(wy, dy)), _mm_mul_ps(wz, dz));
+    const __m128 tA = _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), wd), _mm_set1_ps(r.invDD));
+    const __m128 span = _mm_mul_ps(_mm_add_ps(reach, margin), _mm_set1_ps(r.invLen));
+    const __m128 before = _mm_cmple_ps(_mm_sub_ps(tA, span), _mm_set1_ps(tmax));
+    const __m128 after = _mm_cmpge_ps(_mm_add_ps(tA, span), _mm_set1_ps(tmin));
+    return _mm_movemask_ps(_mm_and_ps(near, _mm_and_ps(before, after))) & lanes;
+#else
+    int mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        float w[3], n[3];
+        for (int a = 0; a < 3; ++a)
+            w[a] = r.org[a] - b.a[a][k];
+        n[0] = r.dir[1] * b.l[2][k] - r.dir[2] * b.l[1][k];
+        n[1] = r.dir[2] * b.l[0][k] - r.dir[0] * b.l[2][k];
+        n[2] = r.dir[0] * b.l[1][k] - r.dir[1] * b.l[0][k];
+        const float wn = w[0] * n[0] + w[1] * n[1] + w[2] * n[2];
+        const float nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+        const float bound = (b.radius[k] + r.margin) * std::sqrt(nn) + r.margin * b.reach[k];
+        const float wd = w[0] * r.dir[0] + w[1] * r.dir[1] + w[2] * r.dir[2];
+        const float tA = -wd * r.invDD;
+        const float span = (b.reach[k] + r.margin) * r.invLen;
+        if (std::fabs(wn) <= bound && tA - span <= tmax && tA + span >= tmin)
+            mask |= 1 << k;
+    }
+    return mask & lanes;
+#endif
+}
+
+}  // namespace LumoUtils

@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+#include "lumocore/core.h"
+
+namespace LumoUtils {
+namespace {
+
+TEST(RunParallel, EveryIndexOnceOnTheFrameThreadsAndFailuresLogged) {
+    LumoCore core;
+    core.frameData().renderThreads = 6;
+    core.beginFrame();
+    core.progressLog().setSink([](const LogLine&) {});
+    std::vector<std::atomic<int>> seen(1001);
+    core.runParallel(1001, 7, [&](int first, int last) {
+        for (int i = first; i < last; ++i)
+            ++seen[std::size_t(i)];
+        if (first == 14)
+            throw std::runtime_error("chunk from 14");
+    });
+    for (const auto& s : seen)
+        EXPECT_EQ(s.load(), 1);
+    ASSERT_EQ(core.progressLog().lines().size(), 1u);
+    EXPECT_NE(core.progressLog().lines()[0].text.find("chunk from 14"), std::string::npos);
+    core.runParallel(0, 7, [](int, int) { FAIL() << "nothing to run"; });
+}
+
+}  // namespace
+}  // namespace LumoUtils

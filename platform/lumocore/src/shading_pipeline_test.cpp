@@ -1,0 +1,337 @@
+// The core's shading pipeline: child contexts and the normal flip, shadow rays that ask the
+// surfaces they cross, indirect light, layered BSDFs, the default forward trace with traced
+// sub-rays, fixed-count adaptive runs and the core's facets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "lumocore/bsdf.h"
+#include "lumocore/core.h"
+#include "lumocore/layered_bsdf.h"
+#include "lumocore/shade_interfaces.h"
+
+namespace LumoUtils {
+namespace {
+
+// A square in the plane z = z0 facing +z, tagged with a material id.
+TriangleMesh square(float z0, float half, int tag) {
+    TriangleMesh m;
+    m.vertices = {{-half, -half, z0}, {half, -half, z0}, {half, half, z0}, {-half, half, z0}};
+    m.faces = {{0, 1, 2}, {0, 2, 3}};
+    m.materialID = tag;
+    return m;
+}
+
+// Shades every hit with its tag's colour; tag 1 lets half the light through, tag 2 all.
+class TagShader : public SurfaceShader {
+  public:
+    void shade(LumoContext& ctx) override {
+        ctx.resultColor = ctx.materialID == 7 ? Color(0.25f, 0.5f, 1) : Color(0.1f, 0.1f, 0.1f);
+        ++shaded;
+    }
+    Color transparency(LumoContext& ctx) override {
+        ++queries;
+        EXPECT_TRUE(ctx.rayFlags & kRayTransparency);
+        return ctx.materialID == 1   ? Color(0.5f, 0.5f, 0.5f)
+               : ctx.materialID == 2 ? Color(1, 1, 1)
+                                     : Color();
+    }
+    int shaded = 0, queries = 0;
+};
+
+struct Scene {
+    explicit Scene(std::vector<TriangleMesh> meshes) {
+        core.beginFrame();
+        for (auto& m : meshes)
+            core.addTriangleMesh(m);
+        core.compileScene();
+        core.setSurfaceShader(&shader);
+    }
+    // The root context with the hit of a ray from (0, 0, 10) down -z.
+    LumoContext& hitFromAbove() {
+        LumoContext& root = core.rootContext(0);
+        double o[3] = {0, 0, 10};
+        float d[3] = {0, 0, -1};
+        root.setRay(o, d, 0, 1e18);
+        HitRecord hit;
+        EXPECT_TRUE(core.intersectScene(root, hit));
+        root.takeHit(1, hit);
+        return root;
+    }
+    LumoCore core;
+    TagShader shader;
+};
+
+TEST(ChildContexts, ContinueTraceSetHitAndRelease) {
+    Scene s({makeSphereMesh(Point3(0, 0, 0), 2, 24, 48)});
+    LumoContext& root = s.hitFromAbove();
+    EXPECT_NEAR(root.hit.distance, 8, 1e-2);
+    EXPECT_FALSE(root.hitInside);
+
+    LumoContext* c = root.continueRay(0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ray.tmin, root.hit.distance);
+    EXPECT_EQ(c->ray.skipId, root.hit.id);
+    ASSERT_TRUE(c->trace());
+    // The far side of the sphere, from inside: facing normals point back up the ray.
+    EXPECT_TRUE(c->hitInside);
+    EXPECT_NEAR(c->hit.distance, 12, 1e-2);
+    EXPECT_GT(c->shadingNormal.z, 0.99f);
+    c->setHit(kSetHitOutward);
+    EXPECT_LT(c->shadingNormal.z, -0.99f);
+    EXPECT_LT(c->geomNormal.z, -0.99f);
+    EXPECT_TRUE(c->hitInside);
+
+    // Children come from the thread's store and go back newest first.
+    LumoContext* d = c->newChild(3, Color(0.5f, 0.5f, 0.5f), kRayReflection, Point3(0, 0, 1));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->rayType(), 3);
+    EXPECT_EQ(d->rayFlags, kRayReflection);
+    EXPECT_FLOAT_EQ(d->rayWeight.g, 0.5f);
+    EXPECT_EQ(d->rayDepth, 2);
+    d->release();
+    c->release();
+    LumoContext* again = root.continueRay(0);
+    EXPECT_EQ(again, c);
+    again->release();
+}
+
+TEST(ChildContexts, NormalFlipTwiceRestoresTheNormalsBitForBit) {
+    Scene s({makeSphereMesh(Point3(0.3f, 0.1f, 0), 2, 24, 48)});
+    LumoContext& root = s.hitFromAbove();
+    Point3 n = root.shadingNormal, g = root.geomNormal;
+    root.flipNormal();
+    EXPECT_EQ(root.shadingNormal.x, -n.x);
+    root.flipNormal();
+    EXPECT_EQ(std::memcmp(&n, &root.shadingNormal, sizeof n), 0);
+    EXPECT_EQ(std::memcmp(&g, &root.geomNormal, sizeof g), 0);
+}
+
+TEST(ShadowRays, AskEverySurfaceOnTheWayHowMuchLightPasses) {
+    struct Case {
+        std::vector<int> tags;
+        float expected;
+    } cases[] = {{{}, 1.0f},     {{1}, 0.5f},    {{1, 1}, 0.25f},
+                 {{2, 1}, 0.5f}, {{1, 0}, 0.0f}, {{2, 2, 2}, 1}};
+    for (const Case& c : cases) {
+        std::vector<TriangleMesh> meshes{square(0, 10, 9)};
+        for (std::size_t i = 0; i < c.tags.size(); ++i)
+            meshes.push_back(square(1.0f + float(i), 10, c.tags[i]));
+        Scene s(meshes);
+        LumoContext& root = s.core.rootContext(0);
+        double o[3] = {0, 0, 10};
+        float d[3] = {0, 0, -1};
+        root.setRay(o, d, 0, 1e18);
+        // Start on the floor, towards a light above everything.
+        HitRecord floor;
+        floor.point[2] = 0;
+        floor.id = -5;
+        root.takeHit(1, floor);
+        double from[3] = {0, 0, 1e-3};
+        Color t = s.core.shadowTransmittance(root, from, Point3(0, 0, 1), 100);
+        EXPECT_FLOAT_EQ(t.r, c.expected) << c.tags.size() << " surfaces";
+        EXPECT_EQ(s.shader.shaded, 0) << "shadow rays shade nothing";
+    }
+}
+
+TEST(IndirectLight, IsTheBackgroundUnlessAskedForThenTracedOncePerContext) {
+    Scene s({makeSphereMesh(Point3(0, 0, 0), 20, 24, 48), square(0, 1, 3)});
+    s.core.settings().background = Color(0.3f, 0.2f, 0.1f);
+    LumoContext& root = s.hitFromAbove();
+    EXPECT_EQ(root.getDiffuseLight().r, 0.3f);
+    EXPECT_EQ(s.shader.shaded, 0);
+
+    s.core.settings().giSamples = 16;
+    root.takeHit(1, root.hit);
+    Color e = root.getDiffuseLight();
+    // Every hemisphere ray meets the enclosing sphere, shaded (0.1, 0.1, 0.1).
+    EXPECT_NEAR(e.r, 0.1f, 1e-6f);
+    EXPECT_EQ(s.shader.shaded, 16);
+    root.getDiffuseLight();
+    EXPECT_EQ(s.shader.shaded, 16) << "once per context";
+    // A ray that is already a diffuse bounce sees the background again.
+    LumoContext* bounce = root.newChild(2, Color(1, 1, 1), kRayGI, Point3(0, 0, 1));
+    ASSERT_NE(bounce, nullptr);
+    ASSERT_TRUE(bounce->trace());
+    EXPECT_EQ(bounce->getDiffuseLight().r, 0.3f);
+    bounce->release();
+}
+
+// A layer of one colour that passes `through` of the light below it.
+class TintLayer : public BRDFSampler, public BSDFSampler {
+  public:
+    TintLayer(Color c, Color t, bool front = true) : color(c), through(t), front_(front) {}
+    Color getDiffuseColor(Color& m) override {
+        Color r = color * m;
+        m = m * through;
+        return r;
+    }
+    Color getLightMult(Color& m) override { return getDiffuseColor(m); }
+    Color eval(const LumoContext&, const Vector&, Color& light, Color& orig, float, int) override {
+        Color r = color * light;
+        light = light * through;
+        orig = orig * through;
+        return r;
+    }
+    void lightFinished(int) override { ++finished; }
+    void traceForward(LumoContext& ctx, int) override {
+        ctx.resultColor = color;
+        ctx.resultTransparency = through;
+    }
+    Color getTransparency(const LumoContext&) override { return through; }
+    BRDFSampler* getBRDF(BSDFSide side) override {
+        return side == BSDF_FRONT || !front_ ? this : nullptr;
+    }
+    Color color, through;
+    int finished = 0;
+
+  private:
+    bool front_;
+};
+
+TEST(LayeredBSDF, LowerLayersSeeTheLightThroughTheOnesAbove) {
+    TintLayer top(Color(0.2f, 0.2f, 0.2f), Color(0.5f, 0.5f, 0.5f));
+    TintLayer bottom(Color(1, 0.5f, 0), Color());
+    LayeredBSDF layered;
+    LumoContext ctx;
+    layered.setNumBSDFs(ctx, 2, 0);
+    layered.setTransparency(Color());
+    layered.setBSDF(0, &top, Color(), 0);
+    layered.setBSDF(1, &bottom, Color(), 0);
+    ASSERT_EQ(layered.getBRDF(BSDF_FRONT), &layered);
+
+    Color light(1, 1, 1), orig(1, 1, 1);
+    Color r = layered.eval(ctx, Vector(0, 0, 1), light, orig, 1, kBrdfEvalDiffuse);
+    EXPECT_FLOAT_EQ(r.r, 0.2f + 0.5f);
+    EXPECT_FLOAT_EQ(r.g, 0.2f + 0.25f);
+    EXPECT_FLOAT_EQ(r.b, 0.2f);
+    EXPECT_EQ(light.r, 0.0f);
+    layered.lightFinished(0);
+    EXPECT_EQ(top.finished + bottom.finished, 2);
+
+    Color m(2, 2, 2);
+    Color dc = layered.getDiffuseColor(m);
+    EXPECT_FLOAT_EQ(dc.r, 0.4f + 1.0f);
+
+    layered.traceForward(ctx, 1);
+    EXPECT_FLOAT_EQ(ctx.resultColor.r, 0.2f + 0.5f);
+    EXPECT_EQ(ctx.resultTransparency.r, 0.0f);
+    EXPECT_EQ(ctx.resultAlpha.r, 1.0f);
+
+    // A transparency query passes through every layer.
+    ctx.rayFlags = kRayTransparency;
+    EXPECT_EQ(layered.getTransparency(ctx).r, 0.0f);
+    bottom.through = Color(0.5f, 0.5f, 0.5f);
+    EXPECT_FLOAT_EQ(layered.getTransparency(ctx).r, 0.25f);
+
+    // No layer on the back: the back side does not answer.
+    TintLayer frontOnly(Color(1, 1, 1), Color(), true);
+    layered.setNumBSDFs(ctx, 1, 0);
+    layered.setBSDF(0, &frontOnly, Color(), 0);
+    EXPECT_EQ(layered.getBRDF(BSDF_BACK), nullptr);
+}
+
+// Traces four mirror sub-rays straight up and halves what they bring back.
+class TracingBRDF : public TintLayer {
+  public:
+    TracingBRDF() : TintLayer(Color(), Color()) {}
+    void traceForward(LumoContext& ctx, int doDiffuse) override {
+        BRDFSampler::traceForward(ctx, doDiffuse);
+    }
+    int getTraceSampleCount(const LumoContext&) override { return 4; }
+    LumoContext* getNewContext(const LumoContext& ctx, int& id, int) override {
+        id = 0x1234;
+        return ctx.newChild(3, Color(1, 1, 1), kRayReflection, Point3(0, 0, 1));
+    }
+    float setupContext(const LumoContext& parent, LumoContext& child, float u, int) override {
+        values.push_back(u);
+        setReflectDerivs(parent, child, Vector(0, 0, 1), 0, 1e18);
+        return 1.0f;
+    }
+    Color filterTraceResult(const LumoContext&, const Color& c) override { return c * 0.5f; }
+    std::vector<float> values;
+};
+
+TEST(DefaultForwardTrace, TracesSubRaysSeededByPixelSampleAndSampler) {
+    Scene s({square(0, 10, 9), square(5, 10, 7)});
+    s.core.settings().background = Color(0.3f, 0.3f, 0.3f);
+    LumoContext& root = s.core.rootContext(0);
+    double o[3] = {0, 0, 1};
+    float d[3] = {0, 0, -1};
+    root.setRay(o, d, 0, 1e18);
+    HitRecord hit;
+    ASSERT_TRUE(s.core.intersectScene(root, hit));
+    root.takeHit(1, hit);
+    root.pixelX = 3;
+    root.pixelY = 4;
+    TracingBRDF brdf;
+    brdf.color = Color(0.5f, 0.5f, 0.5f);
+    brdf.traceForward(root, 1);
+    // Half of the tag-7 colour overhead, plus the background through the diffuse colour.
+    EXPECT_FLOAT_EQ(root.resultColor.b, 0.5f + 0.15f);
+    EXPECT_FLOAT_EQ(root.resultColor.r, 0.125f + 0.15f);
+    ASSERT_EQ(brdf.values.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GE(brdf.values[i], i * 0.25f);
+        EXPECT_LT(brdf.values[i], (i + 1) * 0.25f);
+    }
+    TracingBRDF again;
+    again.traceForward(root, 0);
+    EXPECT_EQ(again.values, brdf.values) << "the same pixel and sample draw the same values";
+    root.pixelX = 4;
+    TracingBRDF other;
+    other.traceForward(root, 0);
+    EXPECT_NE(other.values, brdf.values);
+}
+
+class CountingSampler : public AdaptiveColorSampler {
+  public:
+    void sampleColor(Color& r, LumoContext&, LumoContext&, float u, float& w) override {
+        values.push_back(u);
+        r = Color(u, u, u);
+        w = 1;
+    }
+    void multiplyResult(float) override {}
+    std::vector<float> values;
+};
+
+TEST(AdaptiveRun, TakesTheCountAndSeedsBySamplerId) {
+    LumoCore core;
+    LumoContext& root = core.rootContext(0);
+    CountingSampler a, b, c;
+    Color ra;
+    EXPECT_EQ(core.sampleAdaptive(root, a, ra, 9, 0xfa6542), 9);
+    EXPECT_EQ(a.values.size(), 9u);
+    core.sampleAdaptive(root, b, ra, 9, 0xfa6542);
+    core.sampleAdaptive(root, c, ra, 9, 0x764397ab);
+    EXPECT_EQ(a.values, b.values);
+    EXPECT_NE(a.values, c.values);
+}
+
+class Facet : public PluginInterface {
+  public:
+    explicit Facet(int id) : id_(id) {}
+    int getInterfaceID() override { return id_; }
+    RenderPlugin* getPlugin() override { return nullptr; }
+
+  private:
+    int id_;
+};
+
+TEST(CoreFacets, AddFindRemove) {
+    LumoCore core;
+    Facet a(2010020601), b(2010020601);
+    EXPECT_EQ(core.getInterface(2010020601), nullptr);
+    EXPECT_EQ(core.addInterface(&a, 0), 1);
+    EXPECT_EQ(core.addInterface(nullptr, 0), 0);
+    EXPECT_EQ(core.getInterface(2010020601), &a);
+    core.addInterface(&b, 0);
+    EXPECT_EQ(core.getInterface(2010020601), &b);
+    EXPECT_EQ(core.removeInterface(&b), 1);
+    EXPECT_EQ(core.removeInterface(&b), 0);
+    EXPECT_EQ(core.getInterface(2010020601), &a);
+    EXPECT_EQ(core.getServicesInterface(kServicesKeepFileNameInterface), nullptr);
+}
+
+}  // namespace
+}  // namespace LumoUtils

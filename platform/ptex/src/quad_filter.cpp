@@ -1,0 +1,322 @@
+#include "quad_filter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "kernel_build.h"
+#include "separable_kernel.h"
+
+namespace Ptex {
+namespace {
+
+constexpr int kMaxValence = 16;
+constexpr int kMaxChannels = 64;
+
+// Rows of a block's texels in their stored type, each scaled to 0..1 at the end; N channels
+// known when compiled keep the sums in registers.
+template <typename T, int N>
+void applyRowsN(const SeparableKernel& k, const T* data, int rowLength, int nchan, int u0, int v0,
+                int c0, float scale, float* acc) {
+    float sum[N] = {};
+    for (int j = 0; j < k.vw; ++j) {
+        const T* p = data + (static_cast<size_t>(v0 + j) * rowLength + u0) * nchan + c0;
+        float row[N] = {};
+        for (int i = 0; i < k.uw; ++i, p += nchan) {
+            float w = k.ku[i];
+            for (int c = 0; c < N; ++c) {
+                row[c] += w * static_cast<float>(p[c]);
+            }
+        }
+        for (int c = 0; c < N; ++c) {
+            sum[c] += k.kv[j] * row[c];
+        }
+    }
+    for (int c = 0; c < N; ++c) {
+        acc[c] += sum[c] * scale;
+    }
+}
+
+template <typename T>
+void applyRows(const SeparableKernel& k, const T* data, int rowLength, int nchan, int u0, int v0,
+               int c0, int n, float scale, float* acc) {
+    switch (n) {
+        case 1:
+            return applyRowsN<T, 1>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
+        case 2:
+            return applyRowsN<T, 2>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
+        case 3:
+            return applyRowsN<T, 3>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
+        case 4:
+            return applyRowsN<T, 4>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
+        default:
+            break;
+    }
+    for (int c = 0; c < n; c += 4) {
+        int m = std::min(4, n - c);
+        if (m == 4) {
+            applyRowsN<T, 4>(k, data, rowLength, nchan, u0, v0, c0 + c, scale, acc + c);
+        } else {
+            for (int i = 0; i < m; ++i) {
+                applyRowsN<T, 1>(k, data, rowLength, nchan, u0, v0, c0 + c + i, scale, acc + c + i);
+            }
+        }
+    }
+}
+
+class QuadLookup {
+  public:
+    QuadLookup(const Texture::Impl& t, int c0, int c1) : t_(t), c0_(c0), n_(c1 - c0) {
+        std::fill(acc_, acc_ + n_, 0.f);
+    }
+
+    void run(SeparableKernel& k, int face) {
+        weight_ = k.weight();
+        splitAndApply(k, face);
+    }
+
+    void result(float* out) const {
+        float scale = weight_ != 0.f ? 1.f / weight_ : 0.f;
+        for (int c = 0; c < n_; ++c) {
+            out[c] = acc_[c] * scale;
+        }
+    }
+
+  private:
+    const FaceInfo& info(int face) const { return t_.faces[face]; }
+
+    void splitAndApply(SeparableKernel& k, int face) {
+        const FaceInfo& f = info(face);
+        bool right = k.u + k.uw > k.ures(), left = k.u < 0;
+        bool top = k.v + k.vw > k.vres(), bottom = k.v < 0;
+        // Each side piece takes its corners along, so a corner reaches the diagonal face
+        // only where both edge neighbours exist; otherwise it folds as the border says.
+        if (right) {
+            if (f.adjFace(Right) >= 0) {
+                SeparableKernel side = k.splitRight();
+                sideCorners(side, face, top, bottom, Top, Right);
+                acrossEdge(side, face, Right);
+            } else {
+                k.mergeRight(t_.uBorder);
+            }
+        }
+        if (left) {
+            if (f.adjFace(Left) >= 0) {
+                SeparableKernel side = k.splitLeft();
+                sideCorners(side, face, top, bottom, Left, Bottom);
+                acrossEdge(side, face, Left);
+            } else {
+                k.mergeLeft(t_.uBorder);
+            }
+        }
+        if (top) {
+            if (f.adjFace(Top) >= 0) {
+                SeparableKernel side = k.splitTop();
+                acrossEdge(side, face, Top);
+            } else {
+                k.mergeTop(t_.vBorder);
+            }
+        }
+        if (bottom) {
+            if (f.adjFace(Bottom) >= 0) {
+                SeparableKernel side = k.splitBottom();
+                acrossEdge(side, face, Bottom);
+            } else {
+                k.mergeBottom(t_.vBorder);
+            }
+        }
+        apply(k, face);
+    }
+
+    // The corners of a side piece; a corner is named by the edge that starts at its vertex
+    // going counter-clockwise.
+    void sideCorners(SeparableKernel& side, int face, bool top, bool bottom, int topCorner,
+                     int bottomCorner) {
+        const FaceInfo& f = info(face);
+        if (top) {
+            if (f.adjFace(Top) >= 0) {
+                SeparableKernel c = side.splitTop();
+                corner(c, face, topCorner);
+            } else {
+                side.mergeTop(t_.vBorder);
+            }
+        }
+        if (bottom) {
+            if (f.adjFace(Bottom) >= 0) {
+                SeparableKernel c = side.splitBottom();
+                corner(c, face, bottomCorner);
+            } else {
+                side.mergeBottom(t_.vBorder);
+            }
+        }
+    }
+
+    void acrossEdge(SeparableKernel& k, int face, int edge) {
+        const FaceInfo& f = info(face);
+        int nf = f.adjFace(edge), ne = f.adjEdge(edge);
+        k.rotate(edge - ne + 2);
+        apply(k, nf);
+    }
+
+    // k lies beyond the vertex where edge `edge` of face starts, in face's orientation. The
+    // faces round the vertex are met by crossing each one's edge that starts at the vertex.
+    void corner(SeparableKernel& k, int face, int edge) {
+        int faces[kMaxValence], edges[kMaxValence];
+        int count = 0;
+        int cur = face, e = edge;
+        for (int i = 0; i < kMaxValence; ++i) {
+            int nf = info(cur).adjFace(e);
+            int ne = nf >= 0 ? (info(cur).adjEdge(e) + 1) % 4 : 0;
+            if (nf < 0 || (nf == face && ne == edge)) {
+                count = i - 2;  // all but the two edge neighbours
+                break;
+            }
+            faces[i] = nf, edges[i] = ne;
+            cur = nf, e = ne;
+        }
+        if (count <= 0) {
+            // Valence 3 or an open vertex: no face for the corner, which leaves the sum.
+            weight_ -= k.weight();
+            return;
+        }
+        // Turned so that the vertex is at u = v = 0; a face whose edge e starts at the vertex
+        // has it there after -e quarter turns.
+        k.rotate(edge + 2);
+        if (count == 1) {
+            k.rotate(-edges[1]);
+            apply(k, faces[1]);
+            return;
+        }
+        float before = k.weight();
+        k.makeSymmetric();
+        for (int i = 1; i <= count; ++i) {
+            SeparableKernel c = k;
+            c.rotate(-edges[i]);
+            apply(c, faces[i]);
+        }
+        weight_ += k.weight() * static_cast<float>(count) - before;
+    }
+
+    void apply(SeparableKernel& k, int face) {
+        const FaceInfo& f = info(face);
+        while (k.ulog2 > f.ulog2) {
+            k.downresU();
+        }
+        while (k.vlog2 > f.vlog2) {
+            k.downresV();
+        }
+        clip(k);
+        if (k.uw <= 0 || k.vw <= 0) {
+            return;
+        }
+        if (f.isConstant() || (k.ulog2 == 0 && k.vlog2 == 0)) {
+            // One value stands for the face: the constant is its average.
+            addConstant(k.weight(), t_.constant(face));
+            return;
+        }
+        FaceView view = t_.view(face, k.ulog2, k.vlog2);
+        if (const Block* b = view.whole()) {
+            applyBlock(k, *b, 0, 0);
+            return;
+        }
+        // Tiled: the kernel's part over each tile.
+        int tul = view.tileULog2(), tvl = view.tileVLog2();
+        int tu0 = k.u >> tul, tu1 = (k.u + k.uw - 1) >> tul;
+        int tv0 = k.v >> tvl, tv1 = (k.v + k.vw - 1) >> tvl;
+        for (int tv = tv0; tv <= tv1; ++tv) {
+            for (int tu = tu0; tu <= tu1; ++tu) {
+                SeparableKernel part = k;
+                int lo = std::max(k.u, tu << tul), hi = std::min(k.u + k.uw, (tu + 1) << tul);
+                std::copy(k.ku + (lo - k.u), k.ku + (hi - k.u), part.ku);
+                part.u = lo, part.uw = hi - lo;
+                lo = std::max(k.v, tv << tvl), hi = std::min(k.v + k.vw, (tv + 1) << tvl);
+                std::copy(k.kv + (lo - k.v), k.kv + (hi - k.v), part.kv);
+                part.v = lo, part.vw = hi - lo;
+                applyBlock(part, *view.tile(tu, tv), tu << tul, tv << tvl);
+            }
+        }
+    }
+
+    // Keeps a piece inside its face's grid, whatever the adjacency claims.
+    static void clip(SeparableKernel& k) {
+        if (k.u < 0) {
+            int by = std::min(-k.u, k.uw);
+            std::copy(k.ku + by, k.ku + k.uw, k.ku);
+            k.uw -= by, k.u = 0;
+        }
+        if (k.v < 0) {
+            int by = std::min(-k.v, k.vw);
+            std::copy(k.kv + by, k.kv + k.vw, k.kv);
+            k.vw -= by, k.v = 0;
+        }
+        k.uw = std::min(k.uw, k.ures() - k.u);
+        k.vw = std::min(k.vw, k.vres() - k.v);
+    }
+
+    void addConstant(float w, const float* px) {
+        for (int c = 0; c < n_; ++c) {
+            acc_[c] += w * px[c0_ + c];
+        }
+    }
+
+    // (u0, v0): where the block starts on the kernel's grid.
+    void applyBlock(const SeparableKernel& k, const Block& b, int u0, int v0) {
+        if (b.constant) {
+            Texel px = b.texel(0, 0);
+            float w = k.weight();
+            for (int c = 0; c < n_; ++c) {
+                acc_[c] += w * px[c0_ + c];
+            }
+            return;
+        }
+        int u = k.u - u0, v = k.v - v0;
+        switch (b.store) {
+            case Store::UInt8:
+                applyRows(k, b.u8.data(), b.ures, b.nchan, u, v, c0_, n_, 1.f / 255.f, acc_);
+                break;
+            case Store::UInt16:
+                applyRows(k, b.u16.data(), b.ures, b.nchan, u, v, c0_, n_, 1.f / 65535.f, acc_);
+                break;
+            default:
+                applyRows(k, b.data.data(), b.ures, b.nchan, u, v, c0_, n_, 1.f, acc_);
+                break;
+        }
+    }
+
+    const Texture::Impl& t_;
+    int c0_, n_;
+    float weight_ = 0.f;
+    float acc_[kMaxChannels];
+};
+
+}  // namespace
+
+void filterQuad(const Texture::Impl& t, const Kernel& fn, bool lerp, int c0, int c1, int face,
+                float u, float v, float uw, float vw, float* out) {
+    const FaceInfo& f = t.faces[face];
+    c1 = std::min(c1, c0 + kMaxChannels);
+    SeparableKernel k;
+    if (f.isSubface()) {
+        // Laid out as on the main face (twice the resolution, half the coordinates), so the
+        // widths snap to the same resolutions on both sides of a subface seam.
+        buildKernel(k, fn, lerp, u * 0.5f, v * 0.5f, uw * 0.5f, vw * 0.5f, f.ulog2 + 1,
+                    f.vlog2 + 1);
+        if (k.ulog2 == 0) {
+            k.upresU();
+        }
+        if (k.vlog2 == 0) {
+            k.upresV();
+        }
+        --k.ulog2, --k.vlog2;
+    } else {
+        buildKernel(k, fn, lerp, u, v, uw, vw, f.ulog2, f.vlog2);
+    }
+    k.stripZeros();
+    QuadLookup q(t, c0, c1);
+    if (k.uw > 0 && k.vw > 0) {
+        q.run(k, face);
+    }
+    q.result(out);
+}
+
+}  // namespace Ptex

@@ -1,0 +1,135 @@
+#include "cspline.h"
+
+#include <algorithm>
+#include <cmath>
+
+void CSpline::Resize(int n) {
+    n = std::max(n, 0);
+    knots_.assign(n, Knot());
+    count_ = n;
+}
+
+void CSpline::Insert(int index, float value, bool rebuild) {
+    if (index < 0 || index > count_)
+        return;
+    if (count_ == static_cast<int>(knots_.size()))
+        knots_.resize(count_ < 8 ? 8 : 2 * count_);
+    for (int i = count_; i > index; --i)
+        knots_[i] = knots_[i - 1];
+    knots_[index] = Knot{0, 0, 0, value};
+    ++count_;
+    if (rebuild)
+        RebuildTangents();
+}
+
+void CSpline::Remove(int index, bool rebuild) {
+    if (index < 0 || index >= count_)
+        return;
+    for (int i = index; i + 1 < count_; ++i)
+        knots_[i] = knots_[i + 1];
+    --count_;
+    if (rebuild)
+        RebuildTangents();
+}
+
+float CSpline::Slope(int i) const {
+    const int n = count_;
+    if (n == 1)
+        return 1.0f;
+    if (n < 2 || i < 0 || i >= n)
+        return 0.0f;
+    auto v = [this](int k) { return knots_[k].value; };
+    const bool closed = flags_ & kClosed;
+    if (!closed && i == 0)
+        return v(1) - v(0);
+    if (!closed && i == n - 1)
+        return v(n - 1) - v(n - 2);
+    const int next = (i + 1) % n, prev = (i - 1 + n) % n;
+    if (!(flags_ & kMonotone))
+        return (v(next) - v(prev)) * 0.5f;
+    // A local extremum or a flat step gets a flat tangent; otherwise the smaller rise.
+    const float dn = v(next) - v(i), dp = v(i) - v(prev);
+    if ((dn > 0) != (dp > 0))
+        return 0.0f;
+    return dn > 0 ? std::min(dn, dp) : std::max(dn, dp);
+}
+
+void CSpline::RebuildTangents() {
+    const int n = count_;
+    if (n == 0)
+        return;
+    if (n == 1) {
+        knots_[0].a = knots_[0].b = knots_[0].c = 0;
+        return;
+    }
+    const bool closed = flags_ & kClosed;
+    for (int i = 0; i < n; ++i) {
+        Knot& k = knots_[i];
+        const float m = Slope(i);
+        if (!closed && i == n - 1) {
+            // Beyond the last knot the curve goes on with the last rise and the end slope.
+            const float d = k.value - knots_[n - 2].value;
+            k.c = m;
+            k.a = 2 * m - 2 * d;
+            k.b = 3 * (d - m);
+        } else {
+            const float m1 = Slope((i + 1) % n);
+            const float d = knots_[(i + 1) % n].value - k.value;
+            k.c = m;
+            k.a = m + m1 - 2 * d;
+            k.b = 3 * d - 2 * m - m1;
+        }
+    }
+}
+
+float CSpline::Eval(float t) const {
+    const int n = count_;
+    if (n == 0)
+        return 0.0f;
+    if (flags_ & kClosed) {
+        t = std::fmod(t, static_cast<float>(n));
+        // fmod keeps the sign; a negative or undefined t would index before the knots.
+        if (t < 0)
+            t += static_cast<float>(n);
+        if (!(t >= 0 && t < n))
+            t = 0;
+    } else if (flags_ & kClamped) {
+        t = t > 0 ? std::min(t, static_cast<float>(n - 1)) : 0.0f;
+    } else if (!(t >= 0)) {
+        return knots_[0].c * t + knots_[0].value;
+    } else if (t >= n) {
+        const Knot& k = knots_[n - 1];
+        return (k.a + k.b + k.c + k.value) + (t - n) * (3 * k.a + 2 * k.b + k.c);
+    }
+    const int i = std::min(static_cast<int>(t), n - 1);
+    return evalPiece(i, t - i);
+}
+
+float CSpline::FindParam(float x) const {
+    const int n = count_;
+    if (n == 0)
+        return 0.0f;
+    const float first = knots_[0].value, last = knots_[n - 1].value;
+    if (n == 1)
+        return x < first ? -0.001f : x > first ? 0.001f : 0.0f;
+    const bool rising = last >= first;
+    const bool beforeStart = rising ? x < first : x > first;
+    const bool pastEnd = rising ? x > last : x < last;
+    const bool inverseClamped = flags_ & kInverseClamped;
+    if (beforeStart)
+        return inverseClamped ? -0.001f : (x - first) / Slope(0);
+    if (pastEnd)
+        return inverseClamped ? (n - 1) + 0.001f : (n - 1) + (x - last) / Slope(n - 1);
+    float lo = 0, hi = static_cast<float>(n - 1), mid = 0;
+    for (int round = 0; round < 24; ++round) {
+        mid = lo + (hi - lo) * 0.5f;
+        const float y = Eval(mid);
+        if (y == x)
+            break;
+        if ((y < x) == rising)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return mid;
+}
