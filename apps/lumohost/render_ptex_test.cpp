@@ -76,5 +76,19 @@ TEST_F(LumohostTextures, OutOfRangePtexValuesAreRefusedNamingObjectAndParameter)
     EXPECT_NE(errors.find("filter_width"), std::string::npos) << errors;
 }
 
+TEST_F(LumohostTextures, TheDistanceScenesCentreIsRedBlendingOutToWhiteCorners) {
+    std::string scene = slurp(fs::path(LUMO_SCENES) / "distance.json");
+    Image img = render(scene, "--size 40x40 --spp 1");
+    // The ball's centre is 2 above the plane: a fifth of the way to the far colour.
+    float r = img.linear(20, 20, 0), g = img.linear(20, 20, 1), b = img.linear(20, 20, 2);
+    ASSERT_GT(r, 0.1f);
+    EXPECT_NEAR(g / r, 0.2f, 0.03f);
+    EXPECT_NEAR(b / r, 0.2f, 0.03f);
+    for (auto [x, y] : {std::pair{1, 1}, {38, 1}, {1, 38}, {38, 38}}) {
+        EXPECT_GT(img.linear(x, y, 0), 0.9f) << x << "," << y;
+        EXPECT_NEAR(img.linear(x, y, 1), img.linear(x, y, 0), 0.02f) << "white";
+    }
+}
+
 }  // namespace
 }  // namespace lumohost_test
