@@ -238,11 +238,12 @@ TEST_F(PtexMapTest, AllParametersRoundTripThroughTheSceneFile) {
     m->SetValue(ptex_gamma_type, 0, 1);
     m->SetValue(ptex_color_space, 0, 2);
     m->SetValue(ptex_gamma_value, 0, 1.8f);
+    const std::string nodeName = node->GetName();
     std::vector<std::uint8_t> saved = host::SaveScene(GetCOREInterface());
     GetCOREInterface()->ResetScene();
     std::string error;
     ASSERT_TRUE(host::LoadScene(GetCOREInterface(), saved.data(), saved.size(), error)) << error;
-    INode* loaded = GetCOREInterface()->GetINodeByName(node->GetName());
+    INode* loaded = GetCOREInterface()->GetINodeByName(nodeName.c_str());
     ASSERT_NE(loaded, nullptr);
     auto* back = dynamic_cast<LumoPtex*>(loaded->GetMtl()->GetSubTexmap(0));
     ASSERT_NE(back, nullptr);
