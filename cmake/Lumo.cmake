@@ -9,7 +9,8 @@ function(lumo_test name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${name} PROPERTIES ENABLE_EXPORTS ON)
   target_compile_definitions(${name} PRIVATE LUMO_SOURCE_ROOT="${LUMO_SOURCE_ROOT}"
-                                             LUMO_PLUGIN_DIR="${LUMO_PLUGIN_DIR}")
+                                             LUMO_PLUGIN_DIR="${LUMO_PLUGIN_DIR}"
+                                             LUMO_OUTSIDE_DIR="${LUMO_OUTSIDE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 endfunction()
 

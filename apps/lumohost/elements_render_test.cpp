@@ -3,11 +3,6 @@
 // layers are checked where the scene's objects are.
 #include <gtest/gtest.h>
 
-#include <ImfChannelList.h>
-#include <ImfFrameBuffer.h>
-#include <ImfHeader.h>
-#include <ImfInputFile.h>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,39 +11,13 @@
 
 #include <host.h>
 
+#include "exr_test_support.h"
 #include "lumohost_test_support.h"
 #include "scene_json.h"
 
 namespace {
 
 using namespace lumohost_test;
-
-// The float channels of an EXR file by full name ("matte.R").
-struct Exr {
-    int width = 0, height = 0;
-    std::map<std::string, std::vector<float>> channels;
-    float at(const std::string& name, int x, int y) const {
-        return channels.at(name)[std::size_t(y) * width + x];
-    }
-};
-
-Exr readExr(const fs::path& path) {
-    Exr exr;
-    Imf::InputFile file(path.c_str());
-    Imath::Box2i dw = file.header().dataWindow();
-    exr.width = dw.max.x - dw.min.x + 1;
-    exr.height = dw.max.y - dw.min.y + 1;
-    Imf::FrameBuffer fb;
-    for (auto it = file.header().channels().begin(); it != file.header().channels().end(); ++it) {
-        auto& plane = exr.channels[it.name()];
-        plane.resize(std::size_t(exr.width) * exr.height);
-        fb.insert(it.name(), Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(plane.data()),
-                                        sizeof(float), sizeof(float) * exr.width));
-    }
-    file.setFrameBuffer(fb);
-    file.readPixels(dw.min.y, dw.max.y);
-    return exr;
-}
 
 class ElementsRender : public LumohostTest {
   protected:

@@ -162,12 +162,25 @@ void printRefusals(const PluginSet& plugins, std::ostream& err) {
         err << "lumohost: refused " << refused.path << ": " << refused.reason << "\n";
 }
 
-std::string defaultPluginFolder() {
+namespace {
+
+// A folder beside lumohost's own bin/ folder.
+std::string besideBin(const char* name) {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
-        return "plugins";
-    return (exe.parent_path().parent_path() / "plugins").string();
+        return name;
+    return (exe.parent_path().parent_path() / name).string();
+}
+
+}  // namespace
+
+std::string defaultPluginFolder() {
+    return besideBin("plugins");
+}
+
+std::string defaultOutsideFolder() {
+    return besideBin("outside");
 }
 
 }  // namespace lumohost

@@ -63,5 +63,7 @@ void printRefusals(const PluginSet& plugins, std::ostream& err);
 
 // The folder lumohost looks in when none is given: plugins/ beside the program's bin/.
 std::string defaultPluginFolder();
+// The outside plug-ins (other makers' hair plug-ins) that lumohost render loads after the suite.
+std::string defaultOutsideFolder();
 
 }  // namespace lumohost

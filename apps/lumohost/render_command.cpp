@@ -136,6 +136,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     PluginSet plugins;
     plugins.loadFolder(ra.pluginFolder.empty() ? defaultPluginFolder() : ra.pluginFolder);
+    // Outside plug-ins come after the suite, as the host finds them in its own folder.
+    if (std::filesystem::is_directory(defaultOutsideFolder()))
+        plugins.loadFolder(defaultOutsideFolder());
     printRefusals(plugins, err);
     host::registerBuiltinClasses();
     LumoUtils::registerLumoRenderer();
@@ -160,6 +163,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.motionBlur = settings.motionBlur;
     job.shutterOpen = settings.shutterOpen;
     job.shutterClose = settings.shutterClose;
+    job.geometrySamples = settings.geometrySamples;
     job.background = settings.background;
     job.giSamples = settings.giSamples;
     job.giBounces = settings.giBounces;
@@ -196,7 +200,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     LumoUtils::Framebuffer image(1, 1);
+    ip->AssignCurRenderer(renderer);
     bool ok = renderer->render(ip, job, image, error);
+    ip->AssignCurRenderer(nullptr);
     renderer->DeleteThis();
     ip->ResetScene();
     if (!ok) {

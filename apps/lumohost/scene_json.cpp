@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include <host/modifier.h>
 #include <host/render_element.h>
 
 #include "scene_json_params.h"
@@ -19,6 +20,7 @@ using nlohmann::json;
 constexpr int kMaxImageSide = 16384;
 constexpr int kMaxSpp = 1 << 16;
 constexpr double kMaxFrame = 1e6;
+constexpr int kMaxGeometrySamples = 64;
 
 // Holds every map, material and object the file made until the scene takes them, so a
 // refused file can let go of all of them at once.
@@ -77,6 +79,8 @@ class SceneBuilder {
     Transform transformOf(const std::string& label, const json& entry, const Transform& base);
     Matrix3 matrixOf(const Transform& tr, INode* node, TimeValue t);
     void linkObject(const Entry& e);
+    // The entry's "modifiers", bottom up, each on top of the ones before.
+    void addModifiers(const Entry& e);
     void placeObject(const Entry& e);
     void checkCameraScale(const Entry& e, const Transform& tr);
     void readRender(const json& doc, RenderSettings& s);
@@ -259,6 +263,38 @@ Matrix3 SceneBuilder::matrixOf(const Transform& tr, INode* node, TimeValue t) {
     return scale * Matrix3(x, y, z, eye);
 }
 
+void SceneBuilder::addModifiers(const Entry& e) {
+    if (!e.entry->contains("modifiers"))
+        return;
+    const json& list = (*e.entry)["modifiers"];
+    if (!list.is_array())
+        refuse(e.label, "\"modifiers\" expects an array, bottom up");
+    INode* node = names_.nodes.at((*e.entry)["name"].get<std::string>());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& entry = list[i];
+        std::string label = e.label + " modifier #" + std::to_string(i);
+        if (!entry.is_object())
+            refuse(label, "expects an object");
+        checkFields(label, entry, {"class", "params", "enabled"});
+        std::string className;
+        Animatable* a = createOfClass(label, entry, className);
+        label = e.label + " modifier " + inQuotes(className);
+        auto* mod = dynamic_cast<Modifier*>(a);
+        if (!mod || a->SuperClassID() != OSM_CLASS_ID)
+            refuseInstance(label, a, "class " + inQuotes(className) + " is not a modifier class");
+        if (entry.contains("enabled")) {
+            if (!entry["enabled"].is_boolean())
+                refuseInstance(label, a, "\"enabled\" expects true or false");
+            if (!entry["enabled"].get<bool>())
+                mod->DisableMod();
+        }
+        if (!ip_->AddModifier(node, mod))
+            refuseInstance(label, a, "does not take the object's class");
+        // The stack holds it from here; a refusal of its parameters lets go of the node's.
+        setParams({label, &entry, mod});
+    }
+}
+
 void SceneBuilder::linkObject(const Entry& e) {
     const json& entry = *e.entry;
     INode* node = names_.nodes.at(entry["name"].get<std::string>());
@@ -326,7 +362,7 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
         refuse(label, "expects an object");
     checkFields(label, r,
                 {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
-                 "output", "gi"});
+                 "output", "gi", "geometrySamples"});
     auto integer = [&](const char* field, int& out, int lo, int hi) {
         if (!r.contains(field))
             return;
@@ -340,6 +376,7 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
     integer("height", s.height, 1, kMaxImageSide);
     integer("spp", s.spp, 1, kMaxSpp);
     integer("frame", s.frame, -int(kMaxFrame), int(kMaxFrame));
+    integer("geometrySamples", s.geometrySamples, 2, kMaxGeometrySamples);
     if (r.contains("motionBlur")) {
         if (!r["motionBlur"].is_boolean())
             refuse(label, "\"motionBlur\" expects true or false");
@@ -422,7 +459,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     for (const Entry& e : objects) {
         checkFields(e.label, *e.entry,
                     {"name", "class", "params", "position", "rotation", "scale", "target", "parent",
-                     "material", "keys", "objectID", "renderable"});
+                     "material", "keys", "objectID", "renderable", "modifiers"});
         auto* node = new INode;
         nodes_.push_back(node);
         node->SetGBufID(ULONG(idField(e.label, *e.entry, "objectID")));
@@ -441,6 +478,8 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     for (const auto* list : {&maps, &mtls, &objects})
         for (const Entry& e : *list)
             setParams(e);
+    for (const Entry& e : objects)
+        addModifiers(e);
     for (const Entry& e : objects)
         linkObject(e);
     // Parents take their keys before their children, whose world transforms depend on them.

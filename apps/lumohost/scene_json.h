@@ -40,6 +40,7 @@ struct RenderSettings {
     std::string cameraNode;  // empty: the renderer picks the scene's first camera
     bool motionBlur = false;
     float shutterOpen = 0, shutterClose = 0.5f;  // in frames, relative to `frame`
+    int geometrySamples = 2;                     // motion-blur samples of moving geometry
     int frame = 0;
     Color background{0, 0, 0};
     int giSamples = 0, giBounces = 1;  // indirect light; 0 samples: the background stands in

@@ -23,7 +23,7 @@ class SceneJson : public ::testing::Test {
 
 const char* kGood = R"({
   "render": {"width": 320, "height": 200, "spp": 8, "camera": "cam", "motionBlur": true,
-             "shutter": [-0.25, 0.25], "frame": 3, "background": [0.1, 0.2, 0.3], "output": "o.png"},
+             "shutter": [-0.25, 0.25], "geometrySamples": 3, "frame": 3, "background": [0.1, 0.2, 0.3], "output": "o.png"},
   "materials": [{"name": "red", "class": "Standard", "params": {"diffuse": [0.8, 0.1, 0.1], "glossiness": 40}}],
   "objects": [
     {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 24}, "material": "red",
@@ -46,6 +46,7 @@ TEST_F(SceneJson, GoodSceneBuildsNodesParamsMaterialsAndHierarchy) {
     EXPECT_EQ(s.cameraNode, "cam");
     EXPECT_TRUE(s.motionBlur);
     EXPECT_EQ(s.shutterOpen, -0.25f);
+    EXPECT_EQ(s.geometrySamples, 3);
     EXPECT_EQ(s.frame, 3);
     EXPECT_EQ(s.background, Color(0.1f, 0.2f, 0.3f));
     EXPECT_EQ(s.output, "o.png");
@@ -203,6 +204,9 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
          R"({"objects": [{"name": "a", "class": "Box"}, {"name": "a", "class": "Sphere"}]})",
          {"object \"a\"", "twice"}},
         {"bad render size", R"({"render": {"width": 0}})", {"render", "\"width\""}},
+        {"one geometry sample",
+         R"({"render": {"geometrySamples": 1}})",
+         {"render", "\"geometrySamples\""}},
         {"gi not an object", R"({"render": {"gi": 4}})", {"render", "\"gi\""}},
         {"gi samples negative", R"({"render": {"gi": {"samples": -1}}})", {"gi", "\"samples\""}},
         {"gi unknown key", R"({"render": {"gi": {"sample": 4}}})", {"gi", "\"sample\""}},

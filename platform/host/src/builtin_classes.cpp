@@ -3,6 +3,7 @@
 #include "host/camera.h"
 #include "host/checker.h"
 #include "host/lights.h"
+#include "host/modifier.h"
 #include "host/primitives.h"
 #include "host/stdmat.h"
 
@@ -11,9 +12,9 @@ namespace host {
 void registerBuiltinClasses() {
     auto& directory = ClassDirectory::instance();
     // The directory keeps each descriptor once, so a second call adds nothing.
-    for (ClassDesc2* cd :
-         {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
-          GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc()})
+    for (ClassDesc2* cd : {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(),
+                           GetStdMatDesc(), GetOmniLightDesc(), GetDirLightDesc(),
+                           GetTargetCameraDesc(), GetCheckerDesc(), GetDerivedObjectDesc()})
         directory.add(cd);
 }
 

@@ -118,3 +118,8 @@ ClassDesc* ClassDirectory::find(SClass_ID superClass, const Class_ID& id) const 
 }
 
 }  // namespace host
+
+Animatable* CreateInstance(SClass_ID superClass, Class_ID id) {
+    ClassDesc* cd = host::ClassDirectory::instance().find(superClass, id);
+    return cd ? cd->Create(FALSE) : nullptr;
+}

@@ -4,6 +4,7 @@
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/ioapi.h"
+#include "host/modifier.h"
 #include "host/texmap.h"
 #include "host/transform_keys.h"
 
@@ -13,6 +14,7 @@ constexpr USHORT kTransformChunk = 0x0210;
 constexpr USHORT kParentChunk = 0x0220;
 constexpr USHORT kKeysChunk = 0x0230;
 constexpr USHORT kRenderableChunk = 0x0240;
+constexpr USHORT kDisplayChunk = 0x0250;
 // Far more keys than any scene sets; a count beyond it is a damaged file.
 constexpr std::int32_t kMaxKeys = 1 << 20;
 
@@ -49,7 +51,19 @@ INode::~INode() {
 }
 
 ObjectState INode::EvalWorldState(TimeValue t, BOOL) {
-    return object_ ? object_->Eval(t) : ObjectState();
+    if (!object_)
+        return {};
+    if (object_->SuperClassID() == GEN_DERIVOB_CLASS_ID)
+        return static_cast<IDerivedObject*>(object_)->Eval(t, this);
+    return object_->Eval(t);
+}
+
+void INode::CopyProperties(INode* from) {
+    if (!from || from == this)
+        return;
+    renderable_ = from->renderable_;
+    gbufID_ = from->gbufID_;
+    wireColor_ = from->wireColor_;
 }
 
 Matrix3 INode::localTM(TimeValue t, Interval* valid) const {
@@ -170,6 +184,11 @@ IOResult INode::Save(ISave* isave) {
     isave->BeginChunk(kRenderableChunk);
     WriteValue(isave, static_cast<std::uint8_t>(renderable_ ? 1 : 0));
     isave->EndChunk();
+    isave->BeginChunk(kDisplayChunk);
+    WriteValue(isave, static_cast<std::uint32_t>(wireColor_));
+    WriteValue(isave, static_cast<std::uint8_t>(frozen_ ? 1 : 0));
+    WriteValue(isave, static_cast<std::uint8_t>(hidden_ ? 1 : 0));
+    isave->EndChunk();
     isave->BeginChunk(kParentChunk);
     WriteValue(isave, static_cast<std::int32_t>(
                           parent_ && !parent_->isRoot_ ? isave->GetRefID(parent_) : -1));
@@ -221,6 +240,21 @@ IOResult INode::Load(ILoad* iload) {
                 std::uint8_t on = 1;
                 r = ReadValue(iload, on);
                 renderable_ = on != 0;
+                break;
+            }
+            case kDisplayChunk: {
+                std::uint32_t colour = 0;
+                std::uint8_t frozen = 0, hidden = 0;
+                r = ReadValue(iload, colour);
+                if (r == IO_OK)
+                    r = ReadValue(iload, frozen);
+                if (r == IO_OK)
+                    r = ReadValue(iload, hidden);
+                if (r == IO_OK) {
+                    wireColor_ = colour;
+                    frozen_ = frozen != 0;
+                    hidden_ = hidden != 0;
+                }
                 break;
             }
             case kParentChunk: {

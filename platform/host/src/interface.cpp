@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/modifier.h"
 #include "rollup_pages.h"
 
 Interface::Interface() : root_(new INode) {
@@ -38,11 +39,27 @@ void Interface::forgetNode(INode* node) {
         parent->AttachChild(node->children_.back());
 }
 
-void Interface::DeleteNode(INode* node, BOOL, BOOL) {
+int Interface::DeleteNode(INode* node, BOOL, BOOL) {
     if (!node || node == root_ || node->deleting())
-        return;
+        return 0;
     forgetNode(node);
     node->DeleteMe();
+    return 1;
+}
+
+bool Interface::AddModifier(INode* node, Modifier* mod, int before) {
+    if (!node || !mod || !node->GetObjectRef())
+        return false;
+    Object* object = node->GetObjectRef();
+    if (object->SuperClassID() == GEN_DERIVOB_CLASS_ID)
+        return static_cast<IDerivedObject*>(object)->AddModifier(mod, nullptr, before);
+    IDerivedObject* stack = CreateDerivedObject(object);
+    if (!stack->Accepts(mod)) {
+        stack->DeleteMe();  // lets go of the object, which the node still holds
+        return false;
+    }
+    node->SetObjectRef(stack);
+    return stack->AddModifier(mod, nullptr, before);
 }
 
 INode* Interface::GetINodeByName(const char* name) {

@@ -1,5 +1,6 @@
 #include "host/ioapi.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -74,6 +75,34 @@ IOResult ILoad::OpenChunk() {
     open_.push_back({pos_, pos_ + length, id});
     pos_ += kHeaderBytes;
     return IO_OK;
+}
+
+USHORT ILoad::PeekNextChunkID() const {
+    std::size_t end = levelEnd();
+    if (pos_ >= end || end - pos_ < kHeaderBytes)
+        return 0;
+    const std::uint8_t* h = data_ + pos_;
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i)
+        length |= static_cast<std::uint32_t>(h[2 + i]) << (8 * i);
+    if (length < kHeaderBytes || length > end - pos_)
+        return 0;
+    return static_cast<USHORT>(h[0] | (h[1] << 8));
+}
+
+void ILoad::RegisterPostLoadCallback(PostLoadCallback* cb) {
+    if (cb)
+        postLoad_.push_back(cb);
+}
+
+void ILoad::RunPostLoadCallbacks() {
+    std::vector<PostLoadCallback*> todo;
+    todo.swap(postLoad_);
+    std::stable_sort(todo.begin(), todo.end(), [](PostLoadCallback* a, PostLoadCallback* b) {
+        return a->Priority() < b->Priority();
+    });
+    for (PostLoadCallback* cb : todo)
+        cb->proc(this);
 }
 
 USHORT ILoad::CurChunkID() const {

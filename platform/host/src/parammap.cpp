@@ -68,6 +68,11 @@ void IParamMap2::Invalidate(ParamID id, int) {
         if (shows(d) && (id < 0 || d.ID == id))
             showValue(d);
     updating_ = false;
+    // The user procedure shows what the bindings don't (custom controls of its own).
+    if (proc_) {
+        Interval valid = FOREVER;
+        proc_->Update(now(), valid, this);
+    }
 }
 
 void IParamMap2::showValue(const ParamDef& d) {
@@ -313,16 +318,23 @@ INT_PTR IParamMap2::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }
 
 IParamMap2* CreateCPParamMap2(IParamBlock2* block, IObjParam* ip, HINSTANCE module, int dialogId,
-                              const char* title, DWORD flags, ParamMap2UserDlgProc* proc, HWND,
-                              int category) {
-    if (!block)
+                              const char* title, DWORD flags, ParamMap2UserDlgProc* proc,
+                              HWND oldRollup, int category) {
+    return CreateCPParamMap2(0, block, ip, module, win::findDialog(module, dialogId), title, flags,
+                             proc, oldRollup, category);
+}
+
+IParamMap2* CreateCPParamMap2(MapID, IParamBlock2* block, IObjParam* ip, HINSTANCE module,
+                              const win::DialogTemplate* dialog, const char* title, DWORD flags,
+                              ParamMap2UserDlgProc* proc, HWND, int category) {
+    if (!block || !dialog)
         return nullptr;
     if (!ip)
         ip = GetCOREInterface();
     auto* map = new IParamMap2(block, proc);
     map->ip_ = ip;
     block->SetMap(map);
-    HWND page = ip->AddRollupPage(module, dialogId, &IParamMap2::DialogProc, title,
+    HWND page = ip->AddRollupPage(module, dialog, &IParamMap2::DialogProc, title,
                                   reinterpret_cast<LPARAM>(map), flags, category);
     if (!page) {
         delete map;

@@ -1,16 +1,9 @@
 #include "host/render_element.h"
 
-#include <mutex>
-#include <utility>
-#include <vector>
-
 #include "host/ioapi.h"
 
 namespace {
 constexpr USHORT kNameChunk = kSpecialFXNameChunk;
-
-std::mutex callbackMutex;
-std::vector<std::pair<ILoad*, PostLoadCallback*>> postLoad;
 }  // namespace
 
 IOResult SpecialFX::Save(ISave* isave) {
@@ -38,24 +31,13 @@ IOResult SpecialFX::Load(ILoad* iload) {
 namespace host {
 
 void RegisterPostLoadCallback(ILoad* iload, PostLoadCallback* cb) {
-    std::lock_guard<std::mutex> lock(callbackMutex);
-    postLoad.emplace_back(iload, cb);
+    if (iload)
+        iload->RegisterPostLoadCallback(cb);
 }
 
 void RunPostLoadCallbacks(ILoad* iload) {
-    std::vector<PostLoadCallback*> run;
-    {
-        std::lock_guard<std::mutex> lock(callbackMutex);
-        for (auto it = postLoad.begin(); it != postLoad.end();)
-            if (it->first == iload) {
-                run.push_back(it->second);
-                it = postLoad.erase(it);
-            } else {
-                ++it;
-            }
-    }
-    for (PostLoadCallback* cb : run)
-        cb->proc(iload);
+    if (iload)
+        iload->RunPostLoadCallbacks();
 }
 
 }  // namespace host

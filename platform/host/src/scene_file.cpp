@@ -347,6 +347,7 @@ void SceneLoader::commit(Interface* ip) {
             node->loadedParentId_ = -1;
         }
     ip->SetTime(time_);
+    in_.RunPostLoadCallbacks();
     ip->ClearNodeSelection();
     for (std::int32_t id : selection_)
         ip->SelectNode(static_cast<INode*>(at(id)), 0);

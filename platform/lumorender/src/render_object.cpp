@@ -28,7 +28,7 @@ void LumoRenderObject::frameBegin(TimeValue t, LumoCore*) {
 void LumoRenderObject::frameEnd(LumoCore*) {}
 
 int LumoRenderObject::getNumGeometrySamples(LumoCore* core, int) {
-    return core && core->isMotionBlur() ? 2 : 1;
+    return core && core->isMotionBlur() ? core->frameData().geometrySamples : 1;
 }
 
 void LumoRenderObject::deleteRenderInstance(LumoRenderInstance* instance) {

@@ -1,6 +1,7 @@
 // The order in which a render drives an object that renders itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -96,11 +97,14 @@ class FakeObject : public GeomObject, public LumoRenderObject {
     }
 };
 
-void logNotification(void* what, NotifyInfo*) {
-    calls.push_back(static_cast<const char*>(what));
+void logNotification(void* what, NotifyInfo* info) {
+    std::string line = static_cast<const char*>(what);
+    if (info && info->callParam)
+        line += " t=" + std::to_string(*static_cast<TimeValue*>(info->callParam));
+    calls.push_back(line);
 }
 
-std::vector<std::string> renderTwoNodes(bool motionBlur) {
+std::vector<std::string> renderTwoNodes(bool motionBlur, int geometrySamples = 2, int frame = 0) {
     calls.clear();
     Interface ip;
     auto* object = new FakeObject;
@@ -116,6 +120,8 @@ std::vector<std::string> renderTwoNodes(bool motionBlur) {
     job.samplesPerPixel = 1;
     job.threads = 2;
     job.motionBlur = motionBlur;
+    job.geometrySamples = geometrySamples;
+    job.frame = frame;
     Framebuffer image(1, 1);
     std::string error;
     LumoRenderer renderer;
@@ -131,7 +137,7 @@ TEST(RenderProtocol, DrivesAnObjectAndItsInstancesInOrder) {
         std::string kind = mb ? " moving" : " static";
         std::string samples = mb ? "samples=2" : "samples=1";
         std::vector<std::string> expected = {
-            "PRE_RENDER",
+            "PRE_RENDER t=0",
             "object.init",
             "object.newRenderInstance a",
             "instance.init a" + kind,
@@ -153,10 +159,25 @@ TEST(RenderProtocol, DrivesAnObjectAndItsInstancesInOrder) {
             "object.renderEnd",
             "object.deleteRenderInstance a",
             "object.deleteRenderInstance b",
-            "POST_RENDER",
+            "POST_RENDER t=0",
         };
         EXPECT_EQ(renderTwoNodes(mb), expected) << (mb ? "with motion blur" : "without");
     }
+}
+
+TEST(RenderProtocol, TellsTheRenderTimeAndTheFramesGeometrySampleCount) {
+    // The host's codes: 20 before the render, 21 after.
+    EXPECT_EQ(NOTIFY_PRE_RENDER, 20);
+    EXPECT_EQ(NOTIFY_POST_RENDER, 21);
+    std::vector<std::string> log = renderTwoNodes(true, 5, 3);
+    EXPECT_EQ(log.front(), "PRE_RENDER t=480");
+    EXPECT_EQ(log.back(), "POST_RENDER t=480");
+    EXPECT_NE(std::find(log.begin(), log.end(), "instance.compileGeometry samples=5 a moving"),
+              log.end());
+    // Without motion blur the setting is not used.
+    log = renderTwoNodes(false, 5);
+    EXPECT_NE(std::find(log.begin(), log.end(), "instance.compileGeometry samples=1 a static"),
+              log.end());
 }
 
 TEST(RenderProtocol, RefusesACameraThatIsNotInTheScene) {

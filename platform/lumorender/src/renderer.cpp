@@ -103,6 +103,7 @@ bool RenderSession::setUpCore(std::string& error) {
     t_ = TimeValue(job_.frame) * GetTicksPerFrame();
     FrameData& frame = core_.frameData();
     frame.motionBlur = job_.motionBlur;
+    frame.geometrySamples = std::max(job_.geometrySamples, 2);
     frame.frameNumber = job_.frame;
     frame.frameTime = t_;
     int threads = job_.threads > 0 ? job_.threads : int(std::thread::hardware_concurrency());
@@ -355,13 +356,14 @@ bool LumoRenderer::render(Interface* ip, const RenderJob& job, Framebuffer& imag
         return false;
     }
     // Plug-ins add their render-time nodes here and take them away after.
-    BroadcastNotification(NOTIFY_PRE_RENDER);
+    TimeValue renderTime = TimeValue(job.frame) * GetTicksPerFrame();
+    BroadcastNotification(NOTIFY_PRE_RENDER, &renderTime);
     bool ok;
     {
         RenderSession session(ip, job);
         ok = session.run(image, error);
     }
-    BroadcastNotification(NOTIFY_POST_RENDER);
+    BroadcastNotification(NOTIFY_POST_RENDER, &renderTime);
     return ok;
 }
 

@@ -31,7 +31,8 @@ class INode : public ReferenceTarget {
 
     Object* GetObjectRef() { return object_; }
     void SetObjectRef(Object* object) { ReplaceReference(0, object); }
-    // The object at time t; an empty state when the node holds none.
+    // The object at time t, through its modifier stack when it has one; an empty state when
+    // the node holds none.
     ObjectState EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
 
     // The node's world transform at t. Keys hold the transform relative to the parent, so a
@@ -61,6 +62,13 @@ class INode : public ReferenceTarget {
     }
     void Hide(BOOL on) { hidden_ = on != FALSE; }
     void Freeze(BOOL on) { frozen_ = on != FALSE; }
+    BOOL IsFrozen() const { return frozen_ ? TRUE : FALSE; }
+    // The colour of the node's wireframe, 0x00BBGGRR.
+    DWORD GetWireColor() const { return wireColor_; }
+    void SetWireColor(DWORD color) { wireColor_ = color; }
+    // Takes the other node's properties: renderable, object id and wire colour (not its
+    // name, transform, object, material or place in the hierarchy).
+    void CopyProperties(INode* from);
     // The object's transform: the node's, as objects here have no offset of their own.
     Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
     Matrix3 GetObjTMAfterWSM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
@@ -103,6 +111,7 @@ class INode : public ReferenceTarget {
     bool groupHead_ = false;
     bool hidden_ = false;
     bool frozen_ = false;
+    DWORD wireColor_ = 0x00808080;
     std::vector<std::pair<TimeValue, Matrix3>> keys_;  // sorted by time
     INode* parent_ = nullptr;
     std::vector<INode*> children_;

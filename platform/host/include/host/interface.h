@@ -35,6 +35,14 @@ constexpr int CREATE_COMMAND = 9;  // CommandMode::Class of creation modes
 
 constexpr int ROLLUP_CAT_STANDARD = 4000;
 
+class Modifier;
+
+// A renderer plug-in, as the host keeps its current one.
+class Renderer : public ReferenceTarget {
+  public:
+    SClass_ID SuperClassID() override { return RENDERER_CLASS_ID; }
+};
+
 // A rollout page open in the command panel.
 struct RollupPage {
     HWND window;
@@ -63,12 +71,22 @@ class Interface {
     virtual INode* GetRootNode() { return root_; }
     // A new node holding `object`, a child of the root, named after the object.
     virtual INode* CreateObjectNode(Object* object);
-    virtual void DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
+    // Deletes the node (its children go up to its parent); the number of nodes deleted.
+    virtual int DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
     virtual INode* GetINodeByName(const char* name);
     // Every node under the root, parents before children.
     std::vector<INode*> SceneNodes();
     // Deletes every node; the time goes back to 0.
     void ResetScene();
+
+    // Puts the modifier on the node's stack above modifier `before` (0: on top), making the
+    // node's object a derived object first when it is not one. False, and the node unchanged,
+    // when the node has no object or the modifier refuses it.
+    virtual bool AddModifier(INode* node, Modifier* mod, int before = 0);
+
+    // The renderer that renders the scene; not owned. Null until one is assigned.
+    virtual Renderer* GetCurrentRenderer() { return renderer_; }
+    virtual void AssignCurRenderer(Renderer* renderer) { renderer_ = renderer; }
 
     // Selection
     virtual int GetSelNodeCount() { return static_cast<int>(selection_.size()); }
@@ -118,6 +136,7 @@ class Interface {
     std::vector<RollupPage> rollups_;
     int stopCreatingRequests_ = 0;
     int redraws_ = 0;
+    Renderer* renderer_ = nullptr;
     MSTR curFilePath_;
 };
 

@@ -32,6 +32,15 @@ class ISave {
     std::vector<void*> objects_;
 };
 
+// Work an object asks the loader to do once the whole scene is read and linked: callbacks
+// run in order of Priority (0 first; 5 is the usual), in registration order within one.
+class PostLoadCallback {
+  public:
+    virtual ~PostLoadCallback() = default;
+    virtual void proc(ILoad* iload) = 0;
+    virtual int Priority() { return 5; }
+};
+
 class ILoad {
   public:
     ILoad(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -40,6 +49,9 @@ class ILoad {
     // IO_ERROR when the header is cut off or its length does not fit inside its parent.
     IOResult OpenChunk();
     USHORT CurChunkID() const;
+    // The id of the chunk OpenChunk would enter next at this level, without entering it; 0
+    // when the level holds no more (or the next header is damaged).
+    USHORT PeekNextChunkID() const;
     // Bytes of the current chunk after its header.
     ULONG CurChunkLength() const;
     // Reads from the current chunk; asking for more than is left reads what is left and
@@ -57,6 +69,10 @@ class ILoad {
     // Host side: resolves the recorded slots against the loaded objects.
     void ResolveBackpatches(const std::vector<void*>& objects);
 
+    void RegisterPostLoadCallback(PostLoadCallback* cb);
+    // Host side: runs the registered callbacks by priority and forgets them.
+    void RunPostLoadCallbacks();
+
   private:
     std::size_t levelEnd() const { return open_.empty() ? size_ : open_.back().end; }
     struct Open {
@@ -69,6 +85,7 @@ class ILoad {
     std::vector<Open> open_;
     std::string text_;
     std::vector<std::pair<int, void**>> patches_;
+    std::vector<PostLoadCallback*> postLoad_;
 };
 
 // Reads and writes of plain values, checked: each answers IO_OK or IO_ERROR.

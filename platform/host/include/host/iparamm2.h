@@ -55,8 +55,9 @@ class IParamMap2 {
     static INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
   private:
-    friend IParamMap2* CreateCPParamMap2(IParamBlock2*, IObjParam*, HINSTANCE, int, const char*,
-                                         DWORD, ParamMap2UserDlgProc*, HWND, int);
+    friend IParamMap2* CreateCPParamMap2(MapID, IParamBlock2*, IObjParam*, HINSTANCE,
+                                         const win::DialogTemplate*, const char*, DWORD,
+                                         ParamMap2UserDlgProc*, HWND, int);
     friend void DestroyCPParamMap2(IParamMap2*);
     INT_PTR handle(UINT msg, WPARAM wParam, LPARAM lParam);
     bool shows(const ParamDef& def) const { return def.map_id == mapId_; }
@@ -82,4 +83,10 @@ class IParamMap2 {
 IParamMap2* CreateCPParamMap2(IParamBlock2* block, IObjParam* ip, HINSTANCE module, int dialogId,
                               const char* title, DWORD flags, ParamMap2UserDlgProc* proc = nullptr,
                               HWND oldRollup = nullptr, int category = 4000);
+// The same for map `mapId` of the block from a dialog template, such as a generated one; the
+// map keeps no pointer to the template, which the caller may release right after.
+IParamMap2* CreateCPParamMap2(MapID mapId, IParamBlock2* block, IObjParam* ip, HINSTANCE module,
+                              const win::DialogTemplate* dialog, const char* title, DWORD flags,
+                              ParamMap2UserDlgProc* proc = nullptr, HWND oldRollup = nullptr,
+                              int category = 4000);
 void DestroyCPParamMap2(IParamMap2* map);

@@ -2,10 +2,12 @@
 // procedure registered for it when the event happens (a render starting, a frame ending, ...).
 #pragma once
 
-constexpr int NOTIFY_PRE_RENDER = 0x00000011;
-constexpr int NOTIFY_POST_RENDER = 0x00000012;
-constexpr int NOTIFY_PRE_RENDERFRAME = 0x00000013;
-constexpr int NOTIFY_POST_RENDERFRAME = 0x00000014;
+// Around a render; the call parameter points at the render's TimeValue.
+constexpr int NOTIFY_PRE_RENDER = 0x00000014;
+constexpr int NOTIFY_POST_RENDER = 0x00000015;
+// Around each frame of a render.
+constexpr int NOTIFY_PRE_RENDERFRAME = 0x00000016;
+constexpr int NOTIFY_POST_RENDERFRAME = 0x00000017;
 
 struct NotifyInfo {
     int intcode = 0;

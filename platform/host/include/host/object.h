@@ -9,6 +9,7 @@ class INode;
 class Mesh;
 class ViewExp;
 class CreateMouseCallBack;
+struct IPoint2;
 
 // The result of evaluating a node's object at a time.
 struct ObjectState {
@@ -28,6 +29,13 @@ class Object : public ReferenceTarget {
     virtual void InitNodeName(MSTR& name) { name = "Object"; }
     virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
     virtual int DoOwnSelectHilite() { return 0; }
+    // Draws the object into the viewport's graphics window; and, for a hit test, answers
+    // nonzero when the drawing comes near the point on the screen.
+    virtual int Display(TimeValue, INode*, ViewExp*, int /*flags*/) { return 0; }
+    virtual int HitTest(TimeValue, INode*, int /*type*/, int /*crossing*/, int /*flags*/, IPoint2*,
+                        ViewExp*) {
+        return 0;
+    }
     virtual void GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
     virtual void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vp, Box3& box);
     // The object's box, transformed by `tm` when one is given.

@@ -87,7 +87,18 @@ class Animatable {
     // Opening and closing the object's rollouts in the command panel.
     virtual void BeginEditParams(IObjParam*, ULONG /*flags*/, Animatable* /*prev*/) {}
     virtual void EndEditParams(IObjParam*, ULONG /*flags*/, Animatable* /*next*/) {}
+
+    // The host's own flags of every animatable (A_MOD_DISABLED, ...).
+    void SetAFlag(DWORD mask) { aflag_ |= mask; }
+    void ClearAFlag(DWORD mask) { aflag_ &= ~mask; }
+    BOOL TestAFlag(DWORD mask) const { return (aflag_ & mask) ? TRUE : FALSE; }
+
+  private:
+    DWORD aflag_ = 0;
 };
+
+// Animatable flags.
+constexpr DWORD A_MOD_DISABLED = 0x20;  // a modifier the stack passes over
 
 // BeginEditParams / EndEditParams flags.
 constexpr ULONG BEGIN_EDIT_CREATE = 1 << 0;

@@ -2,6 +2,7 @@
 // special effects (SpecialFX) with a saved name and a few switches the renderer reads.
 #pragma once
 
+#include "host/ioapi.h"
 #include "host/ref.h"
 
 class IRendParams;
@@ -47,15 +48,8 @@ class MaxRenderElement : public IRenderElement {
     SClass_ID SuperClassID() override { return RENDER_ELEMENT_CLASS_ID; }
 };
 
-// Work an object asks for once the whole scene is loaded.
-class PostLoadCallback {
-  public:
-    virtual ~PostLoadCallback() = default;
-    virtual void proc(ILoad* iload) = 0;
-};
-
 namespace host {
+// ILoad::RegisterPostLoadCallback and RunPostLoadCallbacks, for callers that hold a loader.
 void RegisterPostLoadCallback(ILoad* iload, PostLoadCallback* cb);
-// Runs (in registration order) and forgets the callbacks registered with this loader.
 void RunPostLoadCallbacks(ILoad* iload);
 }  // namespace host

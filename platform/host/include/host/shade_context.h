@@ -29,6 +29,12 @@ class ShadeContext {
   public:
     virtual ~ShadeContext() = default;
 
+    // Clears what a material wrote back; `n` is the number of elements to clear (-1: all).
+    virtual void ResetOutput(int n = -1) {
+        (void)n;
+        out.Reset();
+    }
+
     // Host contexts answer the null id; a renderer's own context answers the renderer's id.
     virtual Class_ID ClassID() { return Class_ID(0, 0); }
     virtual bool InMtlEditor() { return false; }

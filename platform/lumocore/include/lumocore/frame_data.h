@@ -13,6 +13,8 @@ class RenderElementSet;
 
 struct FrameData {
     bool motionBlur = false;
+    // Samples of moving geometry over the shutter (its ends included) when motion blur is on.
+    int geometrySamples = 2;
     int frameNumber = 0;
     double frameTime = 0;  // host ticks
     int renderThreads = 1;

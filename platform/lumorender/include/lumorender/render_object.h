@@ -29,7 +29,8 @@ class LumoRenderObject {
     virtual void renderEnd(LumoCore* core);
     virtual void frameBegin(TimeValue t, LumoCore* core);
     virtual void frameEnd(LumoCore* core);
-    // Geometry samples of the frame: 2 with motion blur (the shutter's ends), else 1.
+    // Geometry samples of the frame: the frame's setting with motion blur (2 by default: the
+    // shutter's ends), else 1.
     virtual int getNumGeometrySamples(LumoCore* core, int reserved = 0);
 
     // The node's instance; `renderID` is passed on to LumoRenderInstance::init. Objects make

@@ -26,6 +26,7 @@ struct RenderJob {
     int frame = 0;
     bool motionBlur = false;
     float shutterOpen = 0, shutterClose = 0.5f;  // frames, relative to `frame`
+    int geometrySamples = 2;                     // with motion blur: samples over the shutter
     Color background;
     // Indirect light: hemisphere rays per shading point and diffuse bounces (0 samples: the
     // background stands for it).
@@ -46,9 +47,8 @@ struct RenderJob {
     int* unreadableFiles = nullptr;
 };
 
-class LumoRenderer : public ReferenceTarget {
+class LumoRenderer : public Renderer {
   public:
-    SClass_ID SuperClassID() override { return RENDERER_CLASS_ID; }
     Class_ID ClassID() override { return LUMO_RENDERER_CLASS_ID; }
     void GetClassName(MSTR& name) override { name = "Lumo"; }
 
