@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include <host.h>
+#include <host/imtl_params.h>
 #include <host/stdmat.h>
 #include <lumocore/core.h>
 #include <plugin_entry.h>
@@ -271,6 +273,60 @@ TEST_F(PtexMapTest, AllParametersRoundTripThroughTheSceneFile) {
     EXPECT_FLOAT_EQ(m->GetFloat(ptex_gamma_value), 1.8f);
     EXPECT_EQ(back->SubAnimName(1), "Time");
     EXPECT_EQ(back->SubAnimName(2), "Gamma correction");
+}
+
+TEST_F(PtexMapTest, ThreeRolloutsWithTheirControlIdsAndEnableRules) {
+    IMtlParams editor;
+    auto* dlg = static_cast<SkelTexMultiParamDlg*>(map->CreateParamDlg(nullptr, &editor));
+    ASSERT_EQ(dlg->numMaps(), 3);
+    const std::pair<int, int> expected[3] = {{100, 122}, {123, 127}, {128, 131}};
+    for (int m = 0; m < 3; ++m) {
+        ASSERT_NE(dlg->paramMap(m), nullptr);
+        std::set<int> ids;
+        for (HWND c : win::children(dlg->paramMap(m)->GetHWnd()))
+            if (GetDlgCtrlID(c) >= 0)
+                ids.insert(GetDlgCtrlID(c));
+        EXPECT_EQ(*ids.begin(), expected[m].first) << m;
+        EXPECT_EQ(*ids.rbegin(), expected[m].second) << m;
+        EXPECT_EQ(int(ids.size()), expected[m].second - expected[m].first + 1) << m;
+    }
+    EXPECT_EQ(editor.RollupPages()[0].title, "LumoPtex plugin");
+    EXPECT_EQ(editor.RollupPages()[2].title, "Gamma correction");
+    IParamBlock2* general = map->GetParamBlock(0);
+    HWND page = dlg->paramMap(0)->GetHWnd();
+    auto enabled = [&](ParamID id) {
+        return IsWindowEnabled(GetDlgItem(page, general->GetParamDef(id).ctrl_IDs[0])) != FALSE;
+    };
+    EXPECT_FALSE(enabled(ptex_red_channel)) << "auto channels on";
+    EXPECT_FALSE(enabled(ptex_filter_sharpness)) << "box filter";
+    general->SetValue(ptex_filter_type, 0, 4);
+    EXPECT_TRUE(enabled(ptex_filter_sharpness)) << "bicubic";
+    general->SetValue(ptex_auto_color_channels, 0, 0);
+    EXPECT_TRUE(enabled(ptex_red_channel));
+    general->SetValue(ptex_filter_type, 0, 0);
+    EXPECT_FALSE(enabled(ptex_filter_width)) << "no filtering";
+    // The filter list shows the eight filter names; a pick sets the parameter.
+    HWND list = GetDlgItem(page, general->GetParamDef(ptex_filter_type).ctrl_IDs[0]);
+    ASSERT_EQ(win::controlItems(list).size(), 8u);
+    EXPECT_EQ(win::controlItems(list)[6], "Catmull-Rom");
+    win::select(list, 6);
+    EXPECT_EQ(general->GetInt(ptex_filter_type), 6);
+    dlg->DeleteThis();
+}
+
+TEST_F(PtexMapTest, TheFileIsDeclaredToTheHostsAssetTracking) {
+    struct Declared : IEnumAuxAssetsCallback {
+        void RecordAsset(const MaxSDK::AssetManagement::AssetUser& a) override {
+            recorded.push_back(a.GetFileName());
+        }
+        void DeclareAsset(MaxSDK::AssetManagement::IAssetAccessor& a) override {
+            declared.push_back(a.GetAsset().GetFileName());
+        }
+        std::vector<MSTR> recorded, declared;
+    } assets;
+    map->GetParamBlock(0)->SetValue(ptex_filename, 0, "ptex/box.ptx");
+    GetCOREInterface()->EnumAuxFiles(assets, FILE_ENUM_ACCESSOR_INTERFACE);
+    EXPECT_EQ(assets.declared, (std::vector<MSTR>{"ptex/box.ptx"}));
 }
 
 // The example scene's textures are this writer's output, byte for byte. Run with
