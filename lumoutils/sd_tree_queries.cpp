@@ -152,15 +152,21 @@ void takeCandidate(const SimpleStaticTriangle& tri, NearestFaceQuery& q, Nearest
     if (!testFace(tri, q))
         return;
     const float B = q.tolerance, C = q.radiusSq, D = q.bestSq;
+    // Whenever a candidate is kept the pruning bound follows it, widened by the tie tolerance
+    // so that faces tying with it are still reached.
+    auto keep = [&] {
+        q.radiusSq = std::min(q.radiusSq, q.bestSq + q.tolerance);
+        kept = q;
+    };
     if (B + C < D || !kept.face) {
         q.radiusSq = D;
-        kept = q;
+        keep();
         return;
     }
     if (q.face == kept.face)
         return;
     if (kept.bestSq > std::max(kept.tolerance, B) + D) {
-        kept = q;  // strictly nearer
+        keep();  // strictly nearer
         return;
     }
     // A tie: keep the new face only when it lies on the same side of the kept face's plane as
@@ -175,7 +181,7 @@ void takeCandidate(const SimpleStaticTriangle& tri, NearestFaceQuery& q, Nearest
     if (centroidAbove != pointAbove)
         q = kept;
     else
-        kept = q;
+        keep();
 }
 
 }  // namespace detail
