@@ -52,4 +52,138 @@ Point3 closestPointOnTriangle(const Point3& p, const Point3& a, const Point3& b,
     return a + ab * v + ac * w;
 }
 
+namespace {
+
+// The tie tolerance of a squared distance: its binary magnitude scaled by 2^exponent.
+float toleranceOf(float b, int exponent) {
+    int e = 0;
+    std::frexp(b, &e);
+    return std::ldexp(1.0f, e + exponent);
+}
+
+double dotd(const Point3& a, const Point3& b) {
+    return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+}
+
+}  // namespace
+
+NearestFaceQuery NearestFaceQuery::start(const Point3& p, float radiusSq, const FaceBox& box) {
+    NearestFaceQuery q;
+    q.point = p;
+    q.radiusSq = q.bestSq = radiusSq;
+    q.box = box;
+    std::frexp(1e-6, &q.toleranceExponent);
+    return q;
+}
+
+int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q) {
+    const Point3 &V0 = tri.corner0, &V1 = tri.corner1, &V2 = tri.corner2;
+    const Point3 E1 = V1 - V0, E2 = V2 - V0;
+    const Point3 P = q.point;
+    const float d0 = (P - V0).LengthSquared();
+    // Farther than the triangle's reach from its first corner: no candidate, one comparison.
+    if ((std::max(E1.LengthSquared(), E2.LengthSquared()) + q.radiusSq) * 2 < d0)
+        return 0;
+    float tol = toleranceOf(q.bestSq, q.toleranceExponent);
+    float w = q.bestSq + tol;
+    bool accepted = false;
+    auto accept = [&](float c, const Point3& at) {
+        q.bestSq = c;
+        q.result = 1;
+        q.nearest = at;
+        q.face = &tri;
+        tol = toleranceOf(c, q.toleranceExponent);
+        w = c + tol;
+        accepted = true;
+    };
+    for (const Point3* v : {&V0, &V1, &V2}) {
+        float c = (P - *v).LengthSquared();
+        if (c <= w)
+            accept(c, *v);
+    }
+    auto edge = [&](const Point3& from, const Point3& e) {
+        float len = e.LengthSquared();
+        if (len <= 0)
+            return;
+        float s = float(dotd(P - from, e) / double(len));
+        if (!(s > 0 && s < 1))
+            return;
+        float c = (P - from).LengthSquared() - s * s * len;
+        if (c <= w)
+            accept(c, from + e * s);
+    };
+    edge(V0, E1);
+    edge(V0, E2);
+    edge(V1, V2 - V1);
+    // The face's interior, through its plane and a projection on the plane that keeps most of it.
+    Point3 n(float(double(E1.y) * E2.z - double(E1.z) * E2.y),
+             float(double(E1.z) * E2.x - double(E1.x) * E2.z),
+             float(double(E1.x) * E2.y - double(E1.y) * E2.x));
+    float nn = n.LengthSquared();
+    if (nn > 0) {
+        float h = float(dotd(n, P - V0));
+        float c = h * h / nn;
+        if (c <= w) {
+            Point3 Q = P - n * (h / nn);
+            int drop = std::abs(n.x) >= std::abs(n.y) ? (std::abs(n.x) >= std::abs(n.z) ? 0 : 2)
+                                                      : (std::abs(n.y) >= std::abs(n.z) ? 1 : 2);
+            int i = (drop + 1) % 3, j = (drop + 2) % 3;
+            float det = E1[i] * E2[j] - E1[j] * E2[i];
+            if (std::abs(det) < 1e-6f)
+                return accepted ? 1 : 0;  // the tolerance stays as it was
+            Point3 r = Q - V0;
+            float u = (E2[j] * r[i] - E2[i] * r[j]) / det;
+            float w2 = (E1[i] * r[j] - E1[j] * r[i]) / det;
+            if (u >= 0 && w2 >= 0 && u + w2 <= 1) {
+                accept(c, Q);
+                q.tolerance = tol;
+                return 1;
+            }
+        }
+    }
+    if (accepted)
+        q.tolerance = tol;
+    return accepted ? 1 : 0;
+}
+
+namespace detail {
+
+void takeCandidate(const SimpleStaticTriangle& tri, NearestFaceQuery& q, NearestFaceQuery& kept) {
+    if (!testFace(tri, q))
+        return;
+    const float B = q.tolerance, C = q.radiusSq, D = q.bestSq;
+    // Whenever a candidate is kept the pruning bound follows it, widened by the tie tolerance
+    // so that faces tying with it are still reached.
+    auto keep = [&] {
+        q.radiusSq = std::min(q.radiusSq, q.bestSq + q.tolerance);
+        kept = q;
+    };
+    if (B + C < D || !kept.face) {
+        q.radiusSq = D;
+        keep();
+        return;
+    }
+    if (q.face == kept.face)
+        return;
+    if (kept.bestSq > std::max(kept.tolerance, B) + D) {
+        keep();  // strictly nearer
+        return;
+    }
+    // A tie: keep the new face only when it lies on the same side of the kept face's plane as
+    // P does, so the inside test by the kept normal still holds for it.
+    Point3 n = kept.face->getGeomNormal();
+    if (n.Length() > 1e-12f)
+        n = n / n.Length();
+    const SimpleStaticTriangle& f = *q.face;
+    Point3 centroid = (f.corner0 + f.corner1 + f.corner2) / 3.0f;
+    bool centroidAbove = float(dotd(n, centroid - q.nearest)) > 0;
+    bool pointAbove = float(dotd(n, q.point - q.nearest)) > 0;
+    if (centroidAbove != pointAbove)
+        q = kept;
+    else
+        keep();
+}
+
+}  // namespace detail
+
 }  // namespace LumoUtils

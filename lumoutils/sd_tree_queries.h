@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "sd_tree.h"
+#include "simple_static_triangle.h"
 
 namespace LumoUtils {
 
@@ -31,21 +32,14 @@ struct ClosestFace {
 
 namespace detail {
 
-template <class T, class Node>
-void closestFaceIn(const Node* node, FaceBox box, const Point3& p, ClosestFace<T>& best) {
+// The descent both nearest searches share: the child on p's side of the split first (the
+// lower one for p on the plane), the other only while its box lies nearer than bound() (the
+// search radius as it shrinks). leaf(node) takes the faces of a leaf.
+template <class Node, class Bound, class Leaf>
+void descend(const Node* node, FaceBox box, const Point3& p, Bound bound, Leaf leaf) {
     for (;;) {
         if (node->isLeaf()) {
-            const T* const* faces = node->faces();
-            for (int i = node->faceCount() - 1; i >= 0; --i) {
-                const T& f = *faces[i];
-                Point3 q = closestPointOnTriangle(p, f.corner(0), f.corner(1), f.corner(2));
-                float d = (q - p).LengthSquared();
-                if (d < best.distanceSq) {
-                    best.face = &f;
-                    best.point = q;
-                    best.distanceSq = d;
-                }
-            }
+            leaf(node);
             return;
         }
         int a = node->axis();
@@ -60,12 +54,31 @@ void closestFaceIn(const Node* node, FaceBox box, const Point3& p, ClosestFace<T
             std::swap(lower, upper);
         }
         // Depth is capped by the build, so this recursion is too.
-        closestFaceIn(near, lower, p, best);
-        if (pointBoxDistanceSq(upper, p) >= best.distanceSq)
+        descend(near, lower, p, bound, leaf);
+        if (!(pointBoxDistanceSq(upper, p) < bound()))
             return;
         node = far;
         box = upper;
     }
+}
+
+template <class T, class Node>
+void closestFaceIn(const Node* node, FaceBox box, const Point3& p, ClosestFace<T>& best) {
+    descend(
+        node, box, p, [&] { return best.distanceSq; },
+        [&](const Node* leaf) {
+            const T* const* faces = leaf->faces();
+            for (int i = leaf->faceCount() - 1; i >= 0; --i) {
+                const T& f = *faces[i];
+                Point3 q = closestPointOnTriangle(p, f.corner(0), f.corner(1), f.corner(2));
+                float d = (q - p).LengthSquared();
+                if (d < best.distanceSq) {
+                    best.face = &f;
+                    best.point = q;
+                    best.distanceSq = d;
+                }
+            }
+        });
 }
 
 }  // namespace detail
@@ -139,6 +152,48 @@ void walkRay(const Tree& tree, const Point3& origin, const Point3& dir, float t0
             t1 = std::min(e.t1, best);
         } while (t0 > best);
     }
+}
+
+// The nearest-face search of the distance texture: the nearest point on the tree's triangles
+// within a radius, with a relative tolerance under which two faces count as equally near, and
+// a tie rule that keeps the inside/outside test by face normal consistent at shared edges.
+struct NearestFaceQuery {
+    Point3 point;        // P
+    float radiusSq = 0;  // pruning bound, R² at the start
+    Point3 nearest;      // the nearest point found
+    float bestSq = 0;    // its squared distance, R² at the start
+    const SimpleStaticTriangle* face = nullptr;
+    int result = -1;              // 1 once a candidate has been accepted
+    FaceBox box;                  // box of the node being visited
+    int toleranceExponent = -19;  // frexp's exponent of 1e-6
+    float tolerance = 0;          // tie tolerance of bestSq
+
+    // A query for P within sqrt(radiusSq) over a tree of that box.
+    static NearestFaceQuery start(const Point3& p, float radiusSq, const FaceBox& box);
+};
+
+// Tests one triangle: 1 when it gave a candidate within the query's tolerance of its best.
+int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q);
+
+namespace detail {
+// One leaf triangle against the kept record (the leaf's rules of accepting and of ties).
+void takeCandidate(const SimpleStaticTriangle& tri, NearestFaceQuery& q, NearestFaceQuery& kept);
+}  // namespace detail
+
+// Searches from the node; answers the query's result (-1 for a null node or nothing found).
+template <class Node>
+int findNearestFace(const Node* node, NearestFaceQuery& q) {
+    if (!node)
+        return -1;
+    detail::descend(
+        node, q.box, q.point, [&] { return q.radiusSq; },
+        [&](const Node* leaf) {
+            NearestFaceQuery kept = q;
+            const auto* const* faces = leaf->faces();
+            for (int i = leaf->faceCount() - 1; i >= 0; --i)
+                detail::takeCandidate(*faces[i], q, kept);
+        });
+    return q.result;
 }
 
 }  // namespace LumoUtils

@@ -132,8 +132,67 @@ TEST(SDTree, NearestFaceMatchesBruteForceOnRandomSoups) {
             // Within a radius just short of the nearest face, nothing is found.
             auto none = closestFace(tree, p, brute * 0.999f);
             EXPECT_EQ(none.face, nullptr);
+
+            // The distance texture's search agrees, within the single-precision differences
+            // it forms its distances from (coordinates here reach 14, squares 200).
+            auto nf = NearestFaceQuery::start(p, 1e30f, tree.bbox());
+            ASSERT_EQ(findNearestFace(tree.root(), nf), 1);
+            EXPECT_NEAR(nf.bestSq, brute, 1e-4f) << "seed " << seed;
+            ASSERT_NE(nf.face, nullptr);
+            Point3 c =
+                closestPointOnTriangle(p, nf.face->corner0, nf.face->corner1, nf.face->corner2);
+            EXPECT_NEAR((c - p).LengthSquared(), nf.bestSq, 1e-4f);
+            auto far = NearestFaceQuery::start(p, brute * 0.99f, tree.bbox());
+            EXPECT_EQ(findNearestFace(tree.root(), far), -1) << "nothing within the radius";
+            EXPECT_EQ(far.bestSq, brute * 0.99f);
         }
     }
+}
+
+// Two faces of an acute wedge (a roof ridge along X, faces leaning out) meet at their shared
+// edge; a point above the ridge is equally near both. Whichever face is kept, P is outside by
+// its normal, in either order of the faces.
+TEST(NearestFace, ATieAtAConvexEdgeKeepsAFaceThatSeesThePointOutside) {
+    const Point3 a(-1, 0, 1), b(1, 0, 1);  // the ridge
+    const Point3 left(0, -0.2f, 0), right(0, 0.2f, 0);
+    for (bool swapped : {false, true}) {
+        WorldTree tree;
+        auto add = [&](Point3 p0, Point3 p1, Point3 p2, int n) {
+            SimpleStaticTriangle* t = tree.addFace();
+            t->corner0 = p0, t->corner1 = p1, t->corner2 = p2, t->faceNumber = n;
+        };
+        // Outward normals: the left face's points to -Y, the right face's to +Y (and up).
+        if (!swapped) {
+            add(b, a, left, 1);
+            add(a, b, right, 2);
+        } else {
+            add(a, b, right, 2);
+            add(b, a, left, 1);
+        }
+        tree.build(1);
+        Point3 p(0, 0, 2);  // straight above the ridge
+        auto q = NearestFaceQuery::start(p, 100, tree.bbox());
+        ASSERT_EQ(findNearestFace(tree.root(), q), 1) << swapped;
+        EXPECT_NEAR(q.bestSq, 1.0f, 1e-5f);
+        Point3 n = q.face->getGeomNormal();
+        EXPECT_GT(DotProd(n, p - q.nearest), 0) << "outside, face order swapped: " << swapped;
+    }
+}
+
+TEST(NearestFace, ATriangleSeenEdgeOnStillGivesItsCorners) {
+    SimpleStaticTriangle sliver;
+    sliver.corner0 = Point3(0, 0, 0);
+    sliver.corner1 = Point3(1, 0, 0);
+    sliver.corner2 = Point3(2, 0, 1e-9f);  // nearly collinear: no interior to project on
+    auto q = NearestFaceQuery::start(Point3(-1, 0, 0), 100, FaceBox());
+    EXPECT_EQ(testFace(sliver, q), 1);
+    EXPECT_FLOAT_EQ(q.bestSq, 1.0f);
+    EXPECT_EQ(q.nearest, Point3(0, 0, 0));
+    auto none = NearestFaceQuery::start(Point3(50, 50, 50), 1, FaceBox());
+    EXPECT_EQ(testFace(sliver, none), 0);
+    EXPECT_EQ(none.result, -1);
+    EXPECT_EQ(none.bestSq, 1.0f);
+    EXPECT_EQ(findNearestFace<WorldTree::Node>(nullptr, none), -1);
 }
 
 TEST(SDTree, RebuildsAfterClearAndAccountsForItsMemory) {

@@ -7,6 +7,7 @@ add_library(lumoutils STATIC
   ${CMAKE_CURRENT_LIST_DIR}/charstring.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/file_asset_accessor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/open_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rw_spin_lock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sd_tree_queries.cpp
@@ -24,6 +25,7 @@ lumo_test(lumoutils_test
     ${CMAKE_CURRENT_LIST_DIR}/charstring_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debug_print_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/error_record_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/file_asset_accessor_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rw_spin_lock_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sd_tree_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sequence_test.cpp

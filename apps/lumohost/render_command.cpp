@@ -146,6 +146,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     LumoUtils::registerLumoRenderer();
 
     Interface* ip = GetCOREInterface();
+    ip->SetCurFilePath(ra.scene);  // the scene's own file names resolve beside it
     RenderSettings settings;
     settings.sceneFolder = ra.scene.empty()
                                ? std::filesystem::current_path().string()
@@ -179,6 +180,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::vector<LumoUtils::ExrLayer> layers;
     if (!ra.elementsOutput.empty())
         job.channelLayers = &layers;
+    int unreadableFiles = 0;
+    job.unreadableFiles = &unreadableFiles;
     std::string output = !ra.output.empty()
                              ? ra.output
                              : (!settings.output.empty() ? settings.output : "render.png");
@@ -204,8 +207,6 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     LumoUtils::Framebuffer image(1, 1);
     ip->AssignCurRenderer(renderer);
-    int fileFailures = 0;
-    job.userFileFailures = &fileFailures;
     bool ok = renderer->render(ip, job, image, error);
     ip->AssignCurRenderer(nullptr);
     renderer->DeleteThis();
@@ -222,9 +223,10 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     out << "Wrote " << output << " (" << image.width() << "x" << image.height() << ", "
         << job.samplesPerPixel << (job.samplesPerPixel == 1 ? " sample" : " samples")
         << " a pixel)\n";
-    // A user file that could not be read or written was logged; the image is written all the
-    // same, and the exit status says that something was missing.
-    const int status = fileFailures > 0 ? 1 : 0;
+    // The image is written without the files that could not be read; the user is told so.
+    const int status = unreadableFiles > 0 ? 1 : 0;
+    if (status)
+        err << "lumohost render: " << unreadableFiles << " file(s) could not be read\n";
     if (ra.elementsOutput.empty())
         return status;
     if (layers.empty()) {

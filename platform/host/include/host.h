@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "host/assetmanagement.h"
 #include "host/box3.h"
 #include "host/builtin_classes.h"
 #include "host/camera.h"
@@ -25,6 +26,7 @@
 #include "host/notify.h"
 #include "host/object.h"
 #include "host/point3.h"
+#include "host/polyobj.h"
 #include "host/primitives.h"
 #include "host/ref.h"
 #include "host/scene_file.h"

@@ -62,6 +62,14 @@ Interval PrimitiveObject::ObjectValidity(TimeValue t) {
 }
 
 Object* PrimitiveObject::ConvertToType(TimeValue t, Class_ID id) {
+    if (id == polyObjectClassID) {
+        // The primitives build their meshes from quads, two triangles each.
+        auto* poly = new PolyObject;
+        Mesh mesh;
+        BuildMesh(t, mesh);
+        QuadsFromTrianglePairs(mesh, poly->GetMesh());
+        return poly;
+    }
     if (id != triObjectClassID)
         return nullptr;
     TriObject* tri = CreateNewTriObject();

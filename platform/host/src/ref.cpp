@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "host/assetmanagement.h"
+
 namespace {
 
 // Notification chains are short; a cycle of dependents must not recurse without end.
@@ -185,4 +187,38 @@ ReferenceTarget* RemapDir::FindMapping(ReferenceTarget* original) const {
 
 void RemapDir::AddEntry(ReferenceTarget* original, ReferenceTarget* copy) {
     map_.emplace_back(original, copy);
+}
+
+namespace {
+
+bool enumDependents(ReferenceMaker* maker, DependentEnumProc* proc,
+                    std::vector<ReferenceMaker*>& seen) {
+    if (std::find(seen.begin(), seen.end(), maker) != seen.end())
+        return false;
+    seen.push_back(maker);
+    int answer = proc->proc(maker);
+    if (answer == DEP_ENUM_HALT)
+        return true;
+    if (answer == DEP_ENUM_SKIP || !maker->IsRefTarget())
+        return false;
+    // A copy: the procedure may change who depends on what.
+    std::vector<ReferenceMaker*> dependents = static_cast<ReferenceTarget*>(maker)->Dependents();
+    for (ReferenceMaker* d : dependents)
+        if (enumDependents(d, proc, seen))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// As the host's: the procedure sees the target itself first, then its dependents.
+bool ReferenceTarget::DoEnumDependents(DependentEnumProc* proc) {
+    std::vector<ReferenceMaker*> seen;
+    return proc && enumDependents(this, proc, seen);
+}
+
+void ReferenceMaker::EnumAuxFiles(AssetEnumCallback& callback, DWORD flags) {
+    for (int i = 0; i < NumRefs(); ++i)
+        if (ReferenceTarget* r = GetReference(i); r && callback.firstVisit(r))
+            r->EnumAuxFiles(callback, flags);
 }

@@ -1,6 +1,8 @@
 #include "lumocore/context.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "lumocore/core.h"
@@ -303,12 +305,43 @@ void LumoContext::releaseSecondary(LumoContext* secondary) {
         core->releaseContext(secondary);
 }
 
+namespace {
+
+// Keys are per thread: the caches they serve are too.
+std::uint32_t nextShadingKey() {
+    static thread_local std::uint32_t key = 0;
+    if (++key == 0)
+        key = 1;
+    return key;
+}
+
+// Where the ray (origin o + dO, direction d + dD) meets the plane through p with normal n,
+// as an offset from p; zero when it runs along the plane.
+Point3 onTangentPlane(const RayRecord& ray, const Point3& dO, const Point3& dD, const double p[3],
+                      const Point3& n) {
+    double o[3] = {0, 0, 0}, d[3] = {0, 0, 0}, num = 0, den = 0;
+    for (int a = 0; a < 3; ++a) {
+        o[a] = ray.origin[a] + dO[a];
+        d[a] = double(ray.dir[a]) + dD[a];
+        num += double(n[a]) * (p[a] - o[a]);
+        den += double(n[a]) * d[a];
+    }
+    if (std::abs(den) < 1e-12)
+        return {};
+    double t = num / den;
+    return {float(o[0] + t * d[0] - p[0]), float(o[1] + t * d[1] - p[1]),
+            float(o[2] + t * d[2] - p[2])};
+}
+
+}  // namespace
+
 void LumoContext::takeHit(int hitFlag, const HitRecord& record, int hitMode) {
     diffuseLightValid = false;
     hitVolume = nullptr;
     if (!hitFlag) {
         hitInside = false;
         hitValid = false;
+        dPdx = dPdy = Point3();
         setObjectFrame(Matrix3(), Matrix3());
         hit = HitRecord();
         shadeable = nullptr;
@@ -319,6 +352,10 @@ void LumoContext::takeHit(int hitFlag, const HitRecord& record, int hitMode) {
     }
     hit = record;
     hitValid = true;
+    std::copy(record.point, record.point + 3, Pref);
+    shadingKey = nextShadingKey();
+    dPdx = onTangentPlane(ray, diffs.dOdx, diffs.dDdx, record.point, record.geomNormal);
+    dPdy = onTangentPlane(ray, diffs.dOdy, diffs.dDdy, record.point, record.geomNormal);
     if (record.nodeInfo)
         setObjectFrame(record.nodeInfo->objectToWorld, record.nodeInfo->worldToObject);
     else
@@ -343,3 +380,8 @@ void LumoContext::takeHit(int hitFlag, const HitRecord& record, int hitMode) {
 }
 
 }  // namespace LumoUtils
+
+void PluginInterface::release() {
+    if (LumoUtils::RenderPlugin* plugin = getPlugin())
+        plugin->releaseInterface(this);
+}

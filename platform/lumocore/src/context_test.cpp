@@ -56,5 +56,41 @@ TEST(LumoContextFrames, ConvertsBetweenTheHitObjectWorldAndCamera) {
     expectNear(ctx.PointTo(world, REF_OBJECT), world, "miss");
 }
 
+// A camera ray straight down the -Z axis onto the plane z = 0, its neighbours one pixel over
+// 0.01 to the right and 0.02 down in direction.
+TEST(LumoContextHits, KeepTheTracedPointTheDifferentialsAndANewKey) {
+    LumoContext ctx;
+    double origin[3] = {0, 0, 10};
+    float dir[3] = {0, 0, -1};
+    ctx.setRay(origin, dir, 0, 1e30);
+    ctx.diffs.dDdx = Point3(0.01f, 0, 0);
+    ctx.diffs.dDdy = Point3(0, -0.02f, 0);
+    HitRecord hit;
+    hit.point[2] = 0;
+    hit.geomNormal = Point3(0, 0, 1);
+    hit.subFaceIndex = 3;
+    hit.subFaceSelector = 2;
+    ctx.takeHit(1, hit);
+    expectNear(ctx.dPdx, {0.1f, 0, 0}, "one pixel right on the plane");
+    expectNear(ctx.dPdy, {0, -0.2f, 0}, "one pixel down on the plane");
+    EXPECT_EQ(ctx.hit.subFaceIndex, 3);
+    EXPECT_EQ(ctx.hit.subFaceSelector & 3, 2);
+    std::uint32_t first = ctx.shadingKey;
+    EXPECT_NE(first, 0u);
+    ctx.hit.point[0] = 5;  // a texture moves the point for a while
+    EXPECT_EQ(ctx.Pref[0], 0.0) << "the traced point stays";
+    ctx.takeHit(1, hit);
+    EXPECT_NE(ctx.shadingKey, first) << "every hit is a new shading point";
+
+    ctx.diffs = RayDifferentials();
+    ctx.takeHit(1, hit);
+    expectNear(ctx.dPdx, {}, "no differentials");
+    // A ray along the plane never meets it: no footprint rather than an infinite one.
+    ctx.diffs.dDdx = Point3(0, 0, 1);
+    ctx.takeHit(1, hit);
+    expectNear(ctx.dPdx, {}, "parallel neighbour");
+    EXPECT_EQ(kContextMovedPoint, 0x400000u);
+}
+
 }  // namespace
 }  // namespace LumoUtils

@@ -2,11 +2,6 @@
 
 #include <new>
 
-void PluginInterface::release() {
-    if (PluginBase* plugin = getPlugin())
-        plugin->releaseInterface(this);
-}
-
 PluginBase::~PluginBase() {
     // Records are freed from the tail towards the head. Reversing the list first keeps that
     // order without recursing once per record.

@@ -312,7 +312,7 @@ class Facet : public PluginInterface {
   public:
     explicit Facet(int id) : id_(id) {}
     int getInterfaceID() override { return id_; }
-    PluginBase* getPlugin() override { return nullptr; }
+    RenderPlugin* getPlugin() override { return nullptr; }
 
   private:
     int id_;

@@ -7,6 +7,7 @@
 #include "lumocore/triangle_mesh.h"
 #include "lumorender/default_shade_data.h"
 #include "lumorender/mesh_info.h"
+#include "node_shadeable.h"
 
 namespace LumoUtils {
 
@@ -25,6 +26,9 @@ class NodeSurface : public GeometryGenerator,
     StaticMeshInfo& meshInfo() { return mesh_; }
     const RenderNodeInfo& nodeInfo() const { return nodeInfo_; }
 
+    RenderShadeable* getShadeable(const RayRecord&, const HitRecord&, int) const override {
+        return const_cast<NodeShadeable*>(&shadeable_);
+    }
     RenderShadeData* getShadeData(const RayRecord&, const HitRecord&, int) const override {
         return const_cast<NodeSurface*>(this);
     }
@@ -52,6 +56,7 @@ class NodeSurface : public GeometryGenerator,
     Mtl* material_;
     StaticMeshInfo mesh_;
     RenderNodeInfo nodeInfo_;  // what its hits report of the node
+    NodeShadeable shadeable_{nodeInfo_};
     DefaultShadeDataImpl::TexCoordsFn texCoordsFn_;
 };
 

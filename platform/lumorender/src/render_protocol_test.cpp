@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "host/notify.h"
+#include "host/primitives.h"
+#include "host/stdmat.h"
+#include "lumocore/context.h"
 #include "lumocore/core.h"
+#include "lumocore/shade_facets.h"
 #include "lumorender/render_object.h"
 #include "lumorender/renderer.h"
 
@@ -201,6 +206,65 @@ TEST(RenderProtocol, RegistersTheRendererClassOnce) {
     Animatable* r = cd->Create();
     EXPECT_EQ(r->ClassID(), Class_ID(0x73bab286, 0x77f8fd0c));
     r->DeleteThis();
+}
+
+// A map that notes when it is told of the render's begin and end, and its evaluations.
+class NotedMap : public Texmap {
+  public:
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    int RenderBegin(TimeValue, ULONG) override {
+        calls.push_back("map.RenderBegin evaluated=" + std::to_string(evaluations));
+        return 1;
+    }
+    int RenderEnd(TimeValue) override {
+        calls.push_back("map.RenderEnd");
+        return 1;
+    }
+    AColor EvalColor(ShadeContext& sc) override {
+        ++evaluations;
+        if (sc.ClassID() == LUMO_CONTEXT_CLASS_ID) {
+            auto& ctx = static_cast<LumoContext&>(sc);
+            RenderShadeable* s = ctx.shadeable;
+            auto* object = s ? s->getInterface(kObjectShadeInstanceID) : nullptr;
+            auto* mapping = s ? s->getInterface(kPointMappingID) : nullptr;
+            if (object && mapping) {
+                Point3 p = ctx.P();
+                Point3 o = static_cast<ObjectShadeInstance*>(object)->renderToObjectPoint(ctx, p);
+                Point3 m = static_cast<PointMapping*>(mapping)->mapPoint(ctx, p);
+                facets += Length(o - p * ctx.worldToObject) < 1e-4f && Length(m - o) < 1e-4f;
+            }
+            footprints += ctx.dPdx.Length() > 0 && ctx.dPdy.Length() > 0;
+        }
+        return AColor(1, 1, 1, 1);
+    }
+    std::atomic<int> evaluations = 0, facets = 0, footprints = 0;
+};
+
+TEST(RenderProtocol, TellsEveryMaterialAndMapOnceOfTheRendersBeginAndEnd) {
+    calls.clear();
+    Interface ip;
+    auto* map = new NotedMap;
+    for (int i = 0; i < 2; ++i) {  // two materials share the map
+        auto* mtl = static_cast<Mtl*>(GetStdMatDesc()->Create());
+        mtl->SetSubTexmap(0, map);
+        INode* node = ip.CreateObjectNode(static_cast<Object*>(GetBoxDesc()->Create()));
+        node->SetMtl(mtl);
+    }
+    RenderJob job;
+    job.width = job.height = 4;
+    job.samplesPerPixel = 1;
+    job.threads = 1;
+    Framebuffer image(1, 1);
+    std::string error;
+    LumoRenderer renderer;
+    ASSERT_TRUE(renderer.render(&ip, job, image, error)) << error;
+    EXPECT_EQ(calls, (std::vector<std::string>{"map.RenderBegin evaluated=0", "map.RenderEnd"}));
+    EXPECT_GT(map->evaluations, 0) << "between the two";
+    EXPECT_EQ(map->facets, map->evaluations) << "host-mesh hits answer both facets";
+    EXPECT_EQ(map->footprints, map->evaluations) << "camera hits carry their footprint";
+    ip.ResetScene();
 }
 
 }  // namespace

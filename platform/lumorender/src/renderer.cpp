@@ -51,6 +51,18 @@ Matrix3 framingCamera(const Box3& box, float fov) {
     return Matrix3(x, y, back, centre + back * distance);
 }
 
+// The material and every map and material below it, each once.
+void collectMtlBases(MtlBase* m, std::vector<MtlBase*>& out) {
+    if (!m || std::find(out.begin(), out.end(), m) != out.end())
+        return;
+    out.push_back(m);
+    for (int i = 0; i < m->NumSubTexmaps(); ++i)
+        collectMtlBases(m->GetSubTexmap(i), out);
+    if (auto* mtl = dynamic_cast<Mtl*>(m))
+        for (int i = 0; i < mtl->NumSubMtls(); ++i)
+            collectMtlBases(mtl->GetSubMtl(i), out);
+}
+
 class RenderSession {
   public:
     RenderSession(Interface* ip, const RenderJob& job) : ip_(ip), job_(job) {}
@@ -76,6 +88,7 @@ class RenderSession {
     std::vector<RenderObjectEntry> objects_;
     std::vector<std::unique_ptr<NodeSurface>> surfaces_;
     std::vector<LumoRenderMtl*> materials_;
+    std::vector<MtlBase*> mtlBases_;  // told of the render's begin and end
     RenderElementSet elementSet_;
     std::vector<LumoRenderElementBase*> elements_;  // enabled, registered
     INode* camera_ = nullptr;
@@ -148,6 +161,7 @@ bool RenderSession::collectScene(std::string& error) {
         node->SetRenderID(nextRenderID++);
         sceneBox_ += box;
         if (Mtl* m = node->GetMtl()) {
+            collectMtlBases(m, mtlBases_);
             LumoRenderMtl* rm = getLumoRenderMtl(m);
             shader_.addMaterial(m, rm);
             if (rm && std::find(materials_.begin(), materials_.end(), rm) == materials_.end())
@@ -212,6 +226,8 @@ void RenderSession::setUpElements() {
 
 void RenderSession::beginObjects() {
     begun_ = true;
+    for (MtlBase* m : mtlBases_)
+        m->RenderBegin(t_);
     for (RenderObjectEntry& e : objects_) {
         e.initialised = e.object->init(e.state, e.nodes.front(), &core_) != 0;
         if (!e.initialised) {
@@ -302,6 +318,8 @@ void RenderSession::finish() {
                 e.object->deleteRenderInstance(inst);
             e.instances.clear();
         }
+        for (MtlBase* m : mtlBases_)
+            m->RenderEnd(t_);
         begun_ = false;
         forgetHostMaterials();
     }
@@ -354,15 +372,20 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
         core_, [&](int w, int h) { return std::make_unique<PinholeCamera>(camTM, fov, w, h); },
         job_.width, job_.height, options);
     ok = renderFrame(core_, camera, image, options) && ok;
-    if (job_.userFileFailures)
-        for (const LogLine& line : core_.progressLog().lines())
-            if (line.code == kLogUserFileCode && line.level >= LogLevel::Warning)
-                ++*job_.userFileFailures;
     if (!ok)
         error = "the frame could not be rendered";
     else if (job_.channelLayers)
         *job_.channelLayers = frameLayers(core_.frameData(), image);
     finish();
+    if (job_.unreadableFiles) {
+        // Textures and lists log their own code, light maps and profiles the renderer's
+        // user-file code; both mean a file the render went on without.
+        *job_.unreadableFiles = 0;
+        for (const LogLine& line : core_.progressLog().lines())
+            *job_.unreadableFiles +=
+                line.code == kLogUnreadableFile ||
+                (line.code == kLogUserFileCode && line.level >= LogLevel::Warning);
+    }
     return ok;
 }
 

@@ -9,8 +9,6 @@
 
 namespace LumoUtils {
 
-using DoublePoint3 = std::array<double, 3>;
-
 class LumoShadeInstance : public PluginBase, public RenderShadeInstance {
   public:
     PluginInterface* getInterface(int id) override { return PluginBase::getInterface(id); }
@@ -24,20 +22,6 @@ class DefaultLumoShadeInstance : public PluginInterface {
     virtual Point3 getSmoothNormal(LumoContext& ctx, int space) = 0;
     virtual Point3 getShadingNormal(LumoContext& ctx, int space) = 0;
     virtual Point3 getGeomNormal(LumoContext& ctx, int space) = 0;
-};
-
-class ObjectShadeInstance : public PluginInterface {
-  public:
-    int getInterfaceID() override { return kObjectShadeInstanceID; }
-    virtual Point3 getObjectHitPoint(LumoContext& ctx) = 0;
-    virtual Point3 renderToObjectVector(LumoContext& ctx, const Point3& v) = 0;
-    virtual Point3 renderToObjectPoint(LumoContext& ctx, const Point3& p) = 0;
-    virtual Point3 objectToRenderVector(LumoContext& ctx, const Point3& v) = 0;
-    virtual Point3 objectToRenderPoint(LumoContext& ctx, const Point3& p) = 0;
-    // Render-space velocity of the surface at the hit.
-    virtual Point3 getVelocity(LumoContext& ctx) = 0;
-    // The hit point in render space, double precision.
-    virtual DoublePoint3 getHitPoint(LumoContext& ctx) = 0;
 };
 
 // A concrete instance overrides the four normal queries once; they answer both through the

@@ -24,7 +24,7 @@ constexpr int kSSSPrepassIDInterface = 2010020601;
 class SSSPrepassID : public ::PluginInterface {
   public:
     int getInterfaceID() override { return kSSSPrepassIDInterface; }
-    ::PluginBase* getPlugin() override { return nullptr; }
+    LumoUtils::RenderPlugin* getPlugin() override { return nullptr; }
     void release() override {}
     struct Entry {
         int id;

@@ -3,6 +3,9 @@
 // the procedure only exists for deliverables to replace DlgProc when they need dialog logic.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <host.h>
 #include <host/iparamm2.h>
 #include <host/texmap.h>
@@ -50,6 +53,42 @@ class SkelTexParamDlg : public ParamDlg {
     ReferenceTarget* thing_;
     IMtlParams* mtlParams_;
     IParamMap2* paramMap_ = nullptr;
+};
+
+// One rollout of a dialog with several: a map of one of the object's blocks, laid out by the
+// generator or from a dialog resource of the deliverable.
+struct SkelTexRollout {
+    int block = 0;
+    MapID map = 0;
+    std::string title;
+    int dialogId = 0;  // 0: generated from the map's parameters
+};
+
+// The material editor's dialog of an object whose parameters fill several rollouts.
+class SkelTexMultiParamDlg : public ParamDlg {
+  public:
+    SkelTexMultiParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
+                         std::vector<SkelTexRollout> rollouts, ParamMap2UserDlgProc* proc);
+
+    Class_ID ClassID() override { return thing_ ? thing_->ClassID() : Class_ID(0, 0); }
+    // Rebinds every rollout to the new object's blocks.
+    void SetThing(ReferenceTarget* m) override;
+    ReferenceTarget* GetThing() override { return thing_; }
+    void DeleteThis() override;
+
+    int numMaps() const { return int(maps_.size()); }
+    // Rollout i in the order given; null when it could not be opened.
+    IParamMap2* paramMap(int i) const {
+        return i >= 0 && i < numMaps() ? maps_[std::size_t(i)] : nullptr;
+    }
+
+  protected:
+    ~SkelTexMultiParamDlg() override = default;
+
+  private:
+    ReferenceTarget* thing_;
+    std::vector<SkelTexRollout> rollouts_;
+    std::vector<IParamMap2*> maps_;
 };
 
 }  // namespace LumoUtils

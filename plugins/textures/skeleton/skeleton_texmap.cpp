@@ -75,4 +75,39 @@ void SkelTexParamDlg::DeleteThis() {
     delete this;
 }
 
+SkelTexMultiParamDlg::SkelTexMultiParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
+                                           std::vector<SkelTexRollout> rollouts,
+                                           ParamMap2UserDlgProc* proc)
+    : thing_(thing), rollouts_(std::move(rollouts)) {
+    for (const SkelTexRollout& r : rollouts_) {
+        IParamBlock2* pblock = thing_ ? thing_->GetParamBlock(r.block) : nullptr;
+        const win::DialogTemplate* resource =
+            r.dialogId ? win::findDialog(hInstance, r.dialogId) : nullptr;
+        win::DialogTemplate* generated =
+            r.dialogId ? nullptr
+                       : Pb2TemplateGenerator::GenerateTemplate(r.map, pblock, r.title.c_str(),
+                                                                kSkeletonRolloutWidth);
+        maps_.push_back(CreateMParamMap2(r.map, pblock, params, hInstance, editor, nullptr, nullptr,
+                                         resource ? resource : generated, r.title.c_str(), 0, proc,
+                                         nullptr, 4000));
+        Pb2TemplateGenerator::ReleaseDlgTemplate(generated);
+    }
+}
+
+void SkelTexMultiParamDlg::SetThing(ReferenceTarget* m) {
+    thing_ = m;
+    for (std::size_t i = 0; i < maps_.size(); ++i)
+        if (maps_[i])
+            maps_[i]->SetParamBlock(m ? m->GetParamBlock(rollouts_[i].block) : nullptr);
+}
+
+void SkelTexMultiParamDlg::DeleteThis() {
+    for (IParamMap2*& map : maps_) {
+        if (map)
+            DestroyMParamMap2(map);
+        map = nullptr;
+    }
+    delete this;
+}
+
 }  // namespace LumoUtils

@@ -13,6 +13,8 @@
 //     Save/Load after the skeleton's.
 #pragma once
 
+#include <algorithm>
+
 #include <host.h>
 #include <host/ioapi.h>
 #include <host/iparamb2.h>
@@ -42,13 +44,19 @@ ParamDlg* createParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params
 void invalidateBlockUI(IParamBlock2* pblock);
 }  // namespace skeleton
 
+// Most classes have one block; a class whose descriptor holds more (at most kMaxBlocks) gets
+// one reference and one sub-anim per block, block i being reference i.
 template <class HostBase>
 class SkeletonBase : public HostBase, public ISubMap {
   public:
-    // Builds the block through `desc` (MakeAutoParamBlocks), which sets it as reference 0.
+    static constexpr int kMaxBlocks = 3;
+
+    // Builds the blocks through `desc` (MakeAutoParamBlocks), which sets them as references.
     explicit SkeletonBase(SkeletonClassDesc* desc) : desc_(desc) {
         ivalid = NEVER;
         pblock = nullptr;
+        numBlocks_ =
+            desc_->NumParamBlockDescs() > 1 ? std::min(desc_->NumParamBlockDescs(), kMaxBlocks) : 1;
         desc_->MakeAutoParamBlocks(this);
     }
 
@@ -60,18 +68,27 @@ class SkeletonBase : public HostBase, public ISubMap {
         return id == I_SUBMAP ? static_cast<ISubMap*>(this) : HostBase::GetInterface(id);
     }
 
-    int NumSubs() override { return 1; }
-    Animatable* SubAnim(int) override { return pblock; }
+    int NumSubs() override { return numBlocks_; }
+    Animatable* SubAnim(int i) override { return block(i); }
     MSTR SubAnimName(int) override { return rolloutTitle(); }
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int) override { return pblock; }
+    int NumParamBlocks() override { return numBlocks_; }
+    IParamBlock2* GetParamBlock(int i) override { return block(i); }
     IParamBlock2* GetParamBlockByID(BlockID id) override {
-        return pblock && static_cast<BlockID>(pblock->ID()) == id ? pblock : nullptr;
+        for (int i = 0; i < numBlocks_; ++i)
+            if (blocks_[i] && static_cast<BlockID>(blocks_[i]->ID()) == id)
+                return blocks_[i];
+        return nullptr;
     }
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int) override { return pblock; }
-    void SetReference(int, ReferenceTarget* target) override {
-        pblock = dynamic_cast<IParamBlock2*>(target);
+    int NumRefs() override { return numBlocks_; }
+    ReferenceTarget* GetReference(int i) override { return block(i); }
+    void SetReference(int i, ReferenceTarget* target) override {
+        if (numBlocks_ == 1)
+            i = 0;
+        if (i < 0 || i >= numBlocks_ || i >= kMaxBlocks)
+            return;
+        blocks_[i] = dynamic_cast<IParamBlock2*>(target);
+        if (i == 0)
+            pblock = blocks_[0];
     }
 
     IOResult Save(ISave* isave) override { return skeleton::save(*this, isave); }
@@ -84,8 +101,9 @@ class SkeletonBase : public HostBase, public ISubMap {
         if (message != REFMSG_CHANGE)
             return REF_SUCCEED;
         ivalid = NEVER;
-        if (target == pblock)
-            skeleton::invalidateBlockUI(pblock);
+        for (int i = 0; i < numBlocks_; ++i)
+            if (target && target == blocks_[i])
+                skeleton::invalidateBlockUI(blocks_[i]);
         return REF_SUCCEED;
     }
 
@@ -95,7 +113,8 @@ class SkeletonBase : public HostBase, public ISubMap {
             return nullptr;
         static_cast<MtlBase&>(*copy) = static_cast<const MtlBase&>(*this);
         this->BaseClone(this, copy, remap);
-        copy->ReplaceReference(0, remap.CloneRef(pblock), TRUE);
+        for (int i = 0; i < numBlocks_; ++i)
+            copy->ReplaceReference(i, remap.CloneRef(blocks_[i]), TRUE);
         copy->ivalid = NEVER;
         return copy;
     }
@@ -139,11 +158,20 @@ class SkeletonBase : public HostBase, public ISubMap {
             sc.SetGBufferID(id);
     }
 
-    Interval ivalid;  // NEVER after construction, Reset, Clone and every change of the block
-    IParamBlock2* pblock;
+    // A one-block object answers its block for any index, as the host's single-block maps do.
+    IParamBlock2* block(int i) const {
+        if (numBlocks_ == 1)
+            return blocks_[0];
+        return i >= 0 && i < numBlocks_ && i < kMaxBlocks ? blocks_[i] : nullptr;
+    }
+
+    Interval ivalid;       // NEVER after construction, Reset, Clone and every change of the block
+    IParamBlock2* pblock;  // block 0
 
   private:
     SkeletonClassDesc* desc_;
+    int numBlocks_ = 1;
+    IParamBlock2* blocks_[kMaxBlocks] = {};
 };
 
 // Texture form (super class 0xC10).

@@ -10,6 +10,9 @@
 
 class Mtl;
 
+// The node's published interface, which tells a scene node from other dependents.
+constexpr Interface_ID NODE_INTERFACE(0x67b113ca, 0x34204b2b);
+
 class INode : public ReferenceTarget {
   public:
     ~INode() override;
@@ -18,6 +21,10 @@ class INode : public ReferenceTarget {
     Class_ID ClassID() override { return Class_ID(BASENODE_CLASS_ID, 0); }
     void GetClassName(MSTR& name) override { name = "Node"; }
     bool DeleteWhenUnreferenced() override { return false; }
+    using ReferenceTarget::GetInterface;
+    BaseInterface* GetInterface(Interface_ID id) override {
+        return id == NODE_INTERFACE ? &nodeInterface_ : ReferenceTarget::GetInterface(id);
+    }
 
     const char* GetName() const { return name_.c_str(); }
     void SetName(const char* name) { name_ = name ? name : ""; }
@@ -87,7 +94,11 @@ class INode : public ReferenceTarget {
     IOResult Load(ILoad* iload) override;
 
   private:
+    struct NodeInterface : BaseInterface {
+        Interface_ID GetID() override { return NODE_INTERFACE; }
+    };
     friend class Interface;
+    NodeInterface nodeInterface_;
     std::string name_;
     Matrix3 localTM(TimeValue t, Interval* valid) const;
     Matrix3 parentTM(TimeValue t, Interval* valid);

@@ -8,6 +8,8 @@
 
 #include "host/inode.h"
 
+class AssetEnumCallback;
+
 class MouseCallBack {
   public:
     virtual ~MouseCallBack() = default;
@@ -112,6 +114,13 @@ class Interface {
     virtual void DeleteRollupPage(HWND page);
     const std::vector<RollupPage>& RollupPages() const { return rollups_; }
 
+    // The scene file open now ("" for none): relative file names of the scene resolve
+    // against its folder.
+    virtual const MSTR& GetCurFilePath() { return curFilePath_; }
+    void SetCurFilePath(const MSTR& path) { curFilePath_ = path; }
+    // Lists the files of every object of the scene (see host/assetmanagement.h).
+    void EnumAuxFiles(AssetEnumCallback& callback, DWORD flags);
+
     virtual void RedrawViews(TimeValue, DWORD = 0) { ++redraws_; }
     int RedrawCount() const { return redraws_; }
 
@@ -128,6 +137,7 @@ class Interface {
     int stopCreatingRequests_ = 0;
     int redraws_ = 0;
     Renderer* renderer_ = nullptr;
+    MSTR curFilePath_;
 };
 
 // The one interface of the running host.

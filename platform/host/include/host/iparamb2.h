@@ -26,6 +26,9 @@ class INode;
 class Texmap;
 class Mtl;
 using MapID = int;
+namespace MaxSDK::AssetManagement {
+class AssetUser;
+}
 
 enum ParamType2 {
     TYPE_FLOAT = 0,
@@ -367,6 +370,11 @@ class IParamBlock2 : public ReferenceTarget {
     BOOL GetValue(ParamID id, TimeValue t, INode*& v, Interval& valid, int tabIndex = 0);
     BOOL GetValue(ParamID id, TimeValue t, Texmap*& v, Interval& valid, int tabIndex = 0);
     BOOL GetValue(ParamID id, TimeValue t, Mtl*& v, Interval& valid, int tabIndex = 0);
+
+    // File names as assets (the parameter's asset type): SetValue stores the asset's file name.
+    BOOL SetValue(ParamID id, TimeValue t, const MaxSDK::AssetManagement::AssetUser& v,
+                  int tabIndex = 0);
+    MaxSDK::AssetManagement::AssetUser GetAssetUser(ParamID id, TimeValue t = 0, int tabIndex = 0);
 
     float GetFloat(ParamID id, TimeValue t = 0, int tabIndex = 0);
     int GetInt(ParamID id, TimeValue t = 0, int tabIndex = 0);

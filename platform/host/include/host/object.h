@@ -23,6 +23,8 @@ class Object : public ReferenceTarget {
     virtual ObjectState Eval(TimeValue t) = 0;
     virtual Interval ObjectValidity(TimeValue) { return FOREVER; }
     virtual int CanConvertToType(Class_ID) { return 0; }
+    // Particle systems answer TRUE; their particles are read through their own interfaces.
+    virtual BOOL IsParticleSystem() { return FALSE; }
     virtual Object* ConvertToType(TimeValue, Class_ID) { return nullptr; }
     virtual void InitNodeName(MSTR& name) { name = "Object"; }
     virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }

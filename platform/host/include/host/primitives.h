@@ -4,6 +4,7 @@
 
 #include "host/block_owner.h"
 #include "host/builtin_classes.h"
+#include "host/polyobj.h"
 #include "host/triobject.h"
 
 constexpr Class_ID boxClassID(0x0010, 0);
@@ -24,8 +25,11 @@ class PrimitiveObject : public host::BlockOwner<GeomObject> {
     ObjectState Eval(TimeValue) override { return ObjectState(this); }
     Interval ObjectValidity(TimeValue t) override;
     void InitNodeName(MSTR& name) override { GetClassName(name); }
-    int CanConvertToType(Class_ID id) override { return id == triObjectClassID ? 1 : 0; }
-    // A new TriObject (the caller deletes it) holding the mesh at t.
+    int CanConvertToType(Class_ID id) override {
+        return id == triObjectClassID || id == polyObjectClassID ? 1 : 0;
+    }
+    // A new TriObject (the caller deletes it) holding the mesh at t, or a new PolyObject
+    // with one quad per triangle pair of that mesh, in the mesh's order.
     Object* ConvertToType(TimeValue t, Class_ID id) override;
     Mesh* GetRenderMesh(TimeValue t, INode* node, BOOL& needDelete) override;
     void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vp, Box3& box) override;

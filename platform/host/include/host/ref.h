@@ -55,6 +55,8 @@ class ILoad;
 class RemapDir;
 class ReferenceTarget;
 using RefTargetHandle = ReferenceTarget*;
+class AssetEnumCallback;
+class DependentEnumProc;
 
 class Animatable {
   public:
@@ -131,6 +133,10 @@ class ReferenceMaker : public Animatable {
     virtual IOResult Load(ILoad*) { return IO_OK; }
     virtual bool IsRefTarget() { return false; }
 
+    // Lists the files the object reads (host/assetmanagement.h); by default those of the
+    // objects it refers to, each object once per enumeration.
+    virtual void EnumAuxFiles(AssetEnumCallback& callback, DWORD flags);
+
   protected:
     bool deleting() const { return deleting_; }
 
@@ -160,6 +166,9 @@ class ReferenceTarget : public ReferenceMaker {
     void BaseClone(ReferenceTarget*, ReferenceTarget*, RemapDir&) {}
 
     const std::vector<ReferenceMaker*>& Dependents() const { return dependents_; }
+    // Walks the dependents and theirs, depth first, each once; `proc` can skip a dependent's
+    // own dependents or stop the walk. Answers whether it was stopped.
+    bool DoEnumDependents(DependentEnumProc* proc);
     BOOL HasDependents() const { return dependents_.empty() ? FALSE : TRUE; }
     // Scene nodes stay when nothing refers to them; everything else goes with its last user.
     virtual bool DeleteWhenUnreferenced() { return true; }
@@ -168,6 +177,17 @@ class ReferenceTarget : public ReferenceMaker {
     friend class ReferenceMaker;
     void releaseDependents();
     std::vector<ReferenceMaker*> dependents_;
+};
+
+constexpr int DEP_ENUM_CONTINUE = 0;
+constexpr int DEP_ENUM_HALT = 1;
+constexpr int DEP_ENUM_SKIP = 2;
+
+class DependentEnumProc {
+  public:
+    virtual ~DependentEnumProc() = default;
+    // DEP_ENUM_CONTINUE, DEP_ENUM_SKIP (not the dependent's own dependents) or DEP_ENUM_HALT.
+    virtual int proc(ReferenceMaker* rmaker) = 0;
 };
 
 // The clone map of one Clone operation: each target is cloned once and shared copies stay shared.

@@ -43,6 +43,10 @@ class MtlBase : public ReferenceTarget {
     // Evaluation on render threads reads only what Update cached.
     virtual void Update(TimeValue /*t*/, Interval& /*valid*/) {}
     virtual void Reset() {}
+    // Called by the renderer on every map and material of the scene before a render starts
+    // and after it has ended (also when it failed); the answers are not used.
+    virtual int RenderBegin(TimeValue /*t*/, ULONG /*flags*/ = 0) { return 1; }
+    virtual int RenderEnd(TimeValue /*t*/) { return 1; }
     virtual Interval Validity(TimeValue /*t*/) { return FOREVER; }
     // The material editor's rollouts for this map or material.
     virtual ParamDlg* CreateParamDlg(HWND /*editor*/, IMtlParams* /*params*/) { return nullptr; }

@@ -31,6 +31,9 @@ enum class RayKind {
 // Bits of the flag word.
 constexpr unsigned kContextFullShade = 1u << 2;  // set before fullShade of an instance
 constexpr unsigned kContextMatte = 1u << 3;      // the hit object is a matte object
+// The shading point was moved off the traced hit (a bump's finite differences): what is cached
+// for the hit must neither answer nor be stored.
+constexpr unsigned kContextMovedPoint = 0x400000;
 
 // Bits of the ray flags. Bits the core does not name are carried to child rays unchanged.
 constexpr unsigned kRayCamera = 0x1;
@@ -144,6 +147,14 @@ class LumoContext : public ShadeContext {
     bool hitValid = false;
     Point3 shadingNormal;
     bool backSide = false;
+    // The hit point as traced: P() follows hit.point, which a texture may move for a while.
+    double Pref[3] = {0, 0, 0};
+    // How the hit point moves one pixel right and one down: the neighbouring camera rays met
+    // with the hit's tangent plane (from diffs). Zero without differentials.
+    Point3 dPdx, dPdy;
+    // Names the shading point: new at every hit taken, never 0, so per-thread caches can tell
+    // one point from the next.
+    std::uint32_t shadingKey = 0;
     RenderShadeable* shadeable = nullptr;
     RenderShadeData* shadeData = nullptr;
     RenderShadeInstance* shadeInstance = nullptr;

@@ -42,7 +42,7 @@ constexpr int kServicesKeepFileNameInterface = 2010220801;
 class ServicesOptions : public PluginInterface {
   public:
     int getInterfaceID() override { return LumoUtils::kServicesKeepFileNameInterface; }
-    PluginBase* getPlugin() override { return nullptr; }
+    LumoUtils::RenderPlugin* getPlugin() override { return nullptr; }
     void release() override {}
     virtual int useFileNameAsGiven() = 0;
     virtual int reportSubsurfaceAsSelfIllumination() = 0;

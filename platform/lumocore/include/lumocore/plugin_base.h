@@ -14,7 +14,7 @@ class PluginBase : public virtual LumoUtils::RenderPlugin {
 
     // The facet added last with that id; null when none.
     PluginInterface* getInterface(int id) override;
-    virtual void releaseInterface(PluginInterface* facet);
+    void releaseInterface(PluginInterface* facet) override;
     // 1, or 0 when the facet is null or its record cannot be allocated.
     virtual int addInterface(PluginInterface* facet, int owned);
     // Forgets the facet without releasing it; 1 when it was listed, else 0.

@@ -11,6 +11,10 @@ namespace LumoUtils {
 
 enum class LogLevel { Detail = 0, Info = 1, Warning = 2, Error = 3 };
 
+// The code of a line that reports a user's file (a texture, a profile, a list) that could not be
+// read: the render goes on without it, and the host tells its user in the end.
+constexpr int kLogUnreadableFile = 2;
+
 struct LogLine {
     LogLevel level;
     int code;

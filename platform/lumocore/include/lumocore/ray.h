@@ -86,6 +86,10 @@ struct HitRecord {
     float segmentFraction = 0;
     const RenderNodeInfo* nodeInfo = nullptr;  // the hit node's ids, when the geometry knows them
     int materialID = 0;
+    // Geometry that cuts a face further says which part was hit: the sub-face index and a
+    // selector whose low two bits tell how (2: the index does not name a cached part).
+    int subFaceIndex = 0;
+    int subFaceSelector = 0;
 };
 
 }  // namespace LumoUtils

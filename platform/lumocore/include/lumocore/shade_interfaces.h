@@ -6,18 +6,20 @@
 
 #include "host/point3.h"
 
-class PluginBase;
+namespace LumoUtils {
+class RenderPlugin;
+}
 
-// One facet of a plug-in: shading objects and the core answer further interfaces with these.
+// One facet of a shading object: a further interface it answers by numeric id.
 class PluginInterface {
   public:
     virtual ~PluginInterface() = default;
     virtual int getInterfaceID() = 0;
-    // The plug-in that contains this facet, or null.
-    virtual PluginBase* getPlugin() = 0;
+    // The shading object that contains this facet, or null.
+    virtual LumoUtils::RenderPlugin* getPlugin() = 0;
     // The extension name the renderer knows the facet by, or null.
     virtual const char* getInterfaceName() { return nullptr; }
-    // Hands the facet back to its plug-in.
+    // Hands the facet back to its shading object.
     virtual void release();
 };
 
@@ -30,6 +32,8 @@ class RenderPlugin {
   public:
     virtual ~RenderPlugin() = default;
     virtual PluginInterface* getInterface(int id) = 0;
+    // Takes back a facet it handed out; nothing to do by default.
+    virtual void releaseInterface(PluginInterface*) {}
 };
 
 class RenderShadeable : public virtual RenderPlugin {

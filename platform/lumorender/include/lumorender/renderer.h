@@ -41,11 +41,11 @@ struct RenderJob {
     // The scene's render elements (host render elements); the enabled ones add their channels
     // to the image.
     std::vector<ReferenceTarget*> elements;
-    // When set, receives the count of user files (light maps, profiles) that could not be read
-    // or written; the render goes on without them.
-    int* userFileFailures = nullptr;
     // When set, receives the image's render channels as named layers.
     std::vector<ExrLayer>* channelLayers = nullptr;
+    // When set, receives the number of user files (textures, lists, light maps, profiles) the
+    // render could not read or write; it goes on without them.
+    int* unreadableFiles = nullptr;
 };
 
 class LumoRenderer : public Renderer {

@@ -1,0 +1,39 @@
+// Facets that shading objects answer by id and that textures ask the hit's shading objects
+// for: the object shade instance (render space to the hit object's space and back) and the
+// point mapping (render-space points to the space the object's texture was made in).
+#pragma once
+
+#include <array>
+
+#include "lumocore/shade_interfaces.h"
+
+namespace LumoUtils {
+
+inline constexpr int kObjectShadeInstanceID = 2006012001;
+inline constexpr int kPointMappingID = 2011092901;
+
+using DoublePoint3 = std::array<double, 3>;
+
+class ObjectShadeInstance : public PluginInterface {
+  public:
+    int getInterfaceID() override { return kObjectShadeInstanceID; }
+    virtual Point3 getObjectHitPoint(LumoContext& ctx) = 0;
+    virtual Point3 renderToObjectVector(LumoContext& ctx, const Point3& v) = 0;
+    virtual Point3 renderToObjectPoint(LumoContext& ctx, const Point3& p) = 0;
+    virtual Point3 objectToRenderVector(LumoContext& ctx, const Point3& v) = 0;
+    virtual Point3 objectToRenderPoint(LumoContext& ctx, const Point3& p) = 0;
+    // Render-space velocity of the surface at the hit.
+    virtual Point3 getVelocity(LumoContext& ctx) = 0;
+    // The hit point in render space, double precision.
+    virtual DoublePoint3 getHitPoint(LumoContext& ctx) = 0;
+};
+
+// Maps a render-space point near the hit to where the hit object's texture space puts it,
+// so a texture can measure its footprint there.
+class PointMapping : public PluginInterface {
+  public:
+    int getInterfaceID() override { return kPointMappingID; }
+    virtual Point3 mapPoint(LumoContext& ctx, const Point3& renderPoint) = 0;
+};
+
+}  // namespace LumoUtils

@@ -1,0 +1,185 @@
+#include "ptex_lookup.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lumocore/shade_facets.h"
+
+namespace LumoUtils {
+
+namespace {
+
+double dot(const Point3& a, const Point3& b) {
+    return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+}
+
+bool inTriangle(const Point3& q, const Point3& o, const Point3& x, const Point3& y) {
+    double s, t;
+    basisCoords(x - o, y - o, q - o, s, t);
+    return s >= 0 && t >= 0 && s + t <= 1;
+}
+
+// Barycentric offsets (b1, b2) of a render-space offset d in the triangle's edges, through
+// the inverse of the matrix with columns e1, e2 and n; false when it is singular.
+bool baryOffset(const Point3& e1, const Point3& e2, const Point3& n, const double d[3], double& b1,
+                double& b2) {
+    // Cramer's rule on [e1 e2 n] x = d.
+    auto det3 = [](const double c0[3], const double c1[3], const double c2[3]) {
+        return c0[0] * (c1[1] * c2[2] - c1[2] * c2[1]) - c1[0] * (c0[1] * c2[2] - c0[2] * c2[1]) +
+               c2[0] * (c0[1] * c1[2] - c0[2] * c1[1]);
+    };
+    double a[3] = {e1.x, e1.y, e1.z}, b[3] = {e2.x, e2.y, e2.z}, c[3] = {n.x, n.y, n.z};
+    double det = det3(a, b, c);
+    if (det == 0 || !std::isfinite(det))
+        return false;
+    b1 = det3(d, b, c) / det;
+    b2 = det3(a, d, c) / det;
+    return true;
+}
+
+// (u, v) of a quad's sub-face frame by its corner index m, offsets or not.
+void rotate(int m, double s, double t, bool offsets, float& u, float& v) {
+    double o = offsets ? 1.0 : 0.0;
+    switch (m) {
+        case 1:
+            u = float(o - t), v = float(s);
+            break;
+        case 2:
+            u = float(o - s), v = float(o - t);
+            break;
+        case 3:
+            u = float(t), v = float(o - s);
+            break;
+        default:
+            u = float(s), v = float(t);
+            break;
+    }
+}
+
+}  // namespace
+
+void basisCoords(const Point3& a, const Point3& b, const Point3& w, double& s, double& t) {
+    double d = dot(a, a), h = dot(b, b), l = dot(a, b), m = d * h - l * l;
+    if (std::abs(m) < 1e-12) {
+        s = t = 0;
+        return;
+    }
+    s = (h * dot(a, w) - l * dot(b, w)) / m;
+    t = (d * dot(b, w) - l * dot(a, w)) / m;
+}
+
+bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh, int numFaces,
+                  bool withFootprint, PtexFaceCoords& out) {
+    const HitRecord& hit = ctx.hit;
+    double b1 = hit.bary.y, b2 = hit.bary.z;
+    // A moved point (a bump's finite differences) moves the barycentrics with it, here only.
+    if (ctx.flags & kContextMovedPoint) {
+        double d[3] = {hit.point[0] - ctx.Pref[0], hit.point[1] - ctx.Pref[1],
+                       hit.point[2] - ctx.Pref[2]};
+        double db1, db2;
+        if (baryOffset(hit.faceEdge1, hit.faceEdge2, hit.geomNormal, d, db1, db2))
+            b1 += db1, b2 += db2;
+    }
+    Point3 p = hit.faceBase + hit.faceEdge1 * float(b1) + hit.faceEdge2 * float(b2);
+    ObjectShadeInstance* object = nullptr;
+    PointMapping* mapping = nullptr;
+    if (ctx.shadeable) {
+        object =
+            static_cast<ObjectShadeInstance*>(ctx.shadeable->getInterface(kObjectShadeInstanceID));
+        mapping = static_cast<PointMapping*>(ctx.shadeable->getInterface(kPointMappingID));
+    }
+    if (object)
+        p = object->renderToObjectPoint(ctx, p);
+
+    const int f = hit.faceIndex;
+    if (f < 0 || f >= view.numTriangles)
+        return false;
+    const int h = view.polygonOf(f);
+    const int deg = view.degree(h);
+    if (h < 0 || deg < 3)
+        return false;
+    int g = view.firstFaceId(h);
+    Point3 O, E1, E2;
+    int m = 0;
+    if (quadMesh && deg == 4) {
+        int k = -1;
+        for (int c = 0; c < 4 && k < 0; ++c) {
+            int vtx = view.cornerVertex(h, c);
+            bool inTri = vtx == view.triangleVertex(f, 0) || vtx == view.triangleVertex(f, 1) ||
+                         vtx == view.triangleVertex(f, 2);
+            if (!inTri)
+                k = c;
+        }
+        // A quad whose corners all lie on its triangle has no corner to start from.
+        m = k < 0 ? 0 : (k + 2) % 4;
+        if (view.reverse)
+            m = (4 - m) % 4;
+        O = view.corner(h, m);
+        E1 = view.corner(h, (m + 1) % 4) - O;
+        E2 = view.corner(h, (m + 3) % 4) - O;
+    } else if (quadMesh) {
+        const Point3 centre = view.polygonCentre(h);
+        auto cornerAt = [&](int i) { return view.corner(h, ((i % deg) + deg) % deg); };
+        int i = 0;
+        for (; i < deg - 1; ++i, ++g) {
+            Point3 c = cornerAt(i), next = (c + cornerAt(i + 1)) * 0.5f,
+                   prev = (c + cornerAt(i - 1)) * 0.5f;
+            if (inTriangle(p, c, next, centre) || inTriangle(p, c, centre, prev))
+                break;
+        }
+        Point3 c = cornerAt(i), next = (c + cornerAt(i + 1)) * 0.5f,
+               prev = (c + cornerAt(i - 1)) * 0.5f;
+        if (inTriangle(p, c, next, prev)) {
+            O = c, E1 = next - O, E2 = prev - O, m = 0;
+        } else {
+            O = centre, E1 = prev - O, E2 = next - O, m = 2;
+        }
+    } else {
+        O = view.corner(h, 0);
+        E1 = view.corner(h, 1) - O;
+        E2 = view.corner(h, 2) - O;
+    }
+    if (g < 0 || g >= numFaces)
+        return false;
+    double s, t;
+    basisCoords(E1, E2, p - O, s, t);
+    out = PtexFaceCoords();
+    out.faceId = g;
+    if (quadMesh)
+        rotate(m, s, t, true, out.u, out.v);
+    else
+        out.u = float(s), out.v = float(t);
+    if (withFootprint && mapping) {
+        Point3 pref(float(ctx.Pref[0]), float(ctx.Pref[1]), float(ctx.Pref[2]));
+        Point3 px = mapping->mapPoint(ctx, pref + ctx.dPdx);
+        Point3 py = mapping->mapPoint(ctx, pref + ctx.dPdy);
+        double a, b;
+        basisCoords(E1, E2, px - p, a, b);
+        if (quadMesh)
+            rotate(m, a, b, false, out.uw1, out.vw1);
+        else
+            out.uw1 = float(a), out.vw1 = float(b);
+        basisCoords(E1, E2, py - p, a, b);
+        if (quadMesh)
+            rotate(m, a, b, false, out.uw2, out.vw2);
+        else
+            out.uw2 = float(a), out.vw2 = float(b);
+    }
+    return true;
+}
+
+AColor evalPtex(LumoContext& ctx, const OrigMeshInterface* view, bool quadMesh, int numFaces,
+                const Ptex::Filter* filter, const PtexFilterSettings& settings,
+                const PtexColorRule& rule) {
+    AColor white(1, 1, 1, 1);
+    PtexFaceCoords fc;
+    if (!filter || !view || !findPtexFace(ctx, *view, quadMesh, numFaces, settings.type != 0, fc))
+        return white;
+    float values[4] = {0, 0, 0, 0};
+    int count = std::clamp(rule.last - rule.first + 1, 1, 4);
+    filter->eval(values, rule.first, count, fc.faceId, fc.u, fc.v, fc.uw1, fc.vw1, fc.uw2, fc.vw2,
+                 settings.width, settings.blur);
+    return rule.color(values);
+}
+
+}  // namespace LumoUtils

@@ -1,0 +1,39 @@
+// From a renderer hit to a Ptex face and the coordinates (u, v) inside it, with the filter
+// footprint; then the filtered colour.
+#pragma once
+
+#include <ptex/filter.h>
+
+#include "lumocore/context.h"
+#include "mesh_views.h"
+#include "ptex_color.h"
+
+namespace LumoUtils {
+
+struct PtexFaceCoords {
+    int faceId = -1;
+    float u = 0, v = 0;
+    float uw1 = 0, vw1 = 0, uw2 = 0, vw2 = 0;
+};
+
+// Coordinates (s, t) of w in the basis (a, b), least squares in 3D; (0, 0) for a degenerate
+// basis.
+void basisCoords(const Point3& a, const Point3& b, const Point3& w, double& s, double& t);
+
+// The Ptex face and coordinates of the context's hit; false when the hit has none (no face,
+// a face the view doesn't know, a face id past the texture's numFaces).
+bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh, int numFaces,
+                  bool withFootprint, PtexFaceCoords& out);
+
+struct PtexFilterSettings {
+    int type = 2;
+    float width = 1.0f, blur = 0.0f;
+};
+
+// The colour at the hit: white with alpha 1 without a filter or a view, or where the hit has
+// no face of the texture.
+AColor evalPtex(LumoContext& ctx, const OrigMeshInterface* view, bool quadMesh, int numFaces,
+                const Ptex::Filter* filter, const PtexFilterSettings& settings,
+                const PtexColorRule& rule);
+
+}  // namespace LumoUtils
