@@ -12,6 +12,7 @@
 #include "host/custcont.h"
 #include "host/graphics_window.h"
 #include "host/hold.h"
+#include "host/hsvdlg.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/ioapi.h"

@@ -68,6 +68,11 @@ void IParamMap2::Invalidate(ParamID id, int) {
         if (shows(d) && (id < 0 || d.ID == id))
             showValue(d);
     updating_ = false;
+    // The user procedure shows what the bindings don't (custom controls of its own).
+    if (proc_) {
+        Interval valid = FOREVER;
+        proc_->Update(now(), valid, this);
+    }
 }
 
 void IParamMap2::showValue(const ParamDef& d) {

@@ -38,20 +38,24 @@ void CapsuleBlock::set(int lane, GeometryGenerator* leaf, const Point3& first, c
     reach[lane] = (axis.Length() + r) * (1 + 1e-4f);
 }
 
-CapsuleRay::CapsuleRay(const RayRecord& ray, float magnitude) {
-    float m = magnitude;
+CapsuleRay::CapsuleRay(const RayRecord& ray) {
+    magnitude = 0;
     for (int a = 0; a < 3; ++a) {
         org[a] = float(ray.origin[a]);
         dir[a] = ray.dir[a];
-        m = std::max(m, std::fabs(org[a]));
+        magnitude = std::max(magnitude, std::fabs(org[a]));
     }
     const float dd = dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2];
     invDD = dd > 0 ? 1 / dd : 0;
     invLen = dd > 0 ? 1 / std::sqrt(dd) : 0;
-    margin = kRelative * (2 * m + 1);
 }
 
-int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float tmin, float tmax, int count) {
+float CapsuleRay::margin(float ends) const {
+    return kRelative * (2 * std::max(magnitude, ends) + 1);
+}
+
+int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float margin, float tmin, float tmax,
+                int count) {
     const int lanes = (1 << std::clamp(count, 0, 4)) - 1;
     // A ray without direction has no distance to compare: let the leaves decide.
     if (r.invDD == 0)
@@ -70,11 +74,11 @@ int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float tmin, float tm
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, nx), _mm_mul_ps(wy, ny)), _mm_mul_ps(wz, nz));
     const __m128 nn =
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz));
-    const __m128 margin = _mm_set1_ps(r.margin);
+    const __m128 m = _mm_set1_ps(margin);
     const __m128 radius = _mm_load_ps(b.radius), reach = _mm_load_ps(b.reach);
     // The margin also covers the error of n itself, which grows with the axis (reach).
-    const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_add_ps(radius, margin), _mm_sqrt_ps(nn)),
-                                    _mm_mul_ps(margin, reach));
+    const __m128 bound =
+        _mm_add_ps(_mm_mul_ps(_mm_add_ps(radius, m), _mm_sqrt_ps(nn)), _mm_mul_ps(m, reach));
     const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     const __m128 near = _mm_cmple_ps(_mm_and_ps(wn, absMask), bound);
     // Every point of the capsule lies within reach of a, so the ray can be inside it only
@@ -82,7 +86,7 @@ int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float tmin, float tm
     const __m128 wd =
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, dx), _mm_mul_ps(wy, dy)), _mm_mul_ps(wz, dz));
     const __m128 tA = _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), wd), _mm_set1_ps(r.invDD));
-    const __m128 span = _mm_mul_ps(_mm_add_ps(reach, margin), _mm_set1_ps(r.invLen));
+    const __m128 span = _mm_mul_ps(_mm_add_ps(reach, m), _mm_set1_ps(r.invLen));
     const __m128 before = _mm_cmple_ps(_mm_sub_ps(tA, span), _mm_set1_ps(tmax));
     const __m128 after = _mm_cmpge_ps(_mm_add_ps(tA, span), _mm_set1_ps(tmin));
     return _mm_movemask_ps(_mm_and_ps(near, _mm_and_ps(before, after))) & lanes;
@@ -97,10 +101,10 @@ int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float tmin, float tm
         n[2] = r.dir[0] * b.l[1][k] - r.dir[1] * b.l[0][k];
         const float wn = w[0] * n[0] + w[1] * n[1] + w[2] * n[2];
         const float nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-        const float bound = (b.radius[k] + r.margin) * std::sqrt(nn) + r.margin * b.reach[k];
+        const float bound = (b.radius[k] + margin) * std::sqrt(nn) + margin * b.reach[k];
         const float wd = w[0] * r.dir[0] + w[1] * r.dir[1] + w[2] * r.dir[2];
         const float tA = -wd * r.invDD;
-        const float span = (b.reach[k] + r.margin) * r.invLen;
+        const float span = (b.reach[k] + margin) * r.invLen;
         if (std::fabs(wn) <= bound && tA - span <= tmax && tA + span >= tmin)
             mask |= 1 << k;
     }

@@ -26,19 +26,23 @@ struct alignas(32) CapsuleBlock {
 };
 static_assert(sizeof(CapsuleBlock) == 160);
 
-// A ray prepared for the capsule tests of one set: `magnitude` bounds the absolute coordinates
-// of the set's capsule ends, and with the origin's sets the margin.
+// A ray prepared for capsule tests, once per ray.
 struct CapsuleRay {
     float org[3];
     float dir[3];
-    float invDD;   // 1 / (d . d)
-    float invLen;  // 1 / |d|
-    float margin;  // absolute rounding allowance at this ray's and set's magnitudes
+    float invDD;      // 1 / (d . d)
+    float invLen;     // 1 / |d|
+    float magnitude;  // the largest absolute coordinate of the origin
 
-    CapsuleRay(const RayRecord& ray, float magnitude);
+    explicit CapsuleRay(const RayRecord& ray);
+    // The absolute rounding allowance for capsules whose ends' absolute coordinates are at
+    // most `ends`.
+    float margin(float ends) const;
 };
 
 // Lanes 0 to count - 1 whose capsule the ray may pass through within [tmin, tmax], as a mask.
-int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float tmin, float tmax, int count);
+// `margin` is r.margin() for the block's set.
+int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float margin, float tmin, float tmax,
+                int count);
 
 }  // namespace LumoUtils

@@ -85,7 +85,13 @@ void PrimitiveSet::build(int threads, bool packLeaves) {
             block_.push_back(n);
     }
     primitiveCount_ = std::uint32_t(bvh.order().size());
-    if (packed) {
+    // A build that reached its depth limit may leave a larger leaf than a block holds; such a
+    // set is traced item by item.
+    bool fits = packed;
+    for (std::size_t i = 0; fits && i < nodes.size(); ++i)
+        for (int k = 0; k < 4; ++k)
+            fits = fits && nodes[i].count[k] <= 4;
+    if (fits) {
         layOutPacked(bvh, *added, capsules);
         return;
     }
@@ -161,10 +167,10 @@ bool intersectLeaf(GeometryGenerator* primitive, RayRecord& ray) {
 void PrimitiveSet::intersect(RayRecord& ray, int thread, DynamicPrimitiveServer& server) const {
     if (empty())
         return;
-    trace(ray, BoxRay(ray), thread, server);
+    trace(ray, BoxRay(ray), CapsuleRay(ray), thread, server);
 }
 
-void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, int thread,
+void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, const CapsuleRay& cr, int thread,
                          DynamicPrimitiveServer& server) const {
     if (primitiveCount_ == 0)
         return;
@@ -179,12 +185,12 @@ void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, int thread,
         _mm_prefetch(first + 64 * line, _MM_HINT_T0);
 #endif
     if (packed_) {
-        const CapsuleRay cr(ray, magnitude_);
+        const float margin = cr.margin(magnitude_);
         const CapsuleBlock* blocks = capsuleData();
         Bvh::traverse(root_, block_.data(), br, tmax,
                       [&](std::uint32_t first, std::uint32_t count, float& tm) {
                           const CapsuleBlock& b = blocks[first];
-                          int mask = hitCapsules(b, cr, br.tmin, tm, int(count));
+                          int mask = hitCapsules(b, cr, margin, br.tmin, tm, int(count));
                           for (; mask != 0; mask &= mask - 1)
                               intersectLeaf(b.primitive[std::countr_zero(unsigned(mask))], ray);
                           tm = std::min(tm, floatAtLeast(ray.tmax));
@@ -201,7 +207,7 @@ void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, int thread,
                               // call.
                               if (item.node->state.load(std::memory_order_acquire) != kExpanded)
                                   server.ensureExpanded(*item.node, thread);
-                              item.node->children.trace(ray, br, thread, server);
+                              item.node->children.trace(ray, br, cr, thread, server);
                           } else {
                               intersectLeaf(item, ray);
                           }

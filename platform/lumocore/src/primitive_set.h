@@ -49,7 +49,8 @@ class PrimitiveSet {
     };
 
     // The nested sets of expanded children share the ray's box-test form.
-    void trace(RayRecord& ray, const BoxRay& br, int thread, DynamicPrimitiveServer& server) const;
+    void trace(RayRecord& ray, const BoxRay& br, const CapsuleRay& cr, int thread,
+               DynamicPrimitiveServer& server) const;
     const PrimItem* itemData() const {
         return reinterpret_cast<const PrimItem*>(block_.data() + nodeCount_);
     }

@@ -195,7 +195,7 @@ std::unique_ptr<Block> Texture::Impl::decode(const BlockRef& ref, int face, int 
 // A face of constant tiles could claim far more texels than the file holds; its average
 // serves for such reductions instead of memory the content does not justify.
 bool Texture::Impl::tooLargeToDerive(size_t texels) const {
-    return texels * nchan * sizeof(float) > 8 * source->size() + (64u << 20);
+    return texels * nchan * sizeof(float) > 8 * source->size() + (4u << 20);
 }
 
 // A zeroed block for a reduction to fill, or the face's average where it would be too large.
@@ -236,6 +236,12 @@ void Texture::Impl::finishAverage(float* out) const {
     }
 }
 
+void Texture::Impl::finishAll(Block& b) const {
+    for (size_t i = 0; i < b.data.size(); i += static_cast<size_t>(nchan)) {
+        finishAverage(b.data.data() + i);
+    }
+}
+
 std::unique_ptr<Block> Texture::Impl::derive(int face, int level) const {
     FaceView src = view(face, level - 1);
     int ures = std::max(src.ures() / 2, 1), vres = std::max(src.vres() / 2, 1);
@@ -243,16 +249,23 @@ std::unique_ptr<Block> Texture::Impl::derive(int face, int level) const {
     if (b->constant) {
         return b;
     }
-    bool tri = meshType == MeshType::Triangle;
+    if (meshType == MeshType::Quad) {
+        // Each source texel adds to the texel it halves into (twice over along an axis of
+        // one texel, which cannot halve).
+        float w = 0.25f * (src.ures() == 1 ? 2.f : 1.f) * (src.vres() == 1 ? 2.f : 1.f);
+        src.forEachTexel([&](int u, int v, Texel kid) {
+            addToAverage(b->data.data() + (static_cast<size_t>(v >> 1) * ures + (u >> 1)) * nchan,
+                         kid, w);
+        });
+        finishAll(*b);
+        b->error = src.error();
+        return b;
+    }
     int r = ures;  // triangle resolution at this level
     for (int v = 0; v < vres; ++v) {
         for (int u = 0; u < ures; ++u) {
             int kids[4][2];
-            if (!tri) {
-                int k[4][2] = {
-                    {2 * u, 2 * v}, {2 * u + 1, 2 * v}, {2 * u, 2 * v + 1}, {2 * u + 1, 2 * v + 1}};
-                std::memcpy(kids, k, sizeof k);
-            } else if (u + v < r) {
+            if (u + v < r) {
                 // Upright triangle of cell (u, v): three upright children and the inverted one.
                 int k[4][2] = {{2 * u, 2 * v},
                                {2 * u + 1, 2 * v},
@@ -295,19 +308,12 @@ std::unique_ptr<Block> Texture::Impl::deriveAxis(int face, int ulog2, int vlog2)
     if (b->constant) {
         return b;
     }
-    for (int v = 0; v < vres; ++v) {
-        for (int u = 0; u < ures; ++u) {
-            float* out = b->data.data() + (static_cast<size_t>(v) * ures + u) * nchan;
-            if (halveU) {
-                addToAverage(out, src.texel(2 * u, v), 0.5f);
-                addToAverage(out, src.texel(2 * u + 1, v), 0.5f);
-            } else {
-                addToAverage(out, src.texel(u, 2 * v), 0.5f);
-                addToAverage(out, src.texel(u, 2 * v + 1), 0.5f);
-            }
-            finishAverage(out);
-        }
-    }
+    src.forEachTexel([&](int u, int v, Texel kid) {
+        size_t at = halveU ? static_cast<size_t>(v) * ures + (u >> 1)
+                           : static_cast<size_t>(v >> 1) * ures + u;
+        addToAverage(b->data.data() + at * nchan, kid, 0.5f);
+    });
+    finishAll(*b);
     b->error = src.error();
     return b;
 }

@@ -313,7 +313,9 @@ void filterQuad(const Texture::Impl& t, const Kernel& fn, bool lerp, int c0, int
     }
     k.stripZeros();
     QuadLookup q(t, c0, c1);
-    if (k.uw > 0 && k.vw > 0) {
+    // The cuts at the edges expect the kernel to reach into its own face.
+    bool overlaps = k.u < k.ures() && k.u + k.uw > 0 && k.v < k.vres() && k.v + k.vw > 0;
+    if (k.uw > 0 && k.vw > 0 && overlaps) {
         q.run(k, face);
     }
     q.result(out);

@@ -93,6 +93,7 @@ struct Texture::Impl {
     std::unique_ptr<Block> reductionBlock(int face, int ures, int vres) const;
     void addToAverage(float* out, Texel kid, float weight) const;
     void finishAverage(float* out) const;
+    void finishAll(Block& b) const;
     std::unique_ptr<Block> deriveAxis(int face, int ulog2, int vlog2) const;
     Slot& axisSlot(int face, int ulog2, int vlog2) const;
     std::unique_ptr<Block> fallback(int face, int ures, int vres, std::string error) const;
@@ -132,6 +133,29 @@ class FaceView {
             loadTile(ti);
         }
         return tile_;
+    }
+    // Calls visit(u, v, texel) for every texel, a tile at a time, so each tile is read once.
+    template <typename Visit>
+    void forEachTexel(Visit visit) {
+        if (whole_) {
+            for (int v = 0; v < vres_; ++v) {
+                for (int u = 0; u < ures_; ++u) {
+                    visit(u, v, whole_->texel(u, v));
+                }
+            }
+            return;
+        }
+        int tw = 1 << table_->tulog2, th = 1 << table_->tvlog2;
+        for (int tv = 0; tv < table_->ntv; ++tv) {
+            for (int tu = 0; tu < table_->ntu; ++tu) {
+                const Block* b = tile(tu, tv);
+                for (int y = 0; y < th; ++y) {
+                    for (int x = 0; x < tw; ++x) {
+                        visit(tu * tw + x, tv * th + y, b->texel(x, y));
+                    }
+                }
+            }
+        }
     }
     // The first error met reading this face, empty when none.
     const std::string& error() const { return *error_; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace Ptex {
 namespace {
@@ -10,6 +12,19 @@ constexpr double kSqrt3 = 1.7320508075688772;
 constexpr double kReach = 3.5;  // kernel radius in standard deviations
 constexpr double kMaxEccentricity = 15;
 constexpr int kMaxChannels = 64;
+
+// exp(-d2 / 2) for 0 <= d2 < reach^2, within 2e-5 relative: 2^f by its series on [0, 1)
+// and the integer part into the exponent, as the inner loop cannot afford a call to exp.
+inline float gaussian(float d2) {
+    float y = -0.5f * 1.44269504f * d2;  // log2 of the weight, in (-9, 0]
+    float fl = std::floor(y), f = (y - fl) * 0.69314718f;
+    float p =
+        1.f + f * (1.f + f * (0.5f + f * (1.f / 6 + f * (1.f / 24 + f * (1.f / 120 + f / 720)))));
+    uint32_t bits = static_cast<uint32_t>(static_cast<int>(fl) + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
 
 struct Interval {
     double lo, hi;
@@ -22,6 +37,7 @@ struct Ellipse {
     double qxx, qxy, qyy;  // inverse covariance, cartesian
     Interval b[3];         // extents in u, v and w
     int log2;              // resolution of the texels it reads
+    bool clipped;          // an extent was cut at the face's size, so the bounds cut it too
 
     // Squared distance in standard deviations of barycentric point (u, v) from the centre.
     double distance2(double u, double v) const {
@@ -68,6 +84,7 @@ Ellipse makeEllipse(float u, float v, float uw1, float vw1, float uw2, float vw2
     double rv = std::min(kReach * std::sqrt(std::max(cvv, 0.0)), 1.0);
     double rw = std::min(kReach * std::sqrt(std::max(cuu + 2 * cuv + cvv, 0.0)), 1.0);
     double w0 = 1.0 - u - v;
+    k.clipped = ru >= 1.0 || rv >= 1.0 || rw >= 1.0;
     k.b[0] = {u - ru, u + ru};
     k.b[1] = {v - rv, v + rv};
     k.b[2] = {w0 - rw, w0 + rw};
@@ -99,7 +116,8 @@ class TriangleLookup {
         static constexpr int kEdgeOf[3] = {2, 0, 1};  // edge where coordinate i is zero
         for (int i = 0; i < 3; ++i) {
             int e = kEdgeOf[i];
-            if (k_.b[i].lo < 0 && f.adjFace(e) >= 0) {
+            // A triangle's edges are 0..2; a file naming edge 3 has no neighbour there.
+            if (k_.b[i].lo < 0 && f.adjFace(e) >= 0 && f.adjEdge(e) < 3) {
                 applyAcross(face, e, i, taken);
                 taken[i] = true;
             }
@@ -124,13 +142,29 @@ class TriangleLookup {
         return true;
     }
 
-    void add(Texel px, double w) {
+    void add(Texel px, float w) {
         if (!px) {
             return;
         }
         weight_ += w;
+        // One test of the representation, then a plain loop.
+        switch (px.store) {
+            case Store::UInt8:
+                addAll(static_cast<const uint8_t*>(px.p), w * (1.f / 255.f));
+                break;
+            case Store::UInt16:
+                addAll(static_cast<const uint16_t*>(px.p), w * (1.f / 65535.f));
+                break;
+            default:
+                addAll(static_cast<const float*>(px.p), w);
+                break;
+        }
+    }
+    template <typename T>
+    void addAll(const T* p, float w) {
+        p += c0_;
         for (int c = 0; c < n_; ++c) {
-            acc_[c] += w * px[c0_ + c];
+            acc_[c] += w * static_cast<float>(p[c]);
         }
     }
 
@@ -163,7 +197,7 @@ class TriangleLookup {
     // The kernel's weight at barycentric point b, 0 past its reach.
     float weightAt(const double* b) const {
         double d2 = k_.distance2(b[0], b[1]);
-        return d2 < kReach * kReach ? std::exp(-0.5f * static_cast<float>(d2)) : 0.f;
+        return d2 < kReach * kReach ? gaussian(static_cast<float>(d2)) : 0.f;
     }
 
     // Row by row over the face's own texels, each row only where the ellipse crosses it.
@@ -171,7 +205,7 @@ class TriangleLookup {
         const FaceInfo& f = t_.faces[face];
         FaceView view = t_.view(face, f.ulog2 - k_.log2);
         int r = 1 << k_.log2;
-        double rd = r, r2 = kReach * kReach;
+        double rd = r, h = 1.0 / rd, r2 = kReach * kReach, invQxx = 1.0 / k_.qxx;
         int j0 = std::max(0, static_cast<int>(std::floor(k_.b[1].lo * rd)) - 1);
         int j1 = std::min(r - 1, static_cast<int>(std::ceil(k_.b[1].hi * rd)));
         for (int inverted = 0; inverted < 2; ++inverted) {
@@ -179,23 +213,34 @@ class TriangleLookup {
             for (int j = j0; j <= j1; ++j) {
                 // With x = i / r + x0 along the row, the ellipse is where
                 // qxx x^2 + 2 qxy x y + qyy y^2 < reach^2.
-                double dv = (j + o) / rd - k_.v0, y = kSqrt3 / 2 * dv;
+                double dv = (j + o) * h - k_.v0, y = kSqrt3 / 2 * dv;
                 double disc = k_.qxy * y * k_.qxy * y - k_.qxx * (k_.qyy * y * y - r2);
                 if (disc < 0) {
                     continue;
                 }
-                double root = std::sqrt(disc), x0 = o / rd - k_.u0 + 0.5 * dv;
-                double lo = (-k_.qxy * y - root) / k_.qxx - x0,
-                       hi = (-k_.qxy * y + root) / k_.qxx - x0;
+                double root = std::sqrt(disc), x0 = o * h - k_.u0 + 0.5 * dv;
+                double lo = (-k_.qxy * y - root) * invQxx - x0,
+                       hi = (-k_.qxy * y + root) * invQxx - x0;
                 int i0 = std::max(0, static_cast<int>(std::floor(lo * rd)));
                 int i1 = std::min(r - 1 - j - inverted, static_cast<int>(std::ceil(hi * rd)));
+                if (i0 > i1) {
+                    continue;
+                }
+                // Along the row d2 is quadratic in i: its steps grow by a constant.
+                double x = i0 * h + x0;
+                double d2 = k_.qxx * x * x + 2 * k_.qxy * x * y + k_.qyy * y * y;
+                double step = k_.qxx * (2 * x * h + h * h) + 2 * k_.qxy * h * y;
                 for (int i = i0; i <= i1; ++i) {
-                    double b[3] = {(i + o) / rd, (j + o) / rd, 0};
-                    b[2] = 1 - b[0] - b[1];
-                    float w = weightAt(b);
-                    if (w > 0.f && withinBounds(b)) {
-                        add(inverted ? view.texel(r - 1 - j, r - 1 - i) : view.texel(i, j), w);
+                    if (d2 < r2) {
+                        float w = gaussian(static_cast<float>(d2));
+                        double b[3] = {(i + o) * h, (j + o) * h, 0};
+                        b[2] = 1 - b[0] - b[1];
+                        if (!k_.clipped || withinBounds(b)) {
+                            add(inverted ? view.texel(r - 1 - j, r - 1 - i) : view.texel(i, j), w);
+                        }
                     }
+                    d2 += step;
+                    step += 2 * k_.qxx * h * h;
                 }
             }
         }
@@ -233,7 +278,7 @@ class TriangleLookup {
     const Ellipse& k_;
     int c0_, n_;
     double weight_ = 0;
-    double acc_[kMaxChannels];
+    float acc_[kMaxChannels];
 };
 
 }  // namespace

@@ -120,16 +120,41 @@ float CSpline::FindParam(float x) const {
         return inverseClamped ? -0.001f : (x - first) / Slope(0);
     if (pastEnd)
         return inverseClamped ? (n - 1) + 0.001f : (n - 1) + (x - last) / Slope(n - 1);
-    float lo = 0, hi = static_cast<float>(n - 1), mid = 0;
-    for (int round = 0; round < 24; ++round) {
-        mid = lo + (hi - lo) * 0.5f;
-        const float y = Eval(mid);
-        if (y == x)
-            break;
-        if ((y < x) == rising)
+    // The piece whose knots bracket x, by bisection over the knots (the curve passes through
+    // them), then the parameter inside it by safeguarded Newton steps: the bisection over
+    // [0, n - 1] that this replaces needed 24 curve evaluations for the same precision.
+    auto before = [rising](float value, float target) {
+        return rising ? value < target : value > target;
+    };
+    int lo = 0, hi = n - 1;
+    while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        if (before(knots_[mid].value, x))
             lo = mid;
         else
             hi = mid;
     }
-    return mid;
+    const Knot& k = knots_[lo];
+    const float span = knots_[hi].value - k.value;
+    float s0 = 0, s1 = 1;  // the bracket inside the piece
+    float s = span != 0 ? std::clamp((x - k.value) / span, 0.0f, 1.0f) : 0.0f;
+    for (int step = 0; step < 24; ++step) {
+        const float f = evalPiece(lo, s) - x;
+        if (f == 0)
+            break;
+        if (before(f + x, x))
+            s0 = s;
+        else
+            s1 = s;
+        const float slope = (3 * k.a * s + 2 * k.b) * s + k.c;
+        float next = slope != 0 ? s - f / slope : -1.0f;
+        if (!(next > s0 && next < s1))
+            next = s0 + (s1 - s0) * 0.5f;  // Newton left the bracket: halve it instead
+        if (std::fabs(next - s) < 1e-7f) {
+            s = next;
+            break;
+        }
+        s = next;
+    }
+    return static_cast<float>(lo) + s;
 }

@@ -35,7 +35,8 @@ class CSpline {
     float Slope(int i) const;
     // The value at t; 0 without knots.
     float Eval(float t) const;
-    // The t at which the curve, taken as monotonic, reaches x; 0 without knots.
+    // The t at which the curve, taken as monotonic, reaches x; 0 without knots. At most
+    // 24 evaluations of one piece after a bisection over the knots, most often a few.
     float FindParam(float x) const;
 
   private:

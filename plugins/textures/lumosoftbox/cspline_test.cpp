@@ -75,6 +75,18 @@ TEST(CSpline, FindParamInvertsARisingCurve) {
     EXPECT_FLOAT_EQ(one.FindParam(0.6f), 0.001f);
 }
 
+TEST(CSpline, FindParamIsTheInverseAcrossUnevenKnots) {
+    for (int flags :
+         {int(CSpline::kMonotone | CSpline::kInverseClamped), int(CSpline::kMonotone)}) {
+        CSpline rising = curve(flags, {-2, -1.9f, 0, 0.05f, 3, 3.001f, 10});
+        CSpline falling = curve(flags, {5, 4, 3.99f, 0, -7});
+        for (float x = -1.99f; x < 9.99f; x += 0.0371f)
+            EXPECT_NEAR(rising.Eval(rising.FindParam(x)), x, 2e-5) << x;
+        for (float x = -6.99f; x < 4.99f; x += 0.0371f)
+            EXPECT_NEAR(falling.Eval(falling.FindParam(x)), x, 2e-5) << x;
+    }
+}
+
 TEST(CSpline, InsertAndRemoveKeepTheOtherKnots) {
     CSpline s = curve(CSpline::kMonotone, {0, 1});
     for (int i = 0; i < 20; ++i)  // grows past its first and second capacity

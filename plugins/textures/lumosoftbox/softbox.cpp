@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <host/iparamm2.h>
+
 namespace {
 
 constexpr int kSoftboxMapChannel = 1;
@@ -138,8 +140,13 @@ void Softbox::SetSubTexmap(int i, Texmap* map) {
 
 BOOL Softbox::SetDlgThing(ParamDlg*) {
     if (pblock)
-        LumoUtils::skeleton::invalidateBlockUI(pblock);
+        if (IParamMap2* map = pblock->GetMap(0))
+            map->Invalidate();
     return TRUE;
+}
+
+ParamDlg* Softbox::CreateParamDlg(HWND editor, IMtlParams* params) {
+    return GetSoftboxDesc()->CreateParamDlgs(editor, params, this);
 }
 
 double Softbox::frameNoiseValue(float u, float v, float w) const {
@@ -151,8 +158,10 @@ double Softbox::frameNoiseValue(float u, float v, float w) const {
     s.mode = frameNoiseFractal;
     const float base = std::floor(frameNoisePhase);
     const float f = frameNoisePhase - base;
-    double slice[2];
-    for (int n = 0; n < 2; ++n) {
+    double slice[2] = {0, 0};
+    // A whole phase weighs the second slice by 0: it need not be computed.
+    const int slices = f == 0 ? 1 : 2;
+    for (int n = 0; n < slices; ++n) {
         const float k = base + n;
         const float x = 9 * k + u, y = 17 * k + v, z = 51 * k + w;
         if (s.mode == 0)

@@ -67,6 +67,8 @@ class SoftboxClassDesc : public LumoUtils::SkeletonClassDesc {
     SoftboxClassDesc();
 };
 SoftboxClassDesc* GetSoftboxDesc();
+// The gradients rollout's user procedure (one static instance).
+ParamMap2UserDlgProc* softboxDlgProc();
 
 // One vignette: its On and Flip parameters and the gradient its tables build.
 struct GradientSlot {
@@ -91,6 +93,8 @@ class Softbox : public LumoUtils::SkeletonTexture {
     void SetSubTexmap(int i, Texmap* map) override;
     MSTR GetSubTexmapSlotName(int) override { return "Base"; }
     BOOL SetDlgThing(ParamDlg* dlg) override;
+    // The three rollouts of the block, from the deliverable's dialogs.
+    ParamDlg* CreateParamDlg(HWND editor, IMtlParams* params) override;
 
     // The frame's noise offset at (u, v, w), read from the cached settings.
     double frameNoiseValue(float u, float v, float w) const;

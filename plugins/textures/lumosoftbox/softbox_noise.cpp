@@ -44,6 +44,9 @@ double cellOf(double x) {
     return x >= 0 ? std::trunc(x) : std::trunc(x - 1 + 1e-9);
 }
 int wrap256(double cell) {
+    // Two's complement keeps the low byte of a negative cell as its value modulo 256.
+    if (std::fabs(cell) < 9.0e18)
+        return static_cast<int>(static_cast<long long>(cell) & 255);
     return static_cast<int>(cell - 256.0 * std::floor(cell / 256.0)) & 255;
 }
 
@@ -89,8 +92,14 @@ double SoftboxNoise::noise(float x, float y, float z, float frequency) const {
     const double ci = cellOf(X), cj = cellOf(Y), ck = cellOf(Z);
     const double fx = X - ci, fy = Y - cj, fz = Z - ck;
     const int i = wrap256(ci), j = wrap256(cj), k = wrap256(ck);
+    // hash(a, b, c) = (a + P[(b + P[c]) & 255]) & 255, its inner lookups shared by corners.
+    const int pc[2] = {perm_[k], perm_[(k + 1) & 255]};
+    int pbc[2][2];
+    for (int db = 0; db < 2; ++db)
+        for (int dc = 0; dc < 2; ++dc)
+            pbc[db][dc] = perm_[(j + db + pc[dc]) & 255];
     auto corner = [&](int da, int db, int dc) {
-        const float* g = gradients_[hash(i + da, j + db, k + dc)];
+        const float* g = gradients_[(i + da + pbc[db][dc]) & 255];
         return g[0] * (fx - da) + g[1] * (fy - db) + g[2] * (fz - dc);
     };
     const double u = fade(fx), v = fade(fy), w = fade(fz);

@@ -32,7 +32,7 @@ ParamDef colours(ParamID id, const char* name, int count) {
 const std::vector<Rollout> rollouts = {
     {IDD_BASE, IDS_BASE_PARAMETERS, 0, 0, nullptr, kBaseMap},
     {IDD_SPOTS, IDS_SPOTS, 0, 0, nullptr, kSpotsMap},
-    {IDD_GRADIENTS, IDS_GRADIENTS, 0, 0, nullptr, kGradientsMap},
+    {IDD_GRADIENTS, IDS_GRADIENTS, 0, 0, softboxDlgProc(), kGradientsMap},
 };
 
 ParamBlockDesc2 softboxParams(

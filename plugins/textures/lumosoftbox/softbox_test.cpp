@@ -1,8 +1,14 @@
 #include "softbox.h"
 
+#include <plugin_entry.h>
+
+#include "gradient_control.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,6 +39,21 @@ class SoftboxTest : public ::testing::Test {
     Softbox* map = new Softbox;
     UVContext sc;
 };
+
+TEST(SoftboxEntry, ProcessAttachRegistersTheGradientWindowClassAndOneClassIsExported) {
+    EXPECT_TRUE(DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr));
+    EXPECT_TRUE(CIWnd::FindFactory("GradientControl"));
+    EXPECT_STREQ(LibDescription(), "LumoSoftbox plugin");
+    EXPECT_EQ(LibVersion(), LumoUtils::kHostSdkVersion);
+    ASSERT_EQ(LibNumberClasses(), 1);
+    ClassDesc* cd = LibClassDesc(0);
+    ASSERT_TRUE(cd);
+    EXPECT_STREQ(cd->ClassName(), "LumoSoftbox");
+    EXPECT_EQ(cd->ClassID(), SOFTBOX_CLASS_ID);
+    EXPECT_EQ(cd->SuperClassID(), TEXMAP_CLASS_ID);
+    EXPECT_STREQ(cd->InternalName(), "SoftBox");
+    EXPECT_EQ(LibClassDesc(1), nullptr);
+}
 
 TEST_F(SoftboxTest, BlockDefaultsAndGradientKnots) {
     ASSERT_TRUE(pb());
@@ -193,6 +214,38 @@ TEST_F(SoftboxTest, ExtremeNoiseSettingsStayFinite) {
     EXPECT_TRUE(std::isfinite(c.r));
     EXPECT_GE(c.r, 0.0f);
     EXPECT_LE(c.r, 1.0f);
+}
+
+TEST_F(SoftboxTest, RenderThreadsEvaluatingAtOnceAgreeWithOneThread) {
+    for (ParamID on :
+         {sb_spotsOn, sb_vertGradOn, sb_radGradOn, sb_frameGradOn, sb_frameNoiseFractal})
+        set(on, 1);
+    set(sb_frameNoiseAmount, 0.3f);
+    set(sb_frameNoiseSize, 5.0f);
+    set(sb_frameNoisePhase, 0.5f);
+    Interval valid = FOREVER;
+    map->Update(0, valid);
+    constexpr int kPoints = 2000, kThreads = 8;
+    auto evaluate = [this](int i) {
+        UVContext local;
+        local.uvw = {(i % 50) / 49.0f, (i / 50) / 39.0f, 0.1f};
+        return map->EvalColor(local);
+    };
+    std::vector<AColor> expected(kPoints);
+    for (int i = 0; i < kPoints; ++i)
+        expected[i] = evaluate(i);
+    std::vector<std::vector<AColor>> got(kThreads, std::vector<AColor>(kPoints));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPoints; ++i)
+                got[t][i] = evaluate((i + t * 97) % kPoints);
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kPoints; ++i)
+            ASSERT_EQ(got[t][i], expected[(i + t * 97) % kPoints]) << t << " " << i;
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ class ClassDesc {
     virtual void AddParamBlockDesc(ParamBlockDesc2*) {}
 };
 
+class ParamDlg;
+class IMtlParams;
+class ReferenceTarget;
+
 class ClassDesc2 : public ClassDesc {
   public:
     int NumParamBlockDescs() override { return static_cast<int>(pbDescs_.size()); }
@@ -58,6 +62,10 @@ class ClassDesc2 : public ClassDesc {
     IParamMap2* GetParamMap(ParamBlockDesc2* pbd);
     // Sets every parameter of the owner's blocks back to its default.
     virtual void Reset(ReferenceMaker* owner, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
+    // The material editor's dialog of `owner`: one rollout per map of each auto-UI block,
+    // from the map's dialog in this class's module, handled by the map's user procedure,
+    // whose Update is called once the rollout shows the block. Null without any rollout.
+    ParamDlg* CreateParamDlgs(HWND editor, IMtlParams* params, ReferenceTarget* owner);
 
   private:
     std::vector<ParamBlockDesc2*> pbDescs_;
