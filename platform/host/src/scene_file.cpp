@@ -59,10 +59,14 @@ class SceneLoader {
             return;
         // Links among the loaded objects go first, so that deleting one never deletes another
         // that is still to be deleted here.
+        // What an object made for itself (a block its class built before the saved one
+        // arrived) is no loaded object: it goes with its last reference.
         for (ReferenceTarget* obj : objects_)
             for (int j = 0; j < obj->NumRefs(); ++j)
-                if (obj->GetReference(j))
-                    obj->ReplaceReference(j, nullptr, FALSE);
+                if (ReferenceTarget* t = obj->GetReference(j))
+                    obj->ReplaceReference(
+                        j, nullptr,
+                        std::find(objects_.begin(), objects_.end(), t) == objects_.end());
         for (ReferenceTarget* obj : objects_)
             obj->DeleteMe();
     }

@@ -11,10 +11,6 @@
 #include "host/matrix3.h"
 #include "host/point3.h"
 
-struct IPoint2 {
-    int x = 0, y = 0;
-};
-
 // Render limits of a window.
 constexpr DWORD GW_WIREFRAME = 0x1;
 constexpr DWORD GW_ILLUM = 0x2;

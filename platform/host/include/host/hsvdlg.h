@@ -6,9 +6,7 @@
 
 #include <functional>
 
-struct IPoint2 {
-    int x = 0, y = 0;
-};
+#include "host/point3.h"
 
 // Told about colour changes while the picker is open (nothing here calls it back).
 class HSVCallback {
