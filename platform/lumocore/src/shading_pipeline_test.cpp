@@ -10,8 +10,6 @@
 #include "lumocore/layered_bsdf.h"
 #include "lumocore/shade_interfaces.h"
 
-void PluginInterface::release() {}
-
 namespace LumoUtils {
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <new>
 
-void PluginInterface::release() {
-    if (PluginBase* plugin = getPlugin())
-        plugin->releaseInterface(this);
+void releasePluginFacet(PluginBase* plugin, PluginInterface* facet) {
+    if (plugin)
+        plugin->releaseInterface(facet);
 }
 
 PluginBase::~PluginBase() {
