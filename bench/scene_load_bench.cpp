@@ -17,11 +17,12 @@ namespace {
 
 const char* const kScenes[] = {"basic", "demo", "elements", "vectordispl_bake"};
 
+// The host's class directory is made before the libraries, so it outlives them at exit.
 lumohost::PluginSet& plugins() {
+    host::registerBuiltinClasses();
     static lumohost::PluginSet set;
     static bool loaded = [] {
         set.loadFolder(LUMO_PLUGIN_DIR);
-        host::registerBuiltinClasses();
         return true;
     }();
     (void)loaded;

@@ -89,7 +89,15 @@ TEST(SimpleStaticTriangle, GeometricNormalIsTheUnnormalisedCross) {
     auto t = triangle({1, 1, 1}, {3, 1, 1}, {1, 4, 1});
     Point3 n = t.getGeomNormal();
     EXPECT_EQ(n, Point3(0, 0, 6));
-    EXPECT_EQ(t.getType(), 256);
+    // As the renderer sees it: a primitive of type 256 that answers its normal to any ray
+    // and is never hit.
+    const GeometryGenerator& g = t;
+    RayRecord ray;
+    EXPECT_EQ(g.getGeomNormal(ray), Point3(0, 0, 6));
+    EXPECT_EQ(g.getType(), 256);
+    EXPECT_EQ(g.getMemoryUsage(), int(sizeof(SimpleStaticTriangle)));
+    EXPECT_EQ(g.intersectRay(ray), 0);
+    EXPECT_EQ(t.owner, nullptr);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ add_library(lumoutils STATIC
 set_target_properties(lumoutils PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_include_directories(lumoutils PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # lumopools brings the critical-section wrapper that sequences and the face tree lock with.
-target_link_libraries(lumoutils PUBLIC lumopools lumowin lumohostsdk)
+# The distance texture's triangles are renderer primitives.
+target_link_libraries(lumoutils PUBLIC lumopools lumowin lumohostsdk lumocore)
 
 lumo_test(lumoutils_test
   SOURCES

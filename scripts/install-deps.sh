@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev nlohmann-json3-dev libopenexr-dev
   # benchmarks only: the established peers we measure against
-  libembree-dev libcgal-dev libgmp-dev libmpfr-dev libstb-dev
+  libembree-dev libcgal-dev libgmp-dev libmpfr-dev libstb-dev libmimalloc-dev libnanoflann-dev
 )
 
 missing=()

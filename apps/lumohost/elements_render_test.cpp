@@ -251,6 +251,35 @@ TEST_F(ElementsRender, FurIsSelectedAndMattedByItsNodesIdsAndItsMaterialsId) {
     EXPECT_GT(fur, 300);
 }
 
+TEST_F(ElementsRender, TheMattesNodeListsAreSetFromTheScene) {
+    // Red includes the floor by name, green excludes it; no id tests.
+    Exr e = renderElements(slantedFloorScene(
+        R"({"class": "TriMaskElement",
+            "params": {"elementName": "matte", "R_gbufIDOn": false, "G_gbufIDOn": false,
+                       "B_gbufIDOn": false},
+            "properties": {"redList": ["floor"], "greenList": ["floor"],
+                           "greenListType": 0}})"));
+    ASSERT_EQ(e.width, 64);
+    EXPECT_FLOAT_EQ(e.at("matte.R", 32, 30), 1.0f);
+    EXPECT_FLOAT_EQ(e.at("matte.G", 32, 30), 0.0f);
+    EXPECT_FLOAT_EQ(e.at("matte.B", 32, 30), 0.0f);
+
+    // An unknown property, or a name the scene lacks, is refused naming both.
+    write("bad.json", slantedFloorScene(R"({"class": "TriMaskElement",
+                                            "properties": {"redList": ["nobody"]}})"));
+    EXPECT_EQ(run("render \"" + (dir_ / "bad.json").string() + "\" -o \"" +
+                  (dir_ / "x.png").string() + "\" " + plugins()),
+              1);
+    EXPECT_NE(errors.find("element #0: property \"redList\" expects names"), std::string::npos)
+        << errors;
+    write("bad.json", slantedFloorScene(R"({"class": "LumoObjectSelect",
+                                            "properties": {"redList": ["floor"]}})"));
+    EXPECT_EQ(run("render \"" + (dir_ / "bad.json").string() + "\" -o \"" +
+                  (dir_ / "x.png").string() + "\" " + plugins()),
+              1);
+    EXPECT_NE(errors.find("element #0: unknown property \"redList\""), std::string::npos) << errors;
+}
+
 TEST_F(ElementsRender, RefusesAnUnknownElementParameterAndAMissingElementsFile) {
     fs::path scene = dir_ / "bad.json";
     std::ofstream(scene) << R"({"objects": [], "elements": [

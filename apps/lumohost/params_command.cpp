@@ -4,6 +4,7 @@
 #include <string>
 
 #include <host.h>
+#include <host/builtin_classes.h>
 
 namespace lumohost {
 
@@ -160,7 +161,13 @@ int runParams(const std::vector<std::string>& args, PluginSet& plugins, std::ost
     }
     ClassDesc* cd = plugins.findClass(className);
     if (!cd) {
-        err << "lumohost: no loaded library registers a class named \"" << className << "\"\n";
+        // The host's own classes that scenes name (Standard, Sphere, Omni, ...).
+        host::registerBuiltinClasses();
+        cd = host::ClassDirectory::instance().find(className.c_str());
+    }
+    if (!cd) {
+        err << "lumohost: neither the host nor a loaded library registers a class named \""
+            << className << "\"\n";
         return 1;
     }
     printClassParams(cd, out);

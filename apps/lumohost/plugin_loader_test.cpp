@@ -10,6 +10,7 @@
 
 #include "host/classdesc.h"
 #include "list_command.h"
+#include "params_command.h"
 
 namespace fs = std::filesystem;
 
@@ -69,6 +70,29 @@ TEST_F(PluginFolder, ListPrintsEachClassAndEachRefusal) {
     EXPECT_NE(output.find("super class 0x10 (geometric object)"), std::string::npos);
     EXPECT_NE(output.find("category \"Lumo\""), std::string::npos);
     EXPECT_NE(output.find("refused " + (dir / "wrong_version.dlo").string()), std::string::npos);
+}
+
+TEST_F(PluginFolder, ParamsAnswersForTheHostsOwnClassesAsForTheSuites) {
+    lumohost::PluginSet plugins;
+    plugins.loadFolder(dir.string());
+    struct Case {
+        const char* className;
+        const char* param;
+    } cases[] = {
+        {"LumoFur", " sourceNode "}, {"Standard", " diffuse "}, {"Checker", " tiling "},
+        {"Sphere", " radius "},      {"Box", " length "},       {"Plane", " width "},
+        {"TargetCamera", " fov "},   {"Omni", " multiplier "},  {"Directional", " multiplier "}};
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(lumohost::runParams({c.className}, plugins, out, err), 0)
+            << c.className << ": " << err.str();
+        EXPECT_EQ(out.str().rfind(c.className, 0), 0u) << out.str();
+        EXPECT_NE(out.str().find("block "), std::string::npos) << out.str();
+        EXPECT_NE(out.str().find(c.param), std::string::npos) << c.className << "\n" << out.str();
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(lumohost::runParams({"Spheer"}, plugins, out, err), 1);
+    EXPECT_NE(err.str().find("\"Spheer\""), std::string::npos) << err.str();
 }
 
 // What a user's plug-in folder may hold besides sound modules: each is refused with its name

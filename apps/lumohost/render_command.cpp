@@ -1,5 +1,7 @@
 #include "render_command.h"
 
+#include <host/units.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -145,6 +147,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
 
     Interface* ip = GetCOREInterface();
     RenderSettings settings;
+    settings.sceneFolder = ra.scene.empty()
+                               ? std::filesystem::current_path().string()
+                               : std::filesystem::absolute(ra.scene).parent_path().string();
     if (!loadSceneJson(text, ip, settings, error)) {
         err << "lumohost render: " << (ra.scene.empty() ? "demo" : ra.scene) << ": " << error
             << "\n";
@@ -165,6 +170,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.geometrySamples = settings.geometrySamples;
     job.background = settings.background;
     job.giSamples = settings.giSamples;
+    SetMasterScale(settings.metresPerUnit);
     job.giBounces = settings.giBounces;
     job.cameraNode = settings.cameraNode;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
@@ -198,6 +204,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     LumoUtils::Framebuffer image(1, 1);
     ip->AssignCurRenderer(renderer);
+    int fileFailures = 0;
+    job.userFileFailures = &fileFailures;
     bool ok = renderer->render(ip, job, image, error);
     ip->AssignCurRenderer(nullptr);
     renderer->DeleteThis();
@@ -212,9 +220,13 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     out << "Wrote " << output << " (" << image.width() << "x" << image.height() << ", "
-        << job.samplesPerPixel << " samples a pixel)\n";
+        << job.samplesPerPixel << (job.samplesPerPixel == 1 ? " sample" : " samples")
+        << " a pixel)\n";
+    // A user file that could not be read or written was logged; the image is written all the
+    // same, and the exit status says that something was missing.
+    const int status = fileFailures > 0 ? 1 : 0;
     if (ra.elementsOutput.empty())
-        return 0;
+        return status;
     if (layers.empty()) {
         err << "lumohost render: the scene has no enabled render elements; " << ra.elementsOutput
             << " not written\n";
@@ -225,7 +237,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         return 1;
     }
     out << "Wrote " << ra.elementsOutput << " (" << layers.size() << " render channels)\n";
-    return 0;
+    return status;
 }
 
 }  // namespace lumohost

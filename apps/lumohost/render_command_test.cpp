@@ -111,6 +111,7 @@ TEST_F(LumohostRender, IndirectLightOnlyWhenAskedAndThreadIndependent) {
 TEST_F(LumohostRender, RendersTheDemoWithoutAScene) {
     fs::path out = dir_ / "demo.png";
     ASSERT_EQ(run("render --size 40x30 --spp 1 -o \"" + out.string() + "\""), 0) << errors;
+    EXPECT_NE(output.find("(40x30, 1 sample a pixel)"), std::string::npos) << output;
     Image img;
     ASSERT_TRUE(readPng(out, img));
     EXPECT_EQ(img.width, 40);
@@ -150,6 +151,50 @@ TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {
 
     EXPECT_EQ(run("render \"" + (dir_ / "missing.json").string() + "\""), 1);
     EXPECT_NE(errors.find("missing.json"), std::string::npos) << errors;
+
+    // A number past the range of a double, and values nested 100,000 deep: refused, not a
+    // crash.
+    write("huge.json", R"({"objects": [
+        {"name": "ball", "class": "Sphere", "params": {"radius": 1e400}}]})");
+    EXPECT_EQ(run("render \"" + (dir_ / "huge.json").string() + "\" -o \"" + out.string() + "\""),
+              1);
+    EXPECT_NE(errors.find("object \"ball\": parameter \"radius\""), std::string::npos) << errors;
+    write("deep.json", R"({"objects": [{"name": "ball", "class": "Sphere", "material": )" +
+                           std::string(100000, '[') + std::string(100000, ']') + "}]}");
+    EXPECT_EQ(run("render \"" + (dir_ / "deep.json").string() + "\" -o \"" + out.string() + "\""),
+              1);
+    EXPECT_NE(errors.find("nested deeper"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(LumohostRender, GeometryPastTheFloatRangeOrTheBudgetIsReportedNotGroundThrough) {
+    // A ball keyed to 1e30 over the shutter, with fur on it; then a fur whose every face grows
+    // a million hairs under a 200 MB budget. Both render at once, saying what they leave out.
+    fs::path out = dir_ / "out.png";
+    fs::path far = write("far.json", R"({
+      "render": {"width": 32, "height": 24, "spp": 1, "camera": "cam", "motionBlur": true},
+      "objects": [
+        {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 12},
+         "position": [1e30, 1e30, 1e30], "keys": [{"frame": 1, "position": [1e30, 0, 0]}]},
+        {"name": "fur", "class": "LumoFur", "params": {"sourceNode": "ball", "perArea": 2}},
+        {"name": "cam", "class": "TargetCamera", "position": [0, -100, 0], "target": [0, 0, 0]}
+      ]})");
+    ASSERT_EQ(run("render \"" + far.string() + "\" -o \"" + out.string() + "\""), 0) << errors;
+    EXPECT_NE(errors.find("Node \"ball\" is not rendered"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Node \"fur\": 1 of its primitives are not rendered"), std::string::npos)
+        << errors;
+    fs::path dense = write("dense.json", R"({
+      "render": {"width": 32, "height": 24, "spp": 1, "camera": "cam"},
+      "objects": [
+        {"name": "ball", "class": "Sphere", "params": {"radius": 10, "segs": 12}},
+        {"name": "fur", "class": "LumoFur",
+         "params": {"sourceNode": "ball", "distribution": 0, "perFace": 1000000}},
+        {"name": "cam", "class": "TargetCamera", "position": [0, -100, 0], "target": [0, 0, 0]}
+      ]})");
+    ASSERT_EQ(run("render \"" + dense.string() + "\" --memory 200 -o \"" + out.string() + "\""), 0)
+        << errors;
+    EXPECT_NE(errors.find("grows 1000000 hairs"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("budget of 200 MB"), std::string::npos) << errors;
 }
 
 // An output that can't be written fails the command with its name and reason and leaves the

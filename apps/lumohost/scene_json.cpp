@@ -1,21 +1,27 @@
 #include "scene_json.h"
 
+#include <host/units.h>
+
 #include <cmath>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include <host/fpinterface.h>
 #include <host/modifier.h>
 #include <host/render_element.h>
 
 #include "scene_json_params.h"
+#include "scene_json_reader.h"
 
 namespace lumohost {
 
 namespace {
 
-using nlohmann::json;
+// Objects keep their keys in file order: parameters are set as the file lists them (a preset,
+// then the values that change it).
+using json = nlohmann::ordered_json;
 
 constexpr int kMaxImageSide = 16384;
 constexpr int kMaxSpp = 1 << 16;
@@ -86,6 +92,8 @@ class SceneBuilder {
     void readRender(const json& doc, RenderSettings& s);
     int idField(const std::string& label, const json& entry, const char* field);
     std::shared_ptr<SceneElements> createElements(const json& doc);
+    // Published properties by name (the matte's "redList" of object names, "redListType").
+    void setProperties(const std::string& label, const json& entry, Animatable* object);
 
     Interface* ip_;
     Keeper keeper_;
@@ -116,7 +124,7 @@ std::shared_ptr<SceneElements> SceneBuilder::createElements(const json& doc) {
         std::string label = "element #" + std::to_string(i);
         if (!entry.is_object())
             refuse(label, "expects an object");
-        checkFields(label, entry, {"name", "class", "params"});
+        checkFields(label, entry, {"name", "class", "params", "properties"});
         if (entry.contains("name")) {
             if (!entry["name"].is_string() || entry["name"].get<std::string>().empty())
                 refuse(label, "\"name\" expects a non-empty string");
@@ -134,8 +142,41 @@ std::shared_ptr<SceneElements> SceneBuilder::createElements(const json& doc) {
         if (entry.contains("name"))
             made->SetElementName(entry["name"].get<std::string>().c_str());
         setParams({label, &entry, made});
+        setProperties(label, entry, made);
     }
     return elements;
+}
+
+void SceneBuilder::setProperties(const std::string& label, const json& entry, Animatable* object) {
+    if (!entry.contains("properties"))
+        return;
+    const json& props = entry["properties"];
+    if (!props.is_object())
+        refuse(label, "\"properties\" expects an object");
+    for (const auto& [name, value] : props.items()) {
+        const std::string what = "property " + inQuotes(name);
+        FPInterface* fpi = host::FindPropertyInterface(object, name.c_str());
+        if (!fpi)
+            refuse(label, "unknown " + what);
+        FPValue v;
+        if (value.is_array()) {
+            auto nodes = std::make_shared<INodeTab>();
+            for (const json& n : value) {
+                if (!n.is_string() || !names_.nodes.count(n.get<std::string>()))
+                    refuse(label, what + " expects names of the scene's objects");
+                nodes->Append(names_.nodes.at(n.get<std::string>()));
+            }
+            v = FPValue::NodeTab(std::move(nodes));
+        } else if (value.is_boolean()) {
+            v = FPValue::Int(value.get<bool>() ? 1 : 0);
+        } else if (value.is_number_integer()) {
+            v = FPValue::Int(value.get<int>());
+        } else {
+            refuse(label, what + " expects a list of object names, a whole number or a flag");
+        }
+        if (host::SetProperty(fpi, name.c_str(), v) != FPS_OK)
+            refuse(label, what + " does not take that value");
+    }
 }
 
 Animatable* SceneBuilder::createOfClass(const std::string& label, const json& entry,
@@ -440,7 +481,21 @@ bool isObject(Animatable* a) {
 void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     if (!doc.is_object())
         refuse("scene", "expects a JSON object");
-    checkFields("scene", doc, {"render", "maps", "materials", "objects", "elements"});
+    checkFields("scene", doc, {"render", "maps", "materials", "objects", "elements", "units"});
+    names_.folder = settings.sceneFolder;
+    double metres = kDefaultMetresPerUnit;
+    if (doc.contains("units")) {
+        const json& u = doc["units"];
+        if (!u.is_object())
+            refuse("units", "expects {\"metresPerUnit\": m}");
+        checkFields("units", u, {"metresPerUnit"});
+        if (u.contains("metresPerUnit")) {
+            const json& m = u["metresPerUnit"];
+            if (!m.is_number() || !(m.get<double>() >= 1e-9 && m.get<double>() <= 1e9))
+                refuse("units", "\"metresPerUnit\" expects a number in [1e-9, 1e9]");
+            metres = m.get<double>();
+        }
+    }
     // Everything is made first, so that parameters may name entries that come later.
     std::vector<Entry> maps = createAll(doc, "maps", "map", isMap);
     std::vector<Entry> mtls = createAll(doc, "materials", "material", isMtl);
@@ -499,6 +554,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         placeObject(*entryOf_[n]);
     RenderSettings s = settings;
     readRender(doc, s);
+    s.metresPerUnit = metres;
     s.elements = createElements(doc);
 
     committed_ = true;
@@ -518,12 +574,8 @@ bool loadSceneJson(const std::string& text, Interface* ip, RenderSettings& setti
     }
     host::registerBuiltinClasses();
     json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = std::string("scene: malformed JSON: ") + e.what();
+    if (!readSceneJson(text, doc, error))
         return false;
-    }
     try {
         SceneBuilder builder(ip);
         builder.build(doc, settings);

@@ -43,7 +43,11 @@ struct RenderSettings {
     int geometrySamples = 2;                     // motion-blur samples of moving geometry
     int frame = 0;
     Color background{0, 0, 0};
-    int giSamples = 0, giBounces = 1;  // indirect light; 0 samples: the background stands in
+    int giSamples = 0, giBounces = 1;
+    double metresPerUnit = 0.0254;
+    std::string sceneFolder;  // in: where relative file names of the scene resolve  // the scene's
+                              // "units"; the host's default is the inch  // indirect light; 0
+                              // samples: the background stands in
     std::string output;
     std::shared_ptr<SceneElements> elements;  // null when the file names none
 };

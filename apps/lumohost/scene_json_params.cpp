@@ -1,5 +1,7 @@
 #include "scene_json_params.h"
 
+#include <filesystem>
+
 #include <cmath>
 #include <limits>
 
@@ -7,7 +9,9 @@ namespace lumohost {
 
 namespace {
 
-using nlohmann::json;
+// Objects keep their keys in file order: parameters are set as the file lists them (a preset,
+// then the values that change it).
+using json = nlohmann::ordered_json;
 
 // Tables longer than this are a mistake in the file, not a scene.
 constexpr std::size_t kMaxTable = 1 << 16;
@@ -82,9 +86,12 @@ std::string entryName(ReferenceMaker* m, const SceneNames& names) {
 // the entries the cycle runs through.
 bool setReference(IParamBlock2* pb, ParamID id, int tab, ReferenceTarget* target,
                   const SceneNames& names, std::string& why) {
+    if (pb->SetValue(id, 0, target, tab))
+        return true;
+    // Refused: say why when it is a cycle.
     std::vector<ReferenceMaker*> cycle = pb->CycleThrough(target);
     if (cycle.empty())
-        return pb->SetValue(id, 0, target, tab);
+        return false;
     std::string path = entryName(pb->GetOwner(), names);
     std::string last;  // a node and its object are one entry
     for (ReferenceMaker* m : cycle)
@@ -155,7 +162,11 @@ bool setOne(IParamBlock2* pb, const ParamDef& def, int tab, const json& v, const
             why = "expects a string";
             return false;
         }
-        return pb->SetValue(id, 0, v.get<std::string>().c_str(), tab);
+        std::string text = v.get<std::string>();
+        if (type == TYPE_FILENAME && !text.empty() && !names.folder.empty() &&
+            std::filesystem::path(text).is_relative())
+            text = (std::filesystem::path(names.folder) / text).lexically_normal().string();
+        return pb->SetValue(id, 0, text.c_str(), tab);
     }
     // A reference may also be cleared with null.
     if (v.is_null() && (type == TYPE_INODE || type == TYPE_TEXMAP || type == TYPE_MTL))

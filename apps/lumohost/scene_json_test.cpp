@@ -134,6 +134,53 @@ TEST_F(SceneJson, NodeParamsNameObjectsOfTheFileAndTablesTakeArrays) {
     host::ClassDirectory::instance().remove(growerDesc());
 }
 
+TEST_F(SceneJson, NumbersPastTheDoubleRangeAndDeepNestingAreRefusedNamingWhere) {
+    auto nested = [](int depth, const char* open, const char* close) {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += open;
+        s += "1";
+        for (int i = 0; i < depth; ++i)
+            s += close;
+        return s;
+    };
+    struct Case {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {R"({"objects": [{"name": "ball", "class": "Sphere", "params": {"radius": 1e400}}]})",
+         "object \"ball\": parameter \"radius\": 1e400 is past the range of a number"},
+        {R"({"objects": [{"name": "a", "class": "Box"},
+                         {"class": "Sphere", "params": {"radius": -1e400}}]})",
+         "object #1: parameter \"radius\": -1e400 is past"},
+        {R"({"objects": [{"name": "ball", "class": "Sphere", "position": [0, 1e999, 0]}]})",
+         "object \"ball\": \"position\": 1e999 is past"},
+        {R"({"render": {"width": 1)" + std::string(400, '0') + "}}",
+         "render: \"width\": 1" + std::string(400, '0') + " is past"},
+        {R"({"objects": [{"name": "ball", "class": "Sphere", "material": )" +
+             nested(100000, "[", "]") + "}]}",
+         "object \"ball\": \"material\": values nested deeper than 64 levels"},
+        {R"({"objects": [{"name": "ball", "class": "Sphere", "parent": )" +
+             nested(100000, R"({"parent": )", "}") + "}]}",
+         "object \"ball\": \"parent\": values nested deeper"},
+        {nested(100000, "[", "]"), "scene: values nested deeper"},
+    };
+    for (const Case& c : cases) {
+        RenderSettings s;
+        std::string error;
+        EXPECT_FALSE(loadSceneJson(c.text, ip(), s, error)) << c.message;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(ip()->SceneNodes().empty());
+    }
+    // Depth up to the limit is read (and then judged by the builder as any value is).
+    RenderSettings s;
+    std::string error;
+    EXPECT_FALSE(loadSceneJson(
+        R"({"objects": [{"name": "b", "class": "Box", "material": )" + nested(60, "[", "]") + "}]}",
+        ip(), s, error));
+    EXPECT_EQ(error.find("nested"), std::string::npos) << error;
+}
+
 struct BadCase {
     const char* what;
     const char* text;

@@ -1,6 +1,38 @@
 #include "host/fpinterface.h"
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+
+#include "host/classdesc.h"
+
+namespace {
+
+std::mutex publishedMutex;
+std::vector<FPInterfaceDesc*>& published() {
+    static std::vector<FPInterfaceDesc*> descs;
+    return descs;
+}
+
+}  // namespace
+
+FPInterfaceDesc::FPInterfaceDesc(Interface_ID id, const char* internalName, int description,
+                                 ClassDesc* cd, ULONG flags, std::vector<FPPropertyDef> props)
+    : ID(id),
+      internal_name(internalName),
+      description(description),
+      cd(cd),
+      flags(flags),
+      props(std::move(props)) {
+    std::lock_guard<std::mutex> lock(publishedMutex);
+    published().push_back(this);
+}
+
+FPInterfaceDesc::~FPInterfaceDesc() {
+    std::lock_guard<std::mutex> lock(publishedMutex);
+    auto& descs = published();
+    descs.erase(std::remove(descs.begin(), descs.end(), this), descs.end());
+}
 
 const FPPropertyDef* FPInterfaceDesc::FindProperty(const char* name) const {
     for (const FPPropertyDef& p : props)
@@ -47,6 +79,25 @@ FPStatus SetProperty(FPInterface* fpi, const char* name, const FPValue& value, T
     p.params.push_back(value);
     FPValue ignored;
     return fpi->Invoke(prop->setter_ID, t, ignored, &p);
+}
+
+}  // namespace host
+
+namespace host {
+
+FPInterface* FindPropertyInterface(Animatable* object, const char* name) {
+    if (!object)
+        return nullptr;
+    std::vector<FPInterfaceDesc*> descs;
+    {
+        std::lock_guard<std::mutex> lock(publishedMutex);
+        descs = published();
+    }
+    for (FPInterfaceDesc* desc : descs)
+        if (desc->cd && desc->cd->ClassID() == object->ClassID() && desc->FindProperty(name))
+            if (auto* fpi = dynamic_cast<FPInterface*>(object->GetInterface(desc->ID)))
+                return fpi;
+    return nullptr;
 }
 
 }  // namespace host

@@ -33,7 +33,9 @@ void ReferenceMaker::unlink(ReferenceTarget* target, bool deleteIfUnused) {
 std::vector<ReferenceMaker*> ReferenceMaker::CycleThrough(ReferenceTarget* target) {
     // Only a target can be referred to, so only a target can be on a cycle. The walk follows
     // the links every maker keeps, without a call into the makers' own code, and marks what
-    // it has seen, so a scene that shares targets widely is walked once.
+    // it has seen, so a scene that shares targets widely is walked once. It runs on every
+    // reference made: the walk's lists are kept per thread, so it allocates nothing once
+    // warm, and what was seen is searched in a list while it is short.
     if (!target || !IsRefTarget())
         return {};
     if (target == this)
@@ -44,8 +46,24 @@ std::vector<ReferenceMaker*> ReferenceMaker::CycleThrough(ReferenceTarget* targe
         ReferenceMaker* maker;
         std::size_t next;
     };
-    std::vector<Step> path{{target, 0}};
-    std::unordered_set<ReferenceMaker*> seen{target};
+    constexpr std::size_t kShortList = 64;
+    thread_local std::vector<Step> path;
+    thread_local std::vector<ReferenceMaker*> seenList;
+    thread_local std::unordered_set<ReferenceMaker*> seenSet;
+    path.assign(1, {target, 0});
+    seenList.assign(1, target);
+    seenSet.clear();
+    auto firstVisit = [&](ReferenceMaker* m) {
+        if (seenList.size() < kShortList) {
+            if (std::find(seenList.begin(), seenList.end(), m) != seenList.end())
+                return false;
+            seenList.push_back(m);
+            if (seenList.size() == kShortList)
+                seenSet.insert(seenList.begin(), seenList.end());
+            return true;
+        }
+        return seenSet.insert(m).second;
+    };
     while (!path.empty()) {
         Step& top = path.back();
         if (top.maker == this) {
@@ -59,7 +77,7 @@ std::vector<ReferenceMaker*> ReferenceMaker::CycleThrough(ReferenceTarget* targe
             continue;
         }
         ReferenceMaker* t = top.maker->targets_[top.next++];
-        if (seen.insert(t).second)
+        if (firstVisit(t))
             path.push_back({t, 0});
     }
     return {};

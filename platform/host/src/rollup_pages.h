@@ -32,3 +32,22 @@ inline void deleteRollupPage(std::vector<RollupPage>& pages, HWND page) {
 }
 
 }  // namespace host
+
+class RollupPanel;
+class IParamBlock2;
+class IParamMap2;
+class ParamMap2UserDlgProc;
+
+namespace host {
+
+// A parameter map on a page of the panel (material editor, render dialog), bound to map
+// `mapId` of the block; null when anything is missing. closePanelMap removes the page from
+// the panel it was opened on, unless that panel is gone, and frees the map.
+IParamMap2* openPanelMap(int mapId, IParamBlock2* block, RollupPanel* panel, HINSTANCE module,
+                         const win::DialogTemplate* dialog, const char* title, DWORD flags,
+                         ParamMap2UserDlgProc* proc, int category);
+void closePanelMap(IParamMap2* map);
+// A panel going away: its maps no longer remove pages from it.
+void forgetPanel(RollupPanel* panel);
+
+}  // namespace host

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <unordered_set>
 
 #include "host/classdesc.h"
 #include "host/interface.h"
@@ -58,15 +59,12 @@ class SceneLoader {
         if (committed_)
             return;
         // Links among the loaded objects go first, so that deleting one never deletes another
-        // that is still to be deleted here.
-        // What an object made for itself (a block its class built before the saved one
-        // arrived) is no loaded object: it goes with its last reference.
+        // that is still to be deleted here; what a class made for itself goes with it.
+        std::unordered_set<ReferenceTarget*> loaded(objects_.begin(), objects_.end());
         for (ReferenceTarget* obj : objects_)
             for (int j = 0; j < obj->NumRefs(); ++j)
-                if (ReferenceTarget* t = obj->GetReference(j))
-                    obj->ReplaceReference(
-                        j, nullptr,
-                        std::find(objects_.begin(), objects_.end(), t) == objects_.end());
+                if (loaded.count(obj->GetReference(j)))
+                    obj->ReplaceReference(j, nullptr, FALSE);
         for (ReferenceTarget* obj : objects_)
             obj->DeleteMe();
     }
@@ -76,6 +74,12 @@ class SceneLoader {
     void commit(Interface* ip);
 
   private:
+    // What each object is, found once as it is made: the checks ask it of every reference.
+    struct Kind {
+        ClassDesc2* cd = nullptr;  // null for nodes and blocks
+        IParamBlock2* block = nullptr;
+        INode* node = nullptr;
+    };
     bool fail(std::string& error, const std::string& why) {
         error = why;
         return false;
@@ -85,6 +89,10 @@ class SceneLoader {
     ReferenceTarget* at(std::int32_t id) const {
         return id >= 0 && static_cast<std::size_t>(id) < objects_.size() ? objects_[id] : nullptr;
     }
+    const Kind& kindAt(std::int32_t id) const {
+        static const Kind none;
+        return id >= 0 && static_cast<std::size_t>(id) < objects_.size() ? kinds_[id] : none;
+    }
     std::string which(std::size_t i) const;
     bool linkReference(std::size_t i, int j, std::string& error);
     bool checkBlocks(std::size_t i, std::string& error);
@@ -92,7 +100,7 @@ class SceneLoader {
 
     ILoad in_;
     std::vector<ReferenceTarget*> objects_;
-    std::vector<ClassDesc*> classes_;  // of each object; null for nodes and blocks
+    std::vector<Kind> kinds_;
     std::vector<std::vector<std::int32_t>> refs_;
     TimeValue time_ = 0;
     std::vector<std::int32_t> selection_;
@@ -155,9 +163,9 @@ ReferenceTarget* SceneLoader::create(ILoad& in, std::string& error) {
         error = "an object's class record is damaged";
         return nullptr;
     }
-    classes_.push_back(nullptr);
+    kinds_.emplace_back();
     if (sclass == BASENODE_CLASS_ID)
-        return new INode;
+        return kinds_.back().node = new INode;
     auto& classes = host::ClassDirectory::instance();
     if (sclass == PARAMETER_BLOCK2_CLASS_ID) {
         SClass_ID ownerS = 0;
@@ -175,7 +183,7 @@ ReferenceTarget* SceneLoader::create(ILoad& in, std::string& error) {
                     ", " + hex(ob) + ") is not registered";
             return nullptr;
         }
-        return CreateParameterBlock2(desc, nullptr);
+        return kinds_.back().block = CreateParameterBlock2(desc, nullptr);
     }
     ClassDesc* cd = classes.find(sclass, Class_ID(a, b));
     if (!cd) {
@@ -186,7 +194,7 @@ ReferenceTarget* SceneLoader::create(ILoad& in, std::string& error) {
     auto* obj = dynamic_cast<ReferenceTarget*>(cd->Create(TRUE));
     if (!obj)
         error = std::string("class ") + cd->ClassName() + " did not create an object";
-    classes_.back() = cd;
+    kinds_.back().cd = dynamic_cast<ClassDesc2*>(cd);
     return obj;
 }
 
@@ -235,9 +243,9 @@ bool SceneLoader::parseObject(std::string& error) {
 std::string SceneLoader::which(std::size_t i) const {
     ReferenceTarget* obj = objects_[i];
     std::string name;
-    if (dynamic_cast<INode*>(obj))
+    if (kinds_[i].node)
         name = "node";
-    else if (auto* pb = dynamic_cast<IParamBlock2*>(obj))
+    else if (IParamBlock2* pb = kinds_[i].block)
         name = std::string("parameter block of ") +
                (pb->GetDesc()->cd ? pb->GetDesc()->cd->ClassName() : "no class");
     else
@@ -263,13 +271,14 @@ bool SceneLoader::linkReference(std::size_t i, int j, std::string& error) {
         return refuse(", which the file does not hold");
     if (target == obj)
         return refuse(", which would close a cycle of references");
-    auto* pb = dynamic_cast<IParamBlock2*>(target);
+    IParamBlock2* pb = kinds_[id].block;
+    ClassDesc2* cd = kinds_[i].cd;
     bool blockSlot = false;
-    if (auto* cd = dynamic_cast<ClassDesc2*>(classes_[i]))
+    if (cd)
         for (int d = 0; d < cd->NumParamBlockDescs(); ++d)
             if (cd->GetParamBlockDesc(d)->ref_no == j)
                 blockSlot = true;
-    if (pb && (!blockSlot || pb->GetDesc()->cd != classes_[i] || pb->GetDesc()->ref_no != j))
+    if (pb && (!blockSlot || pb->GetDesc()->cd != cd || pb->GetDesc()->ref_no != j))
         return refuse(", which is not a block of this slot");
     if (pb && pb->GetOwner() && pb->GetOwner() != obj)
         return refuse(", which is already the block of another object");
@@ -287,7 +296,7 @@ bool SceneLoader::linkReference(std::size_t i, int j, std::string& error) {
 // Every block a class always makes is one the file holds, its own: the class's code relies
 // on the block, and one the class made afresh would lose the saved values.
 bool SceneLoader::checkBlocks(std::size_t i, std::string& error) {
-    auto* cd = dynamic_cast<ClassDesc2*>(classes_[i]);
+    ClassDesc2* cd = kinds_[i].cd;
     if (!cd)
         return true;
     for (int d = 0; d < cd->NumParamBlockDescs(); ++d) {
@@ -295,8 +304,7 @@ bool SceneLoader::checkBlocks(std::size_t i, std::string& error) {
         if (!(desc->flags & P_AUTO_CONSTRUCT))
             continue;
         const auto slot = static_cast<std::size_t>(desc->ref_no);
-        ReferenceTarget* named = slot < refs_[i].size() ? at(refs_[i][slot]) : nullptr;
-        auto* pb = dynamic_cast<IParamBlock2*>(named);
+        IParamBlock2* pb = slot < refs_[i].size() ? kindAt(refs_[i][slot]).block : nullptr;
         if (!pb || pb->GetDesc() != desc || objects_[i]->GetReference(desc->ref_no) != pb)
             return fail(error,
                         which(i) + " has lost its parameter block " + std::to_string(desc->ID));
@@ -306,12 +314,12 @@ bool SceneLoader::checkBlocks(std::size_t i, std::string& error) {
 
 // A node's parent is a node of the file and never the node itself or one of its children.
 bool SceneLoader::checkNode(std::size_t i, std::string& error) {
-    auto* node = dynamic_cast<INode*>(objects_[i]);
+    INode* node = kinds_[i].node;
     if (!node)
         return true;
     std::size_t steps = 0;
     for (std::int32_t p = node->loadedParentId_; p != -1; ++steps) {
-        auto* parent = dynamic_cast<INode*>(at(p));
+        INode* parent = kindAt(p).node;
         if (!parent)
             return fail(error, which(i) + " names object " + std::to_string(p) +
                                    " as its parent, which is not a node of the file");
@@ -333,7 +341,7 @@ bool SceneLoader::link(std::string& error) {
         if (!checkBlocks(i, error) || !checkNode(i, error))
             return false;
     for (std::int32_t id : selection_)
-        if (!dynamic_cast<INode*>(at(id)))
+        if (!kindAt(id).node)
             return fail(error, "the selection names object " + std::to_string(id) +
                                    ", which is not a node of the file");
     return true;
@@ -342,9 +350,9 @@ bool SceneLoader::link(std::string& error) {
 void SceneLoader::commit(Interface* ip) {
     committed_ = true;
     ip->ResetScene();
-    for (ReferenceTarget* obj : objects_)
-        if (auto* node = dynamic_cast<INode*>(obj)) {
-            if (auto* parent = dynamic_cast<INode*>(at(node->loadedParentId_)))
+    for (const Kind& kind : kinds_)
+        if (INode* node = kind.node) {
+            if (INode* parent = kindAt(node->loadedParentId_).node)
                 parent->AttachChild(node, 0);  // saved keys are relative to this parent
             if (!node->GetParentNode())
                 ip->GetRootNode()->AttachChild(node);
@@ -359,9 +367,9 @@ void SceneLoader::commit(Interface* ip) {
     // objects no reference names) goes.
     // Orphans can't be targets of one another's cascades: nothing refers to them.
     std::vector<ReferenceTarget*> orphans;
-    for (ReferenceTarget* obj : objects_)
-        if (!dynamic_cast<INode*>(obj) && !obj->HasDependents())
-            orphans.push_back(obj);
+    for (std::size_t i = 0; i < objects_.size(); ++i)
+        if (!kinds_[i].node && !objects_[i]->HasDependents())
+            orphans.push_back(objects_[i]);
     for (ReferenceTarget* obj : orphans)
         obj->DeleteMe();
 }

@@ -14,6 +14,14 @@ namespace {
 constexpr int kContextsPerThread = 64;
 }
 
+namespace {
+
+bool withinRenderRange(const StaticBox& b) {
+    return b.isEmpty() || cornersWithinRenderRange(b.min, b.max);
+}
+
+}  // namespace
+
 struct LumoCore::ThreadState {
     std::vector<std::unique_ptr<LumoContext>> store;
     int used = 1;  // the root context is always in use
@@ -58,6 +66,7 @@ void LumoCore::endFrame() {
     scene_->clear();
     nodes_.clear();
     registeringNode_ = -1;
+    farPrimitives_ = 0;
 }
 
 int LumoCore::newPrimitiveID() {
@@ -76,10 +85,15 @@ void LumoCore::registerStaticPrimitive(StaticDynamicPrimitive* primitive, Geomet
                                        int id) {
     if (!primitive)
         return;
+    StaticBox bounds = primitiveBounds(primitive, false);
+    if (!withinRenderRange(bounds)) {
+        ++farPrimitives_;
+        return;
+    }
     PrimItem item{primitive, nullptr, owner, id, registeringNode_};
     if (primitive->canExpand())
         item.node = server_.newTopLevelNode(primitive, false);
-    scene_->primitives.add(item, primitiveBounds(primitive, false));
+    scene_->primitives.add(item, bounds);
     scene_->compiled = false;
 }
 
@@ -92,10 +106,15 @@ void LumoCore::addMovingDynamicPrimitive(MovingDynamicPrimitive* primitive,
                                          GeometryGenerator* owner, int id) {
     if (!primitive)
         return;
+    StaticBox bounds = primitiveBounds(primitive, true);
+    if (!withinRenderRange(bounds)) {
+        ++farPrimitives_;
+        return;
+    }
     PrimItem item{primitive, nullptr, owner, id, registeringNode_};
     if (primitive->canExpand())
         item.node = server_.newTopLevelNode(primitive, true);
-    scene_->primitives.add(item, primitiveBounds(primitive, true));
+    scene_->primitives.add(item, bounds);
     scene_->compiled = false;
 }
 

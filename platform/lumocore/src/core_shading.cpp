@@ -130,7 +130,11 @@ int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Col
     return count;
 }
 
-PluginInterface* LumoCore::getInterface(int id) {
+// The facets' classes have their key functions in the plug-ins that define them, so the core
+// has no type information of them to check calls against; it only asks their ids.
+#define LUMO_FACET_CALL __attribute__((no_sanitize("vptr")))
+
+LUMO_FACET_CALL PluginInterface* LumoCore::getInterface(int id) {
     for (auto it = facets_.rbegin(); it != facets_.rend(); ++it)
         if (it->facet->getInterfaceID() == id)
             return it->facet;
@@ -153,7 +157,7 @@ int LumoCore::removeInterface(PluginInterface* facet) {
     return 1;
 }
 
-PluginInterface* LumoCore::getServicesInterface(int id) {
+LUMO_FACET_CALL PluginInterface* LumoCore::getServicesInterface(int id) {
     for (PluginInterface* f : services_)
         if (f->getInterfaceID() == id)
             return f;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
@@ -93,8 +94,10 @@ void cameraDifferentials(const CameraRayGenerator& camera, const CameraSample& c
     }
 }
 
+// rowDone is told the pixels of each finished tile row, so a slow tile still shows progress.
+template <class RowDone>
 void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& image,
-                const Tile& tile, int spp, int thread, int contextMode) {
+                const Tile& tile, int spp, int thread, int contextMode, RowDone&& rowDone) {
     LumoContext& root = core.rootContext(thread);
     ChannelWriter& writer = core.channelWriter(thread);
     int channels = std::min(writer.channelCount(), image.channelCount());
@@ -169,6 +172,7 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
             if (elements)
                 elements->finishPixel(thread, image, x, y);
         }
+        rowDone(tile.x1 - tile.x0);
     }
 }
 
@@ -192,7 +196,15 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
     CollapseGate gate(server, threads);
     std::atomic<int> next{0};
     std::mutex progressMutex;
-    int done = 0;
+    long long done = 0;
+    const long long total = (long long)image.width() * image.height();
+    auto rowDone = [&](int pixels) {
+        if (!options.progress)
+            return;
+        std::lock_guard<std::mutex> lock(progressMutex);
+        done += pixels;
+        options.progress(done, total);
+    };
     // A failure inside shading (a pool that cannot grow) stops the render, not the process.
     std::atomic<bool> failed{false};
     std::string failure;
@@ -202,16 +214,13 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
             if (i >= int(tiles.size()) || failed.load())
                 break;
             try {
-                renderTile(core, camera, image, tiles[i], spp, thread, options.contextMode);
+                renderTile(core, camera, image, tiles[i], spp, thread, options.contextMode,
+                           rowDone);
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(progressMutex);
                 if (!failed.exchange(true))
                     failure = e.what();
                 break;
-            }
-            if (options.progress) {
-                std::lock_guard<std::mutex> lock(progressMutex);
-                options.progress(++done, int(tiles.size()));
             }
             if (server.overBudget())
                 gate.request();
@@ -233,15 +242,23 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
     return true;
 }
 
-std::function<void(int, int)> progressBar(std::FILE* out, const char* label, bool terminal) {
+ProgressFn progressBar(std::FILE* out, const char* label, bool terminal,
+                       std::chrono::steady_clock::duration logInterval) {
     int shown = -1;
-    return [out, label, terminal, shown](int done, int total) mutable {
-        int percent = total > 0 ? std::clamp(done * 100 / total, 0, 100) : 100;
-        // A log keeps a line per quarter; a terminal redraws on every percent.
+    auto lastLine = std::chrono::steady_clock::now();
+    return [out, label, terminal, shown, lastLine, logInterval](long long done,
+                                                                long long total) mutable {
+        int percent = total > 0 ? int(std::clamp(done * 100 / total, 0LL, 100LL)) : 100;
+        // A log keeps a line per quarter, and one for each percent gained once the interval
+        // has passed without a line; a terminal redraws on every percent.
         int step = terminal ? percent : percent / 25 * 25;
-        if (step == shown || !out)
+        auto now = std::chrono::steady_clock::now();
+        if (!terminal && percent > shown && now - lastLine >= logInterval)
+            step = percent;
+        if (step <= shown || !out)
             return;
         shown = step;
+        lastLine = now;
         if (terminal) {
             const int width = 40;
             int filled = percent * width / 100;
@@ -256,7 +273,7 @@ std::function<void(int, int)> progressBar(std::FILE* out, const char* label, boo
     };
 }
 
-std::function<void(int, int)> stderrProgressBar(const char* label) {
+ProgressFn stderrProgressBar(const char* label) {
     return progressBar(stderr, label, isatty(fileno(stderr)) != 0);
 }
 

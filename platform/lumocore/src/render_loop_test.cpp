@@ -95,9 +95,9 @@ std::vector<std::uint8_t> renderGroups(int threads, std::int64_t budget, std::in
     Framebuffer image(kSize, kSize);
     RenderOptions options;
     options.tileSize = 4;
-    int lastDone = 0, total = 0;
-    options.progress = [&](int done, int all) {
-        EXPECT_EQ(done, lastDone + 1);
+    long long lastDone = 0, total = 0;
+    options.progress = [&](long long done, long long all) {
+        EXPECT_GT(done, lastDone);
         lastDone = done;
         total = all;
     };
@@ -215,10 +215,11 @@ TEST(RenderLoop, PngWriterWritesAFileAndRefusesBadInput) {
     EXPECT_NE(error.find("cannot write \"/nonexistent-dir/x.png\""), std::string::npos);
 }
 
-// What the progress callback wrote for a run of `total` tiles.
-std::string progressText(bool terminal, int total) {
+// What the progress callback wrote for a run of `total` pixels.
+std::string progressText(bool terminal, int total,
+                         std::chrono::steady_clock::duration interval = std::chrono::hours(1)) {
     std::FILE* f = std::tmpfile();
-    auto progress = progressBar(f, "Rendering", terminal);
+    auto progress = progressBar(f, "Rendering", terminal, interval);
     for (int done = 1; done <= total; ++done)
         progress(done, total);
     std::string text(std::size_t(std::ftell(f)), '\0');
@@ -238,6 +239,10 @@ TEST(RenderLoop, ProgressRedrawsOnlyWhenItsPercentageChanges) {
     EXPECT_EQ(std::count(bar.begin(), bar.end(), '\n'), 1);
     EXPECT_NE(bar.find("[########################################] 100%\n"), std::string::npos);
     EXPECT_EQ(progressText(true, 3).find("\r"), 0u);
+    // A log whose interval has passed gets a line for every percent gained, never one twice.
+    std::string slow = progressText(false, 1000, std::chrono::seconds(0));
+    EXPECT_EQ(std::count(slow.begin(), slow.end(), '\n'), 101);
+    EXPECT_NE(slow.find("Rendering 37%\nRendering 38%\n"), std::string::npos);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ constexpr int kLineHeight = 10;
 constexpr int kListHeight = 75;
 constexpr int kButtonWidth = 64;
 constexpr int kDropDownHeight = 60;  // with the list open
+constexpr int kBrowseWidth = 16;
+constexpr int kFixedLabelOffset = 4000;
 
 // A template with the storage of its controls and texts.
 struct GeneratedTemplate : win::DialogTemplate {
@@ -62,7 +64,9 @@ void addParameter(GeneratedTemplate& t, const ParamDef& d) {
     const char* label = t.keep(std::string(d.int_name ? d.int_name : "") + ":");
     switch (d.ctrl_type) {
         case TYPE_SPINNER: {
-            t.add(kStaticId, win::ControlKind::Static, label, t.left());
+            // A spinner with fixed ids gets a label a dialog procedure can reach.
+            t.add(d.fixed_ids ? ids[0] + kFixedLabelOffset : kStaticId, win::ControlKind::Static,
+                  label, t.left());
             win::Rect edit = t.right();
             edit.cx -= kLineHeight;
             t.add(ids[0], win::ControlKind::Edit, "", edit);
@@ -85,7 +89,16 @@ void addParameter(GeneratedTemplate& t, const ParamDef& d) {
             break;
         case TYPE_EDITBOX:
             t.add(kStaticId, win::ControlKind::Static, label, t.left());
-            t.add(ids[0], win::ControlKind::Edit, "", t.right());
+            if (d.type == TYPE_FILENAME) {
+                // A file name's edit box has a browse button beside it: the edit id + 1.
+                win::Rect edit = t.right();
+                edit.cx -= kBrowseWidth;
+                t.add(ids[0], win::ControlKind::Edit, "", edit);
+                t.add(ids[0] + 1, win::ControlKind::CustomButton, "...",
+                      {edit.x + edit.cx, t.y, kBrowseWidth, kLineHeight});
+            } else {
+                t.add(ids[0], win::ControlKind::Edit, "", t.right());
+            }
             break;
         case TYPE_CHECKBUTTON:
             t.add(ids[0], win::ControlKind::CustomButton, d.int_name, t.full(kRowHeight - 2));

@@ -61,6 +61,8 @@ class RenderSession {
   private:
     bool setUpCore(std::string& error);
     bool collectScene(std::string& error);
+    // The node's geometry lies within kMaxRenderCoordinate of the origin over the frame.
+    bool withinRenderRange(INode* node, const Box3& atFrame);
     void setUpElements();
     void beginObjects();
     void compileFrame();
@@ -133,10 +135,17 @@ bool RenderSession::collectScene(std::string& error) {
         }
         if (sc != GEOMOBJECT_CLASS_ID || !node->Renderable())
             continue;
-        // Render ids name the frame's nodes to the elements that select by node.
-        node->SetRenderID(nextRenderID++);
         Box3 box;
         os.obj->GetWorldBoundBox(t_, node, nullptr, box);
+        if (!withinRenderRange(node, box)) {
+            core_.progressLog().error(
+                "Node \"%s\" is not rendered: over the frame it reaches past %g units from the "
+                "origin, where rays can no longer tell its surfaces apart",
+                node->GetName(), kMaxRenderCoordinate);
+            continue;
+        }
+        // Render ids name the frame's nodes to the elements that select by node.
+        node->SetRenderID(nextRenderID++);
         sceneBox_ += box;
         if (Mtl* m = node->GetMtl()) {
             LumoRenderMtl* rm = getLumoRenderMtl(m);
@@ -157,6 +166,27 @@ bool RenderSession::collectScene(std::string& error) {
         auto surface = std::make_unique<NodeSurface>(node, node->GetMtl());
         if (surface->update(t_))
             surfaces_.push_back(std::move(surface));
+    }
+    return true;
+}
+
+bool RenderSession::withinRenderRange(INode* node, const Box3& atFrame) {
+    auto inRange = [](const Box3& b) {
+        return b.IsEmpty() || cornersWithinRenderRange(b.pmin, b.pmax);
+    };
+    if (!inRange(atFrame))
+        return false;
+    if (!job_.motionBlur)
+        return true;
+    // Moving geometry sweeps its box over the shutter.
+    const CameraData& cam = core_.cameraData();
+    for (double t : {cam.shutterOpen, cam.shutterClose}) {
+        ObjectState os = node->EvalWorldState(TimeValue(t));
+        Box3 box;
+        if (os.obj)
+            os.obj->GetWorldBoundBox(TimeValue(t), node, nullptr, box);
+        if (!inRange(box))
+            return false;
     }
     return true;
 }
@@ -221,8 +251,16 @@ void RenderSession::compileFrame() {
             inst->frameBegin(t_, &core_);
             Mtl* mtl = inst->node ? inst->node->GetMtl() : nullptr;
             core_.setRegisteringNode(&inst->nodeInfo, mtl ? int(mtl->GetGBufID()) : 0);
+            int far = core_.farPrimitives();
             inst->compileGeometry(&core_);
             core_.setRegisteringNode(nullptr, 0);
+            if (core_.farPrimitives() > far)
+                core_.progressLog().error(
+                    "Node \"%s\": %d of its primitives are not rendered: over the frame they "
+                    "reach past %g units from the origin, where rays can no longer tell surfaces "
+                    "apart",
+                    inst->node ? inst->node->GetName() : "", core_.farPrimitives() - far,
+                    kMaxRenderCoordinate);
         }
     }
     for (auto& s : surfaces_)
@@ -316,6 +354,10 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
         core_, [&](int w, int h) { return std::make_unique<PinholeCamera>(camTM, fov, w, h); },
         job_.width, job_.height, options);
     ok = renderFrame(core_, camera, image, options) && ok;
+    if (job_.userFileFailures)
+        for (const LogLine& line : core_.progressLog().lines())
+            if (line.code == kLogUserFileCode && line.level >= LogLevel::Warning)
+                ++*job_.userFileFailures;
     if (!ok)
         error = "the frame could not be rendered";
     else if (job_.channelLayers)

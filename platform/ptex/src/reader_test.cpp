@@ -231,6 +231,51 @@ TEST(ReaderMeta, EntriesOfEveryType) {
     }
 }
 
+// Edit blocks after the data: a face replaced whole (data, then a constant) and meta entries
+// set over the stored ones; the texture reads as edited.
+TEST(ReaderEdits, FaceAndMetaEditsReplaceWhatTheFileStored) {
+    TestFile file;
+    file.nchan = 2;
+    file.faces = {face(2, 2, 2, 0.1f), face(1, 1, 2, 0.2f), face(1, 1, 2, 0.3f)};
+    file.meta = {{"kept", std::string("old")}, {"changed", std::vector<int32_t>{1}}};
+    file.faceEdits = {{1, face(3, 2, 2, 0.9f)}, {2, constantFace(0, 0, {0.25f, 0.75f})}};
+    file.metaEdits = {{"changed", std::vector<int32_t>{2, 3}}, {"added", std::vector<float>{4}}};
+    std::string error;
+    auto tex = open(file.build(), error);
+    ASSERT_TRUE(tex) << error;
+    EXPECT_TRUE(tex->hasEdits());
+    EXPECT_EQ(tex->faceInfo(1).ures(), 8);
+    EXPECT_TRUE(tex->faceInfo(1).hasEdits());
+    float px[2];
+    const TestFace& edited = file.faceEdits[0].replacement;
+    for (int v = 0; v < 4; ++v) {
+        for (int u = 0; u < 8; ++u) {
+            ASSERT_TRUE(tex->getPixel(1, u, v, px, 0, 2, &error)) << error;
+            EXPECT_NEAR(px[0], edited.texels[(v * 8 + u) * 2], 1e-6f);
+        }
+    }
+    EXPECT_TRUE(tex->faceInfo(2).isConstant());
+    ASSERT_TRUE(tex->getPixel(2, 0, 0, px, 0, 2, &error)) << error;
+    EXPECT_NEAR(px[0], 0.25f, 2e-3f);
+    EXPECT_NEAR(px[1], 0.75f, 2e-3f);
+    ASSERT_TRUE(tex->getPixel(0, 3, 3, px, 0, 2, &error)) << error;
+    EXPECT_NEAR(px[0], file.faces[0].texels[30], 1e-6f);
+    const MetaData& m = tex->metaData();
+    EXPECT_EQ(m.size(), 3);
+    ASSERT_NE(m.find("kept"), nullptr);
+    ASSERT_NE(m.find("changed"), nullptr);
+    EXPECT_EQ(m.find("changed")->value, MetaEntry::Value(std::vector<int32_t>{2, 3}));
+    ASSERT_NE(m.find("added"), nullptr);
+
+    // Edits cut short or naming a face past the file are refused.
+    std::vector<uint8_t> bytes = file.build();
+    std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 3);
+    EXPECT_FALSE(open(cut, error));
+    file.faceEdits[0].face = 7;
+    EXPECT_FALSE(open(file.build(), error));
+    EXPECT_NE(error.find("face edit names face 7 out of range"), std::string::npos) << error;
+}
+
 TEST(ReaderFiles, MissingAndForeignFilesGiveOneError) {
     auto cache = Cache::create(0);
     std::string error;

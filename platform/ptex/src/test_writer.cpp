@@ -113,19 +113,48 @@ std::vector<uint8_t> zip(const std::vector<uint8_t>& raw) {
     return out;
 }
 
+std::vector<uint8_t> encodeMeta(const std::vector<MetaEntry>& entries) {
+    std::vector<uint8_t> metadata;
+    for (const MetaEntry& e : entries) {
+        metadata.push_back(static_cast<uint8_t>(e.key.size() + 1));
+        metadata.insert(metadata.end(), e.key.begin(), e.key.end());
+        metadata.push_back(0);
+        metadata.push_back(static_cast<uint8_t>(e.type()));
+        std::vector<uint8_t> data;
+        std::visit(
+            [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, std::string>) {
+                    data.assign(v.begin(), v.end());
+                    data.push_back(0);
+                } else {
+                    data.resize(v.size() * sizeof(v[0]));
+                    std::memcpy(data.data(), v.data(), data.size());
+                }
+            },
+            e.value);
+        put<uint32_t>(metadata, static_cast<uint32_t>(data.size()));
+        metadata.insert(metadata.end(), data.begin(), data.end());
+    }
+    return metadata;
+}
+
+void putFaceInfo(std::vector<uint8_t>& out, const FaceInfo& fi) {
+    out.push_back(static_cast<uint8_t>(fi.ulog2));
+    out.push_back(static_cast<uint8_t>(fi.vlog2));
+    out.push_back(fi.adjEdges);
+    out.push_back(fi.flags);
+    for (int a : fi.adjFaces) {
+        put<int32_t>(out, a);
+    }
+}
+
 std::vector<uint8_t> TestFile::build() const {
     blocks.clear();
     size_t nf = faces.size();
     std::vector<uint8_t> faceinfo, constdata;
     for (const TestFace& face : faces) {
-        const FaceInfo& fi = face.info;
-        faceinfo.push_back(static_cast<uint8_t>(fi.ulog2));
-        faceinfo.push_back(static_cast<uint8_t>(fi.vlog2));
-        faceinfo.push_back(fi.adjEdges);
-        faceinfo.push_back(fi.flags);
-        for (int a : fi.adjFaces) {
-            put<int32_t>(faceinfo, a);
-        }
+        putFaceInfo(faceinfo, face.info);
         size_t n = face.texels.size() / nchan;
         for (int c = 0; c < nchan; ++c) {
             float sum = 0;
@@ -215,28 +244,7 @@ std::vector<uint8_t> TestFile::build() const {
         levelFaces.push_back(static_cast<uint32_t>(ids.size()));
         levelHeaderSizes.push_back(static_cast<uint32_t>(zh.size()));
     }
-    std::vector<uint8_t> metadata;
-    for (const MetaEntry& e : meta) {
-        metadata.push_back(static_cast<uint8_t>(e.key.size() + 1));
-        metadata.insert(metadata.end(), e.key.begin(), e.key.end());
-        metadata.push_back(0);
-        metadata.push_back(static_cast<uint8_t>(e.type()));
-        std::vector<uint8_t> data;
-        std::visit(
-            [&](const auto& v) {
-                using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, std::string>) {
-                    data.assign(v.begin(), v.end());
-                    data.push_back(0);
-                } else {
-                    data.resize(v.size() * sizeof(v[0]));
-                    std::memcpy(data.data(), v.data(), data.size());
-                }
-            },
-            e.value);
-        put<uint32_t>(metadata, static_cast<uint32_t>(data.size()));
-        metadata.insert(metadata.end(), data.begin(), data.end());
-    }
+    std::vector<uint8_t> metadata = encodeMeta(meta);
 
     auto zfi = zip(faceinfo), zcd = zip(constdata);
     auto zmd = metadata.empty() ? std::vector<uint8_t>{} : zip(metadata);
@@ -268,7 +276,8 @@ std::vector<uint8_t> TestFile::build() const {
     for (int i = 0; i < 4; ++i) {
         put<uint32_t>(out, 0);  // no large meta data
     }
-    put<uint64_t>(out, 0);  // no edits
+    const size_t editFields = out.size();
+    put<uint64_t>(out, 0);  // edit data size and position, set below when there are edits
     put<uint64_t>(out, 0);
     blocks["faceinfo"] = out.size();
     out.insert(out.end(), zfi.begin(), zfi.end());
@@ -287,7 +296,40 @@ std::vector<uint8_t> TestFile::build() const {
     blocks["metadata"] = out.size();
     out.insert(out.end(), zmd.begin(), zmd.end());
     put<uint64_t>(out, 0);  // compatibility barrier
+    blocks["edits"] = out.size();
+    for (const FaceEdit& e : faceEdits) {
+        const TestFace& face = e.replacement;
+        std::vector<uint8_t> block;
+        put<uint32_t>(block, static_cast<uint32_t>(e.face));
+        putFaceInfo(block, face.info);
+        size_t n = face.texels.size() / nchan;
+        std::vector<uint8_t> enc;
+        if (!face.info.isConstant()) {
+            enc = encode(*this, face.texels, n);
+        }
+        put<uint32_t>(block, face.info.isConstant() ? 0 : word(enc.size(), difference ? 2 : 1));
+        for (int c = 0; c < nchan; ++c) {
+            putValue(block, type, face.texels[c]);
+        }
+        block.insert(block.end(), enc.begin(), enc.end());
+        out.push_back(1);
+        put<uint32_t>(out, static_cast<uint32_t>(block.size()));
+        out.insert(out.end(), block.begin(), block.end());
+    }
+    if (!metaEdits.empty()) {
+        std::vector<uint8_t> raw = encodeMeta(metaEdits), z = zip(raw);
+        out.push_back(2);
+        put<uint32_t>(out, static_cast<uint32_t>(8 + z.size()));
+        put<uint32_t>(out, static_cast<uint32_t>(z.size()));
+        put<uint32_t>(out, static_cast<uint32_t>(raw.size()));
+        out.insert(out.end(), z.begin(), z.end());
+    }
     blocks["end"] = out.size();
+    if (out.size() > blocks["edits"]) {
+        uint64_t size = out.size() - blocks["edits"], pos = blocks["edits"];
+        std::memcpy(&out[editFields], &size, 8);
+        std::memcpy(&out[editFields + 8], &pos, 8);
+    }
     return out;
 }
 

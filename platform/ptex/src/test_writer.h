@@ -28,10 +28,17 @@ struct TestFile {
     bool reductions = false;  // store every reduction level (quads)
     std::vector<TestFace> faces;
     std::vector<MetaEntry> meta;
+    // Edit blocks after the file's data: faces replaced whole, meta data entries set.
+    struct FaceEdit {
+        int face;
+        TestFace replacement;
+    };
+    std::vector<FaceEdit> faceEdits;
+    std::vector<MetaEntry> metaEdits;
 
     std::vector<uint8_t> build() const;
     // Where each block starts in the last build(): "header", "faceinfo", "constdata",
-    // "levelinfo", "leveldata", "metadata", "end".
+    // "levelinfo", "leveldata", "metadata", "edits", "end".
     mutable std::map<std::string, size_t> blocks;
 };
 

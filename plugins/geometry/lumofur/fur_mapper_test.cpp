@@ -200,6 +200,42 @@ TEST_F(FurMapperTest, ShadeContextDescribesTheRoot) {
     EXPECT_FLOAT_EQ(rel.x, -0.5f);
     EXPECT_FLOAT_EQ(rel.y, -0.5f);
     EXPECT_EQ(rel.z, 0.0f);
+
+    // What a map holding the host's context reads there.
+    ShadeContext& map = sc;
+    EXPECT_EQ(map.PObjRelBox(), rel);
+    EXPECT_EQ(map.ObjectBox().pmin, Point3(10, 0, 0));
+    EXPECT_EQ(map.ObjectBox().pmax, Point3(11, 1, 0));
+    EXPECT_EQ(map.DPObj(), Point3());
+    EXPECT_EQ(map.CamPos(), Point3());
+    EXPECT_EQ(map.ReflectVector(), Point3(0, 0, 1));
+    EXPECT_EQ(map.RefractVector(1.5f), Point3(0, 0, 1));
+    EXPECT_EQ(map.GetIOR(), 1.0f);
+    Point2 uv{3, 4}, duv{5, 6};
+    map.ScreenUV(uv, duv);
+    EXPECT_EQ(uv.x + uv.y + duv.x + duv.y, 0.0f);
+    EXPECT_EQ(map.EvalEnvironMap(nullptr, Point3(1, 0, 0)), AColor(0, 0, 0, 1));
+    Color bg(0.2f, 0.3f, 0.4f), transparency(1, 1, 1);
+    map.GetBGColor(bg, transparency);
+    EXPECT_EQ(bg, Color(0.2f, 0.3f, 0.4f)) << "left as it was";
+}
+
+TEST(HostShadeContext, ReflectsAndRefractsTheViewAboutTheNormal) {
+    ShadeContext sc;
+    sc.SetNormal(Point3(0, 0, 1));
+    sc.SetView(Point3(1, 0, -1).Normalize());
+    const Point3 r = sc.ReflectVector();
+    EXPECT_NEAR(r.x, 0.70710678f, 1e-6f);
+    EXPECT_NEAR(r.z, 0.70710678f, 1e-6f);
+    // Into a denser medium the ray bends towards the normal; at a ratio of 1 it goes straight.
+    const Point3 t = sc.RefractVector(1.5f);
+    EXPECT_NEAR(t.x, 0.70710678f / 1.5f, 1e-6f);
+    EXPECT_LT(t.z, -0.70710678f);
+    const Point3 straight = sc.RefractVector(1.0f);
+    EXPECT_NEAR(straight.x, 0.70710678f, 1e-6f);
+    EXPECT_NEAR(straight.z, -0.70710678f, 1e-6f);
+    // Past the critical angle, out of a denser medium: reflected.
+    EXPECT_EQ(sc.RefractVector(0.5f), sc.ReflectVector());
 }
 
 TEST_F(FurMapperTest, DamagedChannelsAnswerNoCoordinates) {

@@ -204,14 +204,41 @@ void FurPrimitiveBase<Box>::setupCommon(const StaticTransformedMesh* roots, int 
 }
 
 template <class Box>
+bool FurPrimitiveBase<Box>::facesFitBudget(const StaticTransformedMesh& roots, int arraysPerKnot,
+                                           std::size_t strandBytes) {
+    const std::int64_t budget = core ? core->primitiveServer().memoryBudget() : 0;
+    const Mesh* m = meshOf(&roots);
+    if (budget <= 0 || !m)
+        return true;
+    const FurFaceRules rules{params, *m};
+    const std::int64_t perStrand =
+        std::int64_t(knots_) * arraysPerKnot * std::int64_t(sizeof(Point3)) +
+        std::int64_t(strandBytes);
+    Point3 corners[3], normals[3];
+    for (int f = 0; f < m->getNumFaces(); ++f) {
+        if (rules.leftOut(f) || !rules.placed(f) || !renderCorners(roots, f, corners, normals))
+            continue;
+        const std::int64_t count = rules.strandCount(f, corners);
+        if (count * perStrand <= budget)
+            continue;
+        core->progressLog().error(
+            "Fur is not rendered: its face %d grows %lld hairs, %lld MB once expanded, more "
+            "than the geometry memory budget of %lld MB",
+            f, (long long)count, (long long)(count * perStrand >> 20), (long long)(budget >> 20));
+        return false;
+    }
+    return true;
+}
+
+template <class Box>
 template <class Face, class Prepare>
 void FurPrimitiveBase<Box>::boxFaces(const Mesh& m, std::vector<Box>& boxes, Prepare prepare) {
     const FurFaceRules rules{params, m};
     auto range = [&](int first, int last) {
         Face face;
         for (int f = first; f < last; ++f) {
-            // Faces the placement leaves bare never expand, so their hairs need no box.
-            if (rules.leftOut(f) || !rules.placed(f) || !prepare(f, face))
+            // The box covers every face, whatever the placement.
+            if (rules.leftOut(f) || !prepare(f, face))
                 continue;
             boxes[std::size_t(f)] = face.box;
         }
@@ -338,6 +365,8 @@ void StaticFurPrimitive::setup(const StaticTransformedMesh* mesh, RenderShadeabl
         return;
     faceBoxes_.resize(std::size_t(m->getNumFaces()));
     strandIds_.assign(std::size_t(m->getNumFaces()), -1);
+    if (!facesFitBudget(*mesh, 3, sizeof(StaticHairStrand)))
+        return;
     boxFaces<StaticFurFace>(
         *m, faceBoxes_, [&](int f, StaticFurFace& face) { return prepareFace(f, face, false); });
     for (const StaticBox& b : faceBoxes_)
@@ -418,6 +447,8 @@ void MovingFurPrimitive::setup(LumoRenderInstance* instance, const StaticTransfo
         return;
     faceBoxes_.resize(std::size_t(m->getNumFaces()));
     strandIds_.assign(std::size_t(m->getNumFaces()), -1);
+    if (!facesFitBudget(*start, 6, sizeof(MovingHairStrand)))
+        return;
     boxFaces<MovingFurFace>(
         *m, faceBoxes_, [&](int f, MovingFurFace& face) { return prepareFace(f, face, false); });
     for (const MovingBox& fb : faceBoxes_) {

@@ -114,7 +114,12 @@ class FurPrimitiveBase : public FurParamsGenerator<FurGeneratorPrimitive<Box>> {
   protected:
     // Ring table, mapper over `roots` (the mesh the maps are read on), knot arena.
     void setupCommon(const StaticTransformedMesh* roots, int arraysPerKnot);
-    // The box of every face of `mesh` the placement selects, into boxes[face], from the face
+    // Whether every face the placement selects fits the core's geometry memory budget once
+    // expanded. A face that cannot would be expanded and collapsed again for every ray that
+    // enters it: the fur is then refused in the log and stays without a box.
+    bool facesFitBudget(const StaticTransformedMesh& roots, int arraysPerKnot,
+                        std::size_t strandBytes);
+    // The box of every face of `mesh`, whatever the placement, into boxes[face], from the face
     // `prepare(f, face)` makes with its box computed; faces on every render thread.
     template <class Face, class Prepare>
     void boxFaces(const Mesh& mesh, std::vector<Box>& boxes, Prepare prepare);

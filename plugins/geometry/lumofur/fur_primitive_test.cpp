@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fur_geometry_test_support.h"
@@ -74,6 +75,50 @@ TEST_F(FurPrimitives, GrowFurOnTheFacesThePlacementSelects) {
             << "placement " << c.placement << " material " << c.materialIndex << " areas "
             << c.referenceAreas.size();
     }
+}
+
+TEST_F(FurPrimitives, BoxesCoverEveryFaceWhateverThePlacement) {
+    auto boxOf = [&](int placement, int materialIndex) {
+        core.beginFrame();
+        StaticFurPrimitive primitive;
+        primitive.params = straightFur(3);
+        primitive.params.placement = placement;
+        primitive.params.materialIndex = materialIndex;
+        primitive.core = &core;
+        primitive.setup(&square->mesh, nullptr, nullptr, nullptr, nullptr);
+        StaticBox box;
+        primitive.getBBox(box);
+        core.endFrame();
+        return box;
+    };
+    // By a material id no face has: no face grows fur, and the box is still all of them.
+    StaticBox all = boxOf(0, 0), none = boxOf(2, 5);
+    ASSERT_FALSE(all.isEmpty());
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(none.min[a], all.min[a]) << a;
+        EXPECT_EQ(none.max[a], all.max[a]) << a;
+    }
+}
+
+TEST_F(FurPrimitives, AFaceThatCannotFitTheMemoryBudgetRefusesTheFurInTheLog) {
+    std::vector<std::string> log;
+    core.progressLog().setSink([&](const LogLine& l) { log.push_back(l.text); });
+    core.beginFrame();
+    for (int perFace : {100, 1000000}) {
+        // A hundred hairs of four knots fit 1 MB; a million do not.
+        core.primitiveServer().setMemoryBudget(1 << 20);
+        StaticFurPrimitive primitive;
+        primitive.params = straightFur(perFace);
+        primitive.core = &core;
+        primitive.setup(&square->mesh, nullptr, nullptr, nullptr, nullptr);
+        StaticBox box;
+        primitive.getBBox(box);
+        EXPECT_EQ(box.isEmpty(), perFace > 100) << perFace;
+    }
+    core.endFrame();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("grows 1000000 hairs"), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("geometry memory budget of 1 MB"), std::string::npos) << log[0];
 }
 
 TEST(FurFaceRules, CountHairsPerFaceOrByArea) {

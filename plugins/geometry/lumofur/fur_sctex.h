@@ -34,8 +34,19 @@ class FurSCTex : public ShadeContext {
     Point3 UVWNormal(int = 0) override { return {0, 0, 1}; }
 
     // The root relative to the mesh's box, -1 to 1 on each axis.
-    Point3 PObjRelBox();
-    Box3 ObjectBox() const { return mesh_.getBBox(); }
+    Point3 PObjRelBox() override;
+    Box3 ObjectBox() override { return mesh_.getBBox(); }
+    Point3 DPObj() override { return {}; }
+    Point3 DPObjRelBox() override { return {}; }
+    // A root is seen from nowhere in particular: straight up, from the origin.
+    Point3 CamPos() override { return {}; }
+    Point3 ReflectVector() override { return {0, 0, 1}; }
+    Point3 RefractVector(float) override { return {0, 0, 1}; }
+    float GetIOR() override { return 1.0f; }
+    void ScreenUV(Point2& uv, Point2& duv) override { uv = duv = Point2(); }
+    AColor EvalEnvironMap(Texmap*, const Point3&) override { return AColor(0, 0, 0, 1); }
+    // Leaves what it is given: a root has no background.
+    void GetBGColor(Color&, Color&, bool = true) override {}
 
   private:
     const FurMeshView& mesh_;

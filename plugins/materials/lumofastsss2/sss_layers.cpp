@@ -265,7 +265,7 @@ void BumpBRDFSampler::traceForward(LumoContext& ctx, int doDiffuse) {
     Point3 bent = bend(ctx, ctx.shadingNormal);
     ctx.shadingNormal = bent;
     current->traceForward(ctx, doDiffuse);
-    if (ctx.channelWriter && ctx.channelWriter->hasAlias(kBumpNormalAlias)) {
+    if (ctx.channelWriter && ctx.channelWriter->hasAlias(kBumpChannelAlias)) {
         Point3 X = (ctx.diffs.dOdx + ctx.diffs.dDdx).Normalize();
         Point3 Y = (ctx.diffs.dOdy + ctx.diffs.dDdy).Normalize();
         Point3 D(ctx.ray.dir[0], ctx.ray.dir[1], ctx.ray.dir[2]);
@@ -277,7 +277,7 @@ void BumpBRDFSampler::traceForward(LumoContext& ctx, int doDiffuse) {
             if (v.Length() > 1e-12f)
                 v = v.Normalize();
         }
-        ctx.channelWriter->addAlias(kBumpNormalAlias, Color(v.x, v.y, v.z));
+        ctx.channelWriter->addAlias(kBumpChannelAlias, Color(v.x, v.y, v.z));
     }
     ctx.shadingNormal = savedNormal;
     for (int a = 0; a < 3; ++a)

@@ -11,7 +11,7 @@ namespace LumoUtils {
 constexpr int kDiffuseSamplerId = 0x894032ac;
 constexpr int kSpecularSamplerId = 0x764397ab;
 // The render channel alias that the bump wrapper writes its bent normal to.
-constexpr int kBumpNormalAlias = 131;
+constexpr int kBumpChannelAlias = 131;
 
 class MyDiffuseBRDF : public BRDFSampler, public BSDFSampler {
   public:

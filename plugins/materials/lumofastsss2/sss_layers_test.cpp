@@ -82,7 +82,7 @@ TEST(SingleScattering, PhaseFunctionAndDistanceSampler) {
 TEST(BumpLayer, DegenerateFrameWritesUpToTheNormalChannel) {
     LumoCore core;
     core.beginFrame();
-    NamedRenderChannel normals(kBumpNormalAlias, "normal");
+    NamedRenderChannel normals(kBumpChannelAlias, "normal");
     std::vector<RenderChannel*> list{&normals};
     ChannelWriter writer;
     writer.resize(1);

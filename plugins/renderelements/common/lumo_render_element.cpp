@@ -5,6 +5,7 @@
 
 #include <lumocore/context.h>
 
+#include "element_param_dlg.h"
 #include "facet_ids.h"
 #include "matte_facet.h"
 
@@ -183,11 +184,22 @@ void* LumoRenderElement::GetInterface(ULONG id) {
     return MaxRenderElement::GetInterface(id);
 }
 
+SFXParamDlg* LumoRenderElement::CreateParamDialog(IRendParams* rendParams) {
+    auto* dlg = new LumoRenderElementParamDlg(this, rendParams, title);
+    if (!dlg->map()) {
+        dlg->DeleteThis();
+        return nullptr;
+    }
+    updateUI();
+    return dlg;
+}
+
 RefResult LumoRenderElement::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
                                               RefMessage msg) {
+    // Only the changed parameter's control is shown again.
     if (msg == REFMSG_CHANGE && target == pblock && pblock)
         if (IParamMap2* map = pblock->GetMap())
-            map->Invalidate();
+            map->Invalidate(pblock->LastNotifyParamID());
     return REF_SUCCEED;
 }
 

@@ -105,6 +105,9 @@ class LumoRenderElement : public MaxRenderElement,
     IOResult Load(ILoad* iload) override;
 
     virtual const char* GetName() { return classDesc ? classDesc->ClassName() : ""; }
+    // A rollout laid out from the block; the element's updateUI applies its enabling once it
+    // is open.
+    SFXParamDlg* CreateParamDialog(IRendParams* rendParams) override;
     void SetEnabled(BOOL on) override { setBool(kEnabled, on); }
     BOOL IsEnabled() const override { return getBool(kEnabled, TRUE); }
     void SetFilterEnabled(BOOL on) override { setBool(kFilterOn, on); }

@@ -7,6 +7,8 @@
 #include <host/inode.h>
 #include <host/interface.h>
 #include <host/ioapi.h>
+#include <host/render_params.h>
+#include <windows.h>
 
 #include <lumocore/context.h>
 #include <lumocore/frame_data.h>
@@ -180,6 +182,28 @@ TEST(SamplerInfoElement, SaveLoadAndCloneKeepSettings) {
     EXPECT_NE(copy->pblock, e->pblock);
     EXPECT_EQ(copy->pblock->GetInt(kSamplerType, 0), kSamplerReflection);
     copy->DeleteMe();
+}
+
+TEST(SamplerInfoElement, RolloutOpensWithTheTypesEnabling) {
+    ElementPtr e;
+    e.set(kSamplerType, 3);  // refraction: its index of refraction applies
+    IRendParams dialog;
+    SFXParamDlg* dlg = e->CreateParamDialog(&dialog);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dialog.RollupPages().size(), 1u);
+    HWND page = dialog.RollupPages()[0].window;
+    ParamBlockDesc2* desc = e->pblock->GetDesc();
+    auto enabled = [&](const char* param) {
+        return IsWindowEnabled(GetDlgItem(page, desc->FindParamDef(param)->ctrl_IDs[0])) != 0;
+    };
+    EXPECT_TRUE(enabled("refract_ior"));
+    EXPECT_FALSE(enabled("uvw_channel"));
+    // Changing the type from the block re-applies it.
+    e.set(kSamplerType, 4);
+    EXPECT_FALSE(enabled("refract_ior"));
+    EXPECT_TRUE(enabled("uvw_channel"));
+    dlg->DeleteThis();
+    EXPECT_TRUE(dialog.RollupPages().empty());
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <host/render_params.h>
+#include <windows.h>
+
+#include <string>
+
 #include <host/ioapi.h>
 
 #include <lumocore/context.h>
@@ -145,6 +150,32 @@ TEST(ElementBase, FetchWithZeroWeightIsBlackAndNamesDefault) {
     float sum[3] = {0, 0, 0}, v[3] = {1, 2, 4};
     e->LumoRenderElement::addValue(sum, v);
     EXPECT_FLOAT_EQ(sum[2], 10.0f);
+    e->DeleteMe();
+}
+
+TEST(ObjectSelect, RolloutIsGeneratedAndAChangeRedrawsOnlyItsControl) {
+    auto* e = new LumoObjectSelectElement();
+    IRendParams dialog;
+    SFXParamDlg* dlg = e->CreateParamDialog(&dialog);
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dialog.RollupPages().size(), 1u);
+    EXPECT_EQ(dialog.RollupPages()[0].title, "LumoObjectSelect parameters");
+    HWND page = dialog.RollupPages()[0].window;
+    ParamBlockDesc2* desc = e->pblock->GetDesc();
+    const int idEdit = desc->FindParamDef("object_id")->ctrl_IDs[0];
+    const int multiplierEdit = desc->FindParamDef("multiplier")->ctrl_IDs[0];
+    EXPECT_STREQ(win::windowText(GetDlgItem(page, idEdit)), "1");
+
+    // A text the user is typing stays while another parameter changes.
+    SetDlgItemTextA(page, idEdit, "12");
+    e->pblock->SetValue(kMultiplier, 0, 2.5f);
+    EXPECT_STREQ(win::windowText(GetDlgItem(page, idEdit)), "12");
+    EXPECT_NE(std::string(win::windowText(GetDlgItem(page, multiplierEdit))).find("2.5"),
+              std::string::npos);
+    e->pblock->SetValue(kObjectID, 0, 7);
+    EXPECT_STREQ(win::windowText(GetDlgItem(page, idEdit)), "7");
+    dlg->DeleteThis();
+    EXPECT_TRUE(dialog.RollupPages().empty());
     e->DeleteMe();
 }
 

@@ -58,6 +58,8 @@ class TriMask : public TriMaskInterface, public LumoIntersectionShader {
     int getAlias() override { return kElementChannelAlias; }
     void colorMapValue(float*, void*, ColorMapper*, void*, double, void*) override {}
     const char* GetName() override { return "TriMaskElement"; }
+    // Its own dialog: the generated rollout with the three list buttons, and "About".
+    SFXParamDlg* CreateParamDialog(IRendParams* rendParams) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;

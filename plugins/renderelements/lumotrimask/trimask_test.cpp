@@ -4,11 +4,15 @@
 
 #include <host/interface.h>
 #include <host/ioapi.h>
+#include <host/render_params.h>
+#include <windows.h>
 
 #include <lumocore/context.h>
 
 #include "collect_render_ids.h"
 #include "matte_facet.h"
+#include "plugin_entry.h"
+#include "resource.h"
 
 namespace LumoUtils {
 namespace {
@@ -210,6 +214,56 @@ TEST(TriMask, SaveLoadAndCloneKeepTheLists) {
     for (TriMask* t : {e, back, copy, fromOld, broken})
         t->DeleteMe();
     GetCOREInterface()->ResetScene();
+}
+
+TEST(TriMask, DialogHasTheListButtonsAndAnAboutRolloutAndEditsTheLists) {
+    // The About panel is a dialog resource of the deliverable, which this program holds: the
+    // class answers the program's module, as a loaded module answers its own.
+    HINSTANCE saved = hInstance;
+    hInstance = GetModuleHandleA(nullptr);
+    ASSERT_NE(win::findDialog(hInstance, IDD_TRIMASK_ABOUT), nullptr);
+    auto* e = new TriMask();
+    INode* ball = node(4);
+    IRendParams dialog;
+    SFXParamDlg* dlg = e->CreateParamDialog(&dialog);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(dlg->ClassID(), Class_ID(0x2fbc1433, 0x275c59e3));
+    EXPECT_EQ(dlg->GetThing(), e);
+    ASSERT_EQ(dialog.RollupPages().size(), 2u);
+    EXPECT_EQ(dialog.RollupPages()[0].title, "LumoMtlID parameters");
+    EXPECT_EQ(dialog.RollupPages()[1].title, "About");
+    HWND page = dialog.RollupPages()[0].window;
+    const char* captions[] = {"Red include/exclude...", "Green include/exclude...",
+                              "Blue include/exclude..."};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_STREQ(win::windowText(GetDlgItem(page, 100 + c)), captions[c]);
+    // The block's controls are bound: the red id's spinner shows its value.
+    EXPECT_NE(GetDlgItem(page, e->pblock->GetDesc()->FindParamDef("R_gbufID")->ctrl_IDs[0]),
+              nullptr);
+
+    // The green button opens the host's list dialog on the green list, without shadows.
+    bool shadows = true;
+    host::setExclusionListDialogHandler([&](ExclList& list, bool shadowOptions) {
+        shadows = shadowOptions;
+        list.Append(ball);
+        return true;
+    });
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
+    host::setExclusionListDialogHandler(nullptr);
+    EXPECT_FALSE(shadows);
+    EXPECT_EQ(e->sel[0].list.Count(), 0);
+    ASSERT_EQ(e->sel[1].list.Count(), 1);
+    EXPECT_EQ(e->sel[1].list[0], ball);
+    // Without a handler the dialog is cancelled and the list kept.
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(101, BN_CLICKED), 0);
+    EXPECT_EQ(e->sel[1].list.Count(), 1);
+
+    dlg->DeleteThis();
+    EXPECT_TRUE(dialog.RollupPages().empty());
+    EXPECT_EQ(e->pblock->GetMap(), nullptr);
+    e->DeleteMe();
+    GetCOREInterface()->ResetScene();
+    hInstance = saved;
 }
 
 }  // namespace

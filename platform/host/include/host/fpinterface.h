@@ -68,13 +68,11 @@ struct FPPropertyDef {
 class FPInterfaceDesc {
   public:
     FPInterfaceDesc(Interface_ID id, const char* internalName, int description, ClassDesc* cd,
-                    ULONG flags, std::vector<FPPropertyDef> props)
-        : ID(id),
-          internal_name(internalName),
-          description(description),
-          cd(cd),
-          flags(flags),
-          props(std::move(props)) {}
+                    ULONG flags, std::vector<FPPropertyDef> props);
+    // Descriptors are published while they exist (a module's, until it is unloaded).
+    ~FPInterfaceDesc();
+    FPInterfaceDesc(const FPInterfaceDesc&) = delete;
+    FPInterfaceDesc& operator=(const FPInterfaceDesc&) = delete;
     const FPPropertyDef* FindProperty(const char* name) const;
     const FPPropertyDef* FindProperty(FunctionID id) const;
 
@@ -106,5 +104,7 @@ namespace host {
 // a value of the wrong type.
 FPStatus GetProperty(FPInterface* fpi, const char* name, FPValue& out, TimeValue t = 0);
 FPStatus SetProperty(FPInterface* fpi, const char* name, const FPValue& value, TimeValue t = 0);
+// The object's published interface that has the property, or null.
+FPInterface* FindPropertyInterface(Animatable* object, const char* name);
 
 }  // namespace host

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "host/ipoint2.h"
 #include "host/matrix3.h"
 #include "host/point3.h"
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "host/point3.h"
+#include "host/ipoint2.h"
 
 // Told about colour changes while the picker is open (nothing here calls it back).
 class HSVCallback {

@@ -4,23 +4,6 @@
 
 #include <vector>
 
-#include "host/interface.h"
+#include "host/rollup_panel.h"
 
-class IMtlParams {
-  public:
-    virtual ~IMtlParams();
-
-    virtual TimeValue GetTime() { return time_; }
-    void SetTime(TimeValue t) { time_ = t; }
-
-    // A page of the editor from a dialog template (rollouts generated at run time).
-    virtual HWND AddRollupPage(HINSTANCE module, const win::DialogTemplate* dialog, DLGPROC proc,
-                               const char* title, LPARAM param = 0, DWORD flags = 0,
-                               int category = ROLLUP_CAT_STANDARD);
-    virtual void DeleteRollupPage(HWND page);
-    const std::vector<RollupPage>& RollupPages() const { return rollups_; }
-
-  private:
-    TimeValue time_ = 0;
-    std::vector<RollupPage> rollups_;
-};
+class IMtlParams : public RollupPanel {};

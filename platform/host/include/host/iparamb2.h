@@ -142,6 +142,9 @@ struct ParamDef {
     int caption = 0;
     int file_types = 0;
     int asset_type = 0;
+    // The control ids are fixed by the deliverable (not taken from its counter): generated
+    // rollouts give a fixed-id spinner's label the id edit id + 4000.
+    bool fixed_ids = false;
 
     ParamDef& def(double v) {
         default_value = v;
@@ -232,6 +235,10 @@ struct ParamDef {
     }
     ParamDef& assetType(int type) {
         asset_type = type;
+        return *this;
+    }
+    ParamDef& fixedIds() {
+        fixed_ids = true;
         return *this;
     }
     ParamDef& map(MapID id) {

@@ -3,11 +3,6 @@
 
 #include <cmath>
 
-// A point in pixels.
-struct IPoint2 {
-    int x = 0, y = 0;
-};
-
 struct Point2 {
     float x = 0, y = 0;
     constexpr Point2() = default;

@@ -3,11 +3,15 @@
 // tell whether richer renderer data stands behind the reference it was handed.
 #pragma once
 
+#include <cmath>
+
+#include "host/box3.h"
 #include "host/class_id.h"
 #include "host/point3.h"
 #include "host/time.h"
 
 class INode;
+class Texmap;
 
 // What a material writes back: colour, transparency and the G-buffer id.
 struct ShadeOutput {
@@ -67,8 +71,37 @@ class ShadeContext {
     virtual Point2 ScreenCoord() { return {}; }
     virtual Point3 UVWNormal(int /*channel*/ = 0) { return {0, 0, 1}; }
 
-    // The shaded point in the object space of the node being shaded.
+    // The shaded point in the object space of the node being shaded, its change to the
+    // next pixel, and where it lies in the object's box (-1 to 1 on each axis).
     virtual Point3 PObj() { return PointTo(P(), REF_OBJECT); }
+    virtual Point3 DPObj() { return {}; }
+    virtual Box3 ObjectBox() { return {}; }
+    virtual Point3 PObjRelBox() { return {}; }
+    virtual Point3 DPObjRelBox() { return {}; }
+    // The camera's position, in the context's internal space.
+    virtual Point3 CamPos() { return {}; }
+    // The view direction mirrored about the normal, and bent through a surface of the ratio
+    // of refractive indices `ior` (the reflection where it cannot pass).
+    virtual Point3 ReflectVector() {
+        Point3 v = V(), n = Normal();
+        return v - n * (2 * DotProd(v, n));
+    }
+    virtual Point3 RefractVector(float ior) {
+        Point3 v = V(), n = Normal();
+        float c = -DotProd(v, n), eta = ior != 0 ? 1.0f / ior : 1.0f;
+        float k = 1 - eta * eta * (1 - c * c);
+        return k < 0 ? ReflectVector() : v * eta + n * (eta * c - std::sqrt(k));
+    }
+    virtual float GetIOR() { return 1.0f; }
+    // The sample's place in the image, 0 to 1, and its extent there.
+    virtual void ScreenUV(Point2& uv, Point2& duv) { uv = duv = Point2(); }
+    // The environment map's colour along the view direction; the background where nothing is
+    // behind.
+    virtual AColor EvalEnvironMap(Texmap* /*map*/, const Point3& /*view*/) { return {}; }
+    virtual void GetBGColor(Color& bg, Color& transparency, bool /*fogBG*/ = true) {
+        bg = Color();
+        transparency = Color();
+    }
     // Material and map G-buffer ids written with the sample.
     virtual void SetGBufferID(int id) { out.gbufId = id; }
 

@@ -97,6 +97,8 @@ class LumoCore {
     // Primitives registered from here on render this node (null: no node) with this material
     // id: a hit on them, or on anything they expand into, answers the node and the id.
     void setRegisteringNode(const RenderNodeInfo* node, int materialID);
+    // Boxed primitives refused this frame for reaching past kMaxRenderCoordinate.
+    int farPrimitives() const { return farPrimitives_; }
     // Returns the render id of the mesh's first face.
     int addTriangleMesh(const TriangleMesh& mesh);
     // Builds the acceleration structures over everything registered.
@@ -206,6 +208,7 @@ class LumoCore {
     };
     std::vector<NodeIds> nodes_;
     int registeringNode_ = -1;
+    int farPrimitives_ = 0;
     std::vector<std::unique_ptr<ThreadState>> threads_;
 };
 

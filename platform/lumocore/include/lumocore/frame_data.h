@@ -1,6 +1,7 @@
 // What the renderer knows of the frame, the camera and its own settings.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "host/matrix3.h"
@@ -10,6 +11,22 @@ namespace LumoUtils {
 
 class RenderChannel;
 class RenderElementSet;
+
+// Past this distance from the origin consecutive floats lie some 100,000 units apart: rays
+// cannot tell surfaces there apart, and every ray would test all of them. Geometry reaching
+// beyond it is not rendered.
+constexpr double kMaxRenderCoordinate = 1e12;
+
+// Both corners of a box (anything indexable by axis) lie within kMaxRenderCoordinate of the
+// origin on every axis; NaN never does.
+template <class Corner>
+bool cornersWithinRenderRange(const Corner& lo, const Corner& hi) {
+    for (int a = 0; a < 3; ++a)
+        if (!(std::fabs(double(lo[a])) <= kMaxRenderCoordinate &&
+              std::fabs(double(hi[a])) <= kMaxRenderCoordinate))
+            return false;
+    return true;
+}
 
 struct FrameData {
     bool motionBlur = false;

@@ -3,6 +3,7 @@
 // the number of threads. Between tiles the loop collapses lazy geometry when it is over budget.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -14,11 +15,14 @@ namespace LumoUtils {
 
 class LumoCore;
 
+// Told the pixels done and the image's pixel count.
+using ProgressFn = std::function<void(long long done, long long total)>;
+
 struct RenderOptions {
     int samplesPerPixel = 1;
     int tileSize = 16;
-    // Called with the tiles done and the tile count, under a lock, as tiles finish.
-    std::function<void(int done, int total)> progress;
+    // Called under a lock as each row of a tile finishes.
+    ProgressFn progress;
     // The shading mode of the camera contexts (kContextModePrepass for the irradiance
     // prepass, which runs no render elements).
     int contextMode = 0;
@@ -37,9 +41,12 @@ bool runIrradiancePrepasses(
     int width, int height, const RenderOptions& options);
 
 // A progress callback that writes to `out` only when the shown percentage changes: on a
-// terminal it redraws a bar in place, elsewhere (a log) it writes a line at each quarter.
-std::function<void(int, int)> progressBar(std::FILE* out, const char* label, bool terminal);
+// terminal it redraws a bar in place; elsewhere (a log) it writes a line at each quarter, and
+// at each percent gained once logInterval has passed since its last line, so a slow render
+// still shows it moves.
+ProgressFn progressBar(std::FILE* out, const char* label, bool terminal,
+                       std::chrono::steady_clock::duration logInterval = std::chrono::seconds(10));
 // progressBar on stderr, animated when stderr is a terminal.
-std::function<void(int, int)> stderrProgressBar(const char* label = "Rendering");
+ProgressFn stderrProgressBar(const char* label = "Rendering");
 
 }  // namespace LumoUtils

@@ -7,15 +7,8 @@
 #include "host/point3.h"
 
 class PluginBase;
-class PluginInterface;
-
-// Hands a facet back to its plug-in: defined by the plug-in side (the shared hair code), so
-// the core, which makes facets of its own, needs none of it and finds none.
-[[gnu::weak]] void releasePluginFacet(PluginBase* plugin, PluginInterface* facet);
 
 // One facet of a plug-in: shading objects and the core answer further interfaces with these.
-// Every member is inline, so each library that makes facets (the core among them) holds the
-// class's type data itself.
 class PluginInterface {
   public:
     virtual ~PluginInterface() = default;
@@ -25,10 +18,7 @@ class PluginInterface {
     // The extension name the renderer knows the facet by, or null.
     virtual const char* getInterfaceName() { return nullptr; }
     // Hands the facet back to its plug-in.
-    virtual void release() {
-        if (releasePluginFacet)
-            releasePluginFacet(getPlugin(), this);
-    }
+    virtual void release();
 };
 
 namespace LumoUtils {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/time.h"
+#include "host/shade_context.h"
 #include "lumocore/bsdf.h"
 
 class Mtl;
@@ -27,6 +28,10 @@ class LumoRenderMtl {
     virtual void deleteBSDF(LumoContext& ctx, BSDFSampler* bsdf) = 0;
     virtual void addRenderChannel(int) {}
     virtual int reservedQuery() { return 0; }
+
+    // Host-side shading through the renderer: with the renderer's own context, the light loop
+    // over this material's BSDF and its forward trace into sc.out; black elsewhere.
+    void shade(ShadeContext& sc);
 };
 
 // The renderer material of a host material: its own when it answers the interface, the

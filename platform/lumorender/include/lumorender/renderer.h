@@ -36,10 +36,14 @@ struct RenderJob {
     // once it takes more than this; 0 keeps everything that was built.
     std::int64_t geometryMemoryBytes = std::int64_t(2) << 30;
     std::string cameraNode;  // empty: the scene's first camera, else a framing of the scene
-    std::function<void(int done, int total)> progress;
+    // Told the pixels done and the pixel count as rows of tiles finish.
+    std::function<void(long long done, long long total)> progress;
     // The scene's render elements (host render elements); the enabled ones add their channels
     // to the image.
     std::vector<ReferenceTarget*> elements;
+    // When set, receives the count of user files (light maps, profiles) that could not be read
+    // or written; the render goes on without them.
+    int* userFileFailures = nullptr;
     // When set, receives the image's render channels as named layers.
     std::vector<ExrLayer>* channelLayers = nullptr;
 };

@@ -1,10 +1,10 @@
-#include "plugin_base.h"
+#include "lumocore/plugin_base.h"
 
 #include <new>
 
-void releasePluginFacet(PluginBase* plugin, PluginInterface* facet) {
-    if (plugin)
-        plugin->releaseInterface(facet);
+void PluginInterface::release() {
+    if (PluginBase* plugin = getPlugin())
+        plugin->releaseInterface(this);
 }
 
 PluginBase::~PluginBase() {

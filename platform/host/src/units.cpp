@@ -1,0 +1,35 @@
+#include "host/units.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<double> metresPerUnit{kDefaultMetresPerUnit};
+
+double metresOf(int type) {
+    switch (type) {
+        case UNITS_INCHES:
+            return 0.0254;
+        case UNITS_FEET:
+            return 0.3048;
+        case UNITS_MILES:
+            return 1609.344;
+        case UNITS_MILLIMETERS:
+            return 0.001;
+        case UNITS_CENTIMETERS:
+            return 0.01;
+        case UNITS_KILOMETERS:
+            return 1000;
+        default:
+            return 1;
+    }
+}
+}  // namespace
+
+double GetMasterScale(int type) {
+    return metresPerUnit.load() / metresOf(type);
+}
+
+void SetMasterScale(double m) {
+    if (m > 0)
+        metresPerUnit.store(m);
+}

@@ -1,0 +1,169 @@
+// The Fast SSS 2 host object: presets, the block's control ids, slots and viewport colour,
+// Update's snapshot, light maps registered or shared by prepass id against a core, and
+// saving and loading.
+#include <gtest/gtest.h>
+
+#include <host/imtl_params.h>
+#include <host/units.h>
+
+#include <win/commdlg.h>
+#include <windows.h>
+#include "lumocore/core.h"
+
+#include <cstring>
+
+#include "lumofastsss2_dlg.h"
+#include "lumofastsss2_element.h"
+#include "lumofastsss2_mtl.h"
+
+namespace LumoUtils {
+namespace {
+
+struct Material {
+    Material() : m(static_cast<LumoFastSSS2*>(GetFastSSS2Desc()->Create(FALSE))) {}
+    ~Material() { m->DeleteThis(); }
+    IParamBlock2* pb() { return m->GetParamBlock(0); }
+    LumoFastSSS2* m;
+};
+
+TEST(FastSSS2Material, PresetThenCustomAndTweaksAfterIt) {
+    Material mat;
+    IParamBlock2* pb = mat.pb();
+    pb->SetValue(sss_preset, 0, 11);  // "Water (clear)"
+    EXPECT_EQ(pb->GetInt(sss_preset, 0), 11);
+    EXPECT_FLOAT_EQ(pb->GetFloat(sss_scatter_radius, 0), 300);
+    EXPECT_EQ(pb->GetColor(sss_sub_surface_color, 0).r, 0.0f);
+    EXPECT_EQ(pb->GetColor(sss_diffuse_color, 0).g, 0.0f);
+    EXPECT_EQ(pb->GetColor(sss_scatter_color, 0).b, 1.0f);
+    EXPECT_FLOAT_EQ(pb->GetFloat(sss_IOR, 0), 1.3f);
+    EXPECT_FLOAT_EQ(pb->GetFloat(sss_specular_glossiness, 0), 1);
+    EXPECT_FLOAT_EQ(pb->GetFloat(sss_phase_function, 0), 0.95f);
+    EXPECT_EQ(pb->GetFloat(sss_diffuse_amount, 0), 0.0f);
+    EXPECT_EQ(pb->GetColor(sss_overall_color, 0).r, 1.0f);
+    pb->SetValue(sss_preset, 0, 0);  // "Custom" changes nothing
+    EXPECT_FLOAT_EQ(pb->GetFloat(sss_scatter_radius, 0), 300);
+    pb->SetValue(sss_scatter_radius, 0, 2.0f);
+    EXPECT_FLOAT_EQ(pb->GetFloat(sss_scatter_radius, 0), 2);
+}
+
+TEST(FastSSS2Material, ControlIdsSlotsAndViewportColour) {
+    ParamBlockDesc2* d = fastSSS2BlockDesc();
+    EXPECT_EQ(d->NumMaps(), 5);
+    struct Want {
+        ParamID id;
+        int map;
+        std::vector<int> ids;
+    } wants[] = {{sss_preset, 0, {100}},
+                 {sss_prepass_rate, 0, {101, 102}},
+                 {sss_IOR, 0, {107, 108}},
+                 {sss_overall_color, 1, {109}},
+                 {sss_scatter_radius, 1, {1001, 1002}},
+                 {sss_phase_function, 1, {115, 116}},
+                 {sss_reflection_depth, 2, {125, 126}},
+                 {sss_prepass_mode, 3, {139}},
+                 {sss_prepass_fileName, 3, {1002}},
+                 {3, 4, {140}},
+                 {71, 4, {182, 183}}};
+    for (const Want& w : wants) {
+        const ParamDef* p = d->FindParamDef(w.id);
+        ASSERT_NE(p, nullptr) << w.id;
+        EXPECT_EQ(p->map_id, w.map) << p->int_name;
+        EXPECT_EQ(p->ctrl_IDs, w.ids) << p->int_name;
+    }
+    EXPECT_EQ(d->FindParamDef(sss_prepass_fileName)->asset_type, 7);
+    auto* element = static_cast<LumoFastSSS2Element*>(GetFastSSS2ElementDesc()->Create(FALSE));
+    EXPECT_EQ(element->GetParamBlock(0)->GetDesc()->FindParamDef(kMultiplier)->ctrl_IDs,
+              (std::vector<int>{186, 187}));
+    EXPECT_EQ(element->getAlias(), 133);
+    element->DeleteThis();
+
+    Material mat;
+    EXPECT_EQ(mat.m->SubAnimName(0), "Params");
+    EXPECT_EQ(mat.m->SubAnimName(11), "displacement_texture");
+    EXPECT_EQ(mat.m->GetSubTexmapSlotName(12), "???");
+    Color c = mat.m->GetDiffuse();
+    EXPECT_FLOAT_EQ(c.r, 0.75f);
+    EXPECT_NE(mat.m->GetInterface(kLumoRenderMtlInterfaceID), nullptr);
+}
+
+TEST(FastSSS2Material, UpdateFillsTheSnapshotWithTheSceneUnit) {
+    SetMasterScale(0.01);  // centimetres
+    Material mat;
+    mat.pb()->SetValue(sss_scale, 0, 2.0f);
+    mat.pb()->SetValue(sss_single_scatter, 0, 3);
+    Interval valid = FOREVER;
+    mat.m->Update(0, valid);
+    EXPECT_FLOAT_EQ(mat.m->lengthFactor(), 0.5f);  // 100 / 2 x 0.01
+    EXPECT_FLOAT_EQ(mat.m->snapshot().meanFreePath[0], 1 * 0.5f / 0.5f);
+    EXPECT_EQ(mat.m->snapshot().singleScatter, 2) << "refractive is stored as raytraced";
+    mat.pb()->SetValue(sss_prepass_mode, 0, 2);
+    EXPECT_TRUE(mat.m->Validity(5) == Interval(5, 5)) << "from file: valid for the frame";
+    SetMasterScale(kDefaultMetresPerUnit);
+}
+
+TEST(FastSSS2Material, LightMapsRegisteredOrSharedByPrepassId) {
+    LumoCore core;
+    Material a, b, c, off;
+    a.pb()->SetValue(sss_prepass_id, 0, 5);
+    b.pb()->SetValue(sss_prepass_id, 0, 5);
+    off.pb()->SetValue(sss_front_lighting, 0, 0);
+    off.pb()->SetValue(sss_back_lighting, 0, 0);
+    for (Material* m : {&a, &b, &c, &off})
+        m->m->renderBegin(0, &core);
+    EXPECT_EQ(core.getNumIrradianceMapOwners(), 2) << "the first of id 5, and id 0's own";
+    EXPECT_EQ(a.m->snapshot().activeLightMap, &a.m->snapshot().lightMap);
+    EXPECT_EQ(b.m->snapshot().activeLightMap, &a.m->snapshot().lightMap);
+    EXPECT_EQ(b.m->snapshot().lightMap.ownerIndex, -1);
+    EXPECT_EQ(c.m->snapshot().activeLightMap, &c.m->snapshot().lightMap);
+    EXPECT_EQ(off.m->snapshot().activeLightMap, nullptr);
+    EXPECT_NE(core.getInterface(kSSSPrepassIDInterface), nullptr);
+    EXPECT_TRUE(a.m->shading().hasPools());
+    for (Material* m : {&a, &b, &c, &off})
+        m->m->renderEnd(&core);
+    EXPECT_EQ(core.getInterface(kSSSPrepassIDInterface), nullptr);
+    EXPECT_FALSE(a.m->shading().hasPools());
+}
+
+// The five rollouts and both procedures, driven by messages as the editor drives them.
+TEST(FastSSS2Material, RolloutsLabelAndPrepassFileBrowse) {
+    Material mat;
+    IMtlParams editor;
+    mat.pb()->SetValue(sss_prepass_mode, 0, 0);
+    ParamDlg* dlg = mat.m->CreateParamDlg(nullptr, &editor);
+    ASSERT_EQ(editor.RollupPages().size(), 5u);
+    EXPECT_EQ(editor.RollupPages()[1].title, "Diffuse and sub-surface scattering layers");
+    HWND diffuse = editor.RollupPages()[1].window, options = editor.RollupPages()[3].window;
+    char text[200] = {};
+    GetDlgItemTextA(diffuse, kScatterRadiusLabelId, text, sizeof text);
+    EXPECT_EQ(std::string(text).size(), 78u);
+    EXPECT_EQ(std::string(text).rfind("scatter radius (in cm)", 0), 0u);
+    HWND browse = GetDlgItem(options, kPrepassBrowseId);
+    ASSERT_NE(browse, nullptr);
+    EXPECT_FALSE(IsWindowEnabled(browse)) << "no file in single-frame mode";
+    mat.pb()->SetValue(sss_prepass_mode, 0, 2);
+    EXPECT_TRUE(IsWindowEnabled(browse));
+
+    // The browse button opens the open dialog in "From file" mode; the choice is kept.
+    std::string seenTitle;
+    bool sawSave = true;
+    auto old = win::setFileDialogHandler(
+        [&](win::FileDialogKind kind, OPENFILENAMEA& ofn) -> std::optional<std::string> {
+            seenTitle = ofn.lpstrTitle;
+            sawSave = kind == win::FileDialogKind::Save;
+            EXPECT_EQ(win::fileDialogFilters(ofn).size(), 2u);
+            return std::string("/maps/skin.lxsssmap");
+        });
+    SendMessageA(options, WM_COMMAND, MAKEWPARAM(kPrepassBrowseId, 0), 0);
+    EXPECT_EQ(seenTitle, "Choose LumoFastSSS2 illuminance map file");
+    EXPECT_FALSE(sawSave);
+    EXPECT_STREQ(mat.pb()->GetStr(sss_prepass_fileName, 0), "/maps/skin.lxsssmap");
+    mat.pb()->SetValue(sss_prepass_mode, 0, 1);
+    SendMessageA(options, WM_COMMAND, MAKEWPARAM(kPrepassBrowseId, 0), 0);
+    EXPECT_TRUE(sawSave) << "autosave asks where to write";
+    win::setFileDialogHandler(old);
+    dlg->DeleteThis();
+    EXPECT_TRUE(editor.RollupPages().empty());
+}
+
+}  // namespace
+}  // namespace LumoUtils
