@@ -304,22 +304,25 @@ int main(int argc, char** argv) {
     Shared& s = shared();
     std::printf("\n%d strands, %d faces, %d knots, %d threads\n", s.strands,
                 s.ours->info.numFaces(), kKnots, allThreads());
+    // The figures as the issue tracker's table: ours, the peer, and the ratio.
+    std::printf("\n| | ours | Embree 3 | ours / Embree |\n|---|---|---|---|\n");
     const char* runs[2] = {"camera", "random"};
     for (int which = 0; which < 2; ++which)
         for (int all = 0; all < 2; ++all)
-            std::printf("%s rays, %s: ours %.2f Mrays/s, embree %.2f Mrays/s, ours/embree %.2f\n",
-                        runs[which], all ? "all threads" : "1 thread", s.rate[0][which][all] / 1e6,
+            std::printf("| %s rays, %s | %.2f Mrays/s | %.2f Mrays/s | %.2f |\n", runs[which],
+                        all ? "all threads" : "1 thread", s.rate[0][which][all] / 1e6,
                         s.rate[1][which][all] / 1e6,
                         s.rate[0][which][all] / std::max(1.0, s.rate[1][which][all]));
     std::printf(
-        "first image (1024x1024 camera rays): ours %.3f s incl. set-up and lazy "
-        "expansion, embree %.3f s build + trace; ours/embree %.2f\n",
+        "| first image (set-up + lazy expansion + trace) | %.2f s | %.2f s (build + trace) "
+        "| %.2f |\n",
         ours.seconds, embree.seconds, ours.seconds / std::max(1e-9, embree.seconds));
-    std::printf(
-        "peak memory: ours %.0f MB (process %.0f MB), embree %.0f MB (process %.0f MB "
-        "incl. the exported strands)\n",
-        (ours.peakKb - ours.baseKb) / 1024.0, ours.peakKb / 1024.0,
-        (embree.peakKb - embree.baseKb) / 1024.0, embree.peakKb / 1024.0);
+    const double oursMb = (ours.peakKb - ours.baseKb) / 1024.0,
+                 embreeMb = (embree.peakKb - embree.baseKb) / 1024.0;
+    std::printf("| peak memory of the geometry | %.0f MB | %.0f MB | %.2f |\n\n", oursMb, embreeMb,
+                oursMb / std::max(1.0, embreeMb));
+    std::printf("process peaks: ours %.0f MB, embree %.0f MB (incl. the exported strands)\n",
+                ours.peakKb / 1024.0, embree.peakKb / 1024.0);
     std::printf("camera hits: ours %ld, embree %ld\n", ours.hits, embree.hits);
     // The strand pools are process statics made after the scene: free the fur before them.
     shared().embree.reset();

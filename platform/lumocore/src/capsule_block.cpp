@@ -45,7 +45,7 @@ CapsuleRay::CapsuleRay(const RayRecord& ray) {
         dir[a] = ray.dir[a];
         magnitude = std::max(magnitude, std::fabs(org[a]));
     }
-    const float dd = dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2];
+    dd = dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2];
     invDD = dd > 0 ? 1 / dd : 0;
     invLen = dd > 0 ? 1 / std::sqrt(dd) : 0;
 }
@@ -89,7 +89,28 @@ int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float margin, float 
     const __m128 span = _mm_mul_ps(_mm_add_ps(reach, m), _mm_set1_ps(r.invLen));
     const __m128 before = _mm_cmple_ps(_mm_sub_ps(tA, span), _mm_set1_ps(tmax));
     const __m128 after = _mm_cmpge_ps(_mm_add_ps(tA, span), _mm_set1_ps(tmin));
-    return _mm_movemask_ps(_mm_and_ps(near, _mm_and_ps(before, after))) & lanes;
+    // Where the ray is within the radius of the axis line, it passes axis positions within
+    // radius * cot(angle) / |l| of the closest approach's; some must lie within radius / |l| of
+    // the segment. Scaled by |n|^2 |l| (no division): s = (a f - b e) / |n|^2 there.
+    const __m128 a = _mm_set1_ps(r.dd);
+    const __m128 f =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, lx), _mm_mul_ps(wy, ly)), _mm_mul_ps(wz, lz));
+    const __m128 bl =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, lx), _mm_mul_ps(dy, ly)), _mm_mul_ps(dz, lz));
+    const __m128 ll =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, lx), _mm_mul_ps(ly, ly)), _mm_mul_ps(lz, lz));
+    const __m128 sl = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(a, f), _mm_mul_ps(bl, wd)), _mm_sqrt_ps(ll));
+    const __m128 rm = _mm_add_ps(radius, m);
+    const __m128 slack = _mm_add_ps(
+        _mm_mul_ps(_mm_mul_ps(rm, _mm_and_ps(bl, absMask)), _mm_sqrt_ps(nn)),
+        _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(8.0f), m), _mm_mul_ps(_mm_mul_ps(reach, reach), a)));
+    const __m128 startSide =
+        _mm_cmpge_ps(_mm_add_ps(_mm_add_ps(sl, slack), _mm_mul_ps(rm, nn)), _mm_setzero_ps());
+    const __m128 endSide = _mm_cmple_ps(
+        _mm_sub_ps(_mm_sub_ps(sl, slack), _mm_mul_ps(_mm_add_ps(_mm_sqrt_ps(ll), rm), nn)),
+        _mm_setzero_ps());
+    const __m128 along = _mm_and_ps(startSide, endSide);
+    return _mm_movemask_ps(_mm_and_ps(_mm_and_ps(near, along), _mm_and_ps(before, after))) & lanes;
 #else
     int mask = 0;
     for (int k = 0; k < 4; ++k) {
@@ -105,7 +126,15 @@ int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float margin, float 
         const float wd = w[0] * r.dir[0] + w[1] * r.dir[1] + w[2] * r.dir[2];
         const float tA = -wd * r.invDD;
         const float span = (b.reach[k] + margin) * r.invLen;
-        if (std::fabs(wn) <= bound && tA - span <= tmax && tA + span >= tmin)
+        const float f = w[0] * b.l[0][k] + w[1] * b.l[1][k] + w[2] * b.l[2][k];
+        const float bl = r.dir[0] * b.l[0][k] + r.dir[1] * b.l[1][k] + r.dir[2] * b.l[2][k];
+        const float ll = b.l[0][k] * b.l[0][k] + b.l[1][k] * b.l[1][k] + b.l[2][k] * b.l[2][k];
+        const float sl = (r.dd * f - bl * wd) * std::sqrt(ll);
+        const float rm = b.radius[k] + margin;
+        const float slack =
+            rm * std::fabs(bl) * std::sqrt(nn) + 8 * margin * b.reach[k] * b.reach[k] * r.dd;
+        const bool along = sl + slack + rm * nn >= 0 && sl - slack - (std::sqrt(ll) + rm) * nn <= 0;
+        if (std::fabs(wn) <= bound && along && tA - span <= tmax && tA + span >= tmin)
             mask |= 1 << k;
     }
     return mask & lanes;

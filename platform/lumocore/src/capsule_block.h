@@ -30,6 +30,7 @@ static_assert(sizeof(CapsuleBlock) == 160);
 struct CapsuleRay {
     float org[3];
     float dir[3];
+    float dd;         // d . d
     float invDD;      // 1 / (d . d)
     float invLen;     // 1 / |d|
     float magnitude;  // the largest absolute coordinate of the origin

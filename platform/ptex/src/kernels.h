@@ -48,19 +48,8 @@ struct Kernel {
         }
     }
 
-    // Half-extent of the kernel in units of its width.
-    float radius() const {
-        switch (type) {
-            case FilterType::Bilinear:
-                return 1.f;
-            case FilterType::Box:
-                return 0.5f;
-            default:
-                return 2.f;
-        }
-    }
-
-    // Weight at x (in units of the width). Box weights are areas and handled by the caller.
+    // Weight at x (in units of the width). The kernel builder lays out box and bilinear
+    // weights itself and calls this for the smooth filters.
     float operator()(float x) const {
         switch (type) {
             case FilterType::Bilinear:

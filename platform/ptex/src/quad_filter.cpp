@@ -189,6 +189,22 @@ class QuadLookup {
         }
         float before = k.weight();
         k.makeSymmetric();
+        // Scaled back to the weight it had, so each face round the vertex takes as much as
+        // the one diagonal face would.
+        float after = k.weight();
+        if (after != 0.f) {
+            float scale = before / after;
+            if (scale > 0.f) {
+                float r = std::sqrt(scale);
+                for (int i = 0; i < k.uw; ++i) {
+                    k.ku[i] *= r, k.kv[i] *= r;
+                }
+            } else {
+                for (int i = 0; i < k.uw; ++i) {
+                    k.ku[i] *= scale;
+                }
+            }
+        }
         for (int i = 1; i <= count; ++i) {
             SeparableKernel c = k;
             c.rotate(-edges[i]);
