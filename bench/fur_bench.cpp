@@ -6,9 +6,6 @@
 // last camera ray; Embree: build plus trace) and the peak memory of each, measured in a child
 // process of its own. The suite never links Embree; only this program does.
 #include <benchmark/benchmark.h>
-#include <embree3/rtcore.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,41 +23,25 @@
 #include <host/primitive_meshes.h>
 #include <lumocore/core.h>
 
+#include "curve_bench_support.h"
 #include "fur_primitive.h"
 
 namespace {
 
 using namespace LumoUtils;
-using Clock = std::chrono::steady_clock;
+using bench::allThreads;
+using bench::Clock;
+using bench::FirstImage;
+using bench::inChild;
+using bench::parallelFor;
+using bench::peakKilobytes;
+using bench::seconds;
 
 constexpr int kSegments = 70;       // 4,900 faces
 constexpr int kHairsPerFace = 102;  // about 500,000 hairs
 constexpr int kKnots = 8;
 constexpr int kImage = 1024;
 constexpr float kRadius = 10, kLength = 1.5f, kThickness = 0.02f;
-
-double seconds(Clock::time_point a, Clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-int allThreads() {
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-// Runs body(thread, first, last) over [0, count) in contiguous chunks on `threads` threads.
-template <class F>
-void parallelFor(int threads, int count, F body) {
-    std::vector<std::thread> pool;
-    std::atomic<int> next{0};
-    constexpr int kChunk = 1024;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            for (int first; (first = next.fetch_add(kChunk)) < count;)
-                body(t, first, std::min(count, first + kChunk));
-        });
-    for (auto& th : pool)
-        th.join();
-}
 
 class SphereSource : public GeomObject {
   public:
@@ -209,93 +190,12 @@ ExportedStrands exportStrands(OurFur& fur) {
     return out;
 }
 
-struct EmbreeFur {
-    explicit EmbreeFur(const ExportedStrands& s) {
-        device = rtcNewDevice(nullptr);
-        scene = rtcNewScene(device);
-        RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_FLAT_LINEAR_CURVE);
-        auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(
-            g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT4, 16, s.vertices.size() / 4));
-        std::memcpy(v, s.vertices.data(), s.vertices.size() * sizeof(float));
-        auto* idx = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
-            g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT, 4, s.segments.size()));
-        std::memcpy(idx, s.segments.data(), s.segments.size() * sizeof(unsigned));
-        rtcCommitGeometry(g);
-        rtcAttachGeometry(scene, g);
-        rtcReleaseGeometry(g);
-        rtcCommitScene(scene);
-    }
-    ~EmbreeFur() {
-        rtcReleaseScene(scene);
-        rtcReleaseDevice(device);
-    }
+struct EmbreeFur : bench::EmbreeCurves {
+    explicit EmbreeFur(const ExportedStrands& s) : EmbreeCurves(s.vertices, s.segments) {}
     std::int64_t trace(const Rays& rays, int threads) {
-        std::atomic<std::int64_t> hits{0};
-        parallelFor(threads, int(rays.rays.size()), [&](int, int first, int last) {
-            RTCIntersectContext ctx;
-            rtcInitIntersectContext(&ctx);
-            std::int64_t h = 0;
-            for (int i = first; i < last; ++i) {
-                const RayRecord& r = rays.rays[std::size_t(i)];
-                RTCRayHit rh{};
-                rh.ray.org_x = float(r.origin[0]);
-                rh.ray.org_y = float(r.origin[1]);
-                rh.ray.org_z = float(r.origin[2]);
-                rh.ray.dir_x = r.dir[0];
-                rh.ray.dir_y = r.dir[1];
-                rh.ray.dir_z = r.dir[2];
-                rh.ray.tnear = 0;
-                rh.ray.tfar = 1e30f;
-                rh.ray.mask = ~0u;
-                rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-                rtcIntersect1(scene, &ctx, &rh);
-                h += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
-            }
-            hits += h;
-        });
-        return hits;
+        return EmbreeCurves::trace(rays.rays, threads);
     }
-    RTCDevice device;
-    RTCScene scene;
 };
-
-long peakKilobytes() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-// Runs `work` in a child process and reads back its seconds and peak memory.
-struct FirstImage {
-    double seconds = 0;
-    long peakKb = 0;
-    long baseKb = 0;  // peak before the timed part began
-    long hits = 0;
-};
-
-template <class F>
-FirstImage inChild(F work) {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        FirstImage r = work();
-        r.peakKb = peakKilobytes();
-        ssize_t written = write(fds[1], &r, sizeof r);
-        _exit(written == ssize_t(sizeof r) ? 0 : 1);
-    }
-    close(fds[1]);
-    FirstImage r;
-    if (read(fds[0], &r, sizeof r) != ssize_t(sizeof r))
-        r = {};
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
 
 // ----------------------------------------------------------------- shared scene state
 
