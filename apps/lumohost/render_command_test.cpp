@@ -140,6 +140,27 @@ TEST_F(LumohostRender, FurCollapsedUnderATinyBudgetRegrowsTheSameImage) {
     EXPECT_GT(int(centre[0]), int(centre[2]) + 20);
 }
 
+// The scene's own "output" lies beside the scene, as its other file names do; -o, given on the
+// command line, in the working folder.
+TEST_F(LumohostRender, SceneOutputLandsBesideTheSceneAndTheCommandLinesInTheWorkingFolder) {
+    fs::create_directories(dir_ / "scenes");
+    fs::create_directories(dir_ / "work");
+    write("scenes/named.json", R"({"render": {"width": 8, "height": 6, "spp": 1,
+        "output": "named.png"}, "objects": [{"name": "ball", "class": "Sphere"}]})");
+    const fs::path before = fs::current_path();
+    fs::current_path(dir_ / "work");
+    const int named = run("render ../scenes/named.json");
+    const std::string namedErrors = errors;
+    const int given = run("render ../scenes/named.json -o given.png");
+    fs::current_path(before);
+    EXPECT_EQ(named, 0) << namedErrors;
+    EXPECT_EQ(given, 0) << errors;
+    EXPECT_TRUE(fs::exists(dir_ / "scenes" / "named.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "work" / "named.png"));
+    EXPECT_TRUE(fs::exists(dir_ / "work" / "given.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "scenes" / "given.png"));
+}
+
 TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {
     fs::path scene = write("bad.json", R"({"objects": [
         {"name": "ball", "class": "Sphere", "params": {"radius": 10}},

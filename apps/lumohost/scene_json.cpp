@@ -454,7 +454,7 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
     if (r.contains("output")) {
         if (!r["output"].is_string())
             refuse(label, "\"output\" expects a file name");
-        s.output = r["output"].get<std::string>();
+        s.output = sceneFilePath(s.sceneFolder, r["output"].get<std::string>());
     }
     if (r.contains("camera")) {
         const json& c = r["camera"];

@@ -163,9 +163,8 @@ bool setOne(IParamBlock2* pb, const ParamDef& def, int tab, const json& v, const
             return false;
         }
         std::string text = v.get<std::string>();
-        if (type == TYPE_FILENAME && !text.empty() && !names.folder.empty() &&
-            std::filesystem::path(text).is_relative())
-            text = (std::filesystem::path(names.folder) / text).lexically_normal().string();
+        if (type == TYPE_FILENAME)
+            text = sceneFilePath(names.folder, text);
         return pb->SetValue(id, 0, text.c_str(), tab);
     }
     // A reference may also be cleared with null.
@@ -188,6 +187,12 @@ bool setOne(IParamBlock2* pb, const ParamDef& def, int tab, const json& v, const
 }
 
 }  // namespace
+
+std::string sceneFilePath(const std::string& folder, const std::string& name) {
+    if (name.empty() || folder.empty() || !std::filesystem::path(name).is_relative())
+        return name;
+    return (std::filesystem::path(folder) / name).lexically_normal().string();
+}
 
 bool setParamFromJson(Animatable* target, const std::string& name, const json& value,
                       const SceneNames& names, std::string& why) {

@@ -17,6 +17,10 @@ struct SceneNames {
     std::string folder;  // the scene file's folder: relative file names resolve against it
 };
 
+// A file name the scene gives: a relative one resolves against the scene's folder (when it
+// has one).
+std::string sceneFilePath(const std::string& folder, const std::string& name);
+
 // Sets the parameter of internal name `name`, found in any of the target's blocks, to
 // `value` at time 0. False with the reason (which doesn't name the target) when there is no
 // such parameter, the value has the wrong type, lies outside the parameter's range or names
