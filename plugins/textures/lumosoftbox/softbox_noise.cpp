@@ -58,8 +58,8 @@ struct Cell {
     double origin;
     int index;
 };
-Cell cellAt(double x) {
-    if (std::fabs(x) < 4.0e18) {
+inline __attribute__((always_inline)) Cell cellAt(double x) {
+    if (__builtin_expect(std::fabs(x) < 4.0e18, 1)) {
         const long long c = static_cast<long long>(x >= 0 ? x : x - 1 + 1e-9);
         return {static_cast<double>(c), static_cast<int>(c & 255)};
     }
@@ -104,6 +104,7 @@ SoftboxNoise::SoftboxNoise() {
         for (int c = 0; c < 3; ++c)
             wideGradients_[i][c] = gradients_[i][c];
         wideGradients_[i][3] = 0;
+        doubledPerm_[i] = doubledPerm_[i + 256] = perm_[i];
     }
 }
 
@@ -126,10 +127,10 @@ inline __attribute__((always_inline)) SoftboxNoise::Pair SoftboxNoise::lattice(
         fz[l] = z - ck.origin;
         const int i = ci.index, j = cj.index, k = ck.index;
         // hash(a, b, c) = (a + P[(b + P[c]) & 255]) & 255, its inner lookups shared by corners.
-        const int pc[2] = {perm_[k], perm_[(k + 1) & 255]};
+        const int pc[2] = {doubledPerm_[k], doubledPerm_[k + 1]};
         for (int db = 0; db < 2; ++db)
             for (int dc = 0; dc < 2; ++dc) {
-                const int pbc = perm_[(j + db + pc[dc]) & 255];
+                const int pbc = doubledPerm_[j + db + pc[dc]];
                 for (int da = 0; da < 2; ++da)
                     corners[l][4 * da + 2 * db + dc] = (i + da + pbc) & 255;
             }

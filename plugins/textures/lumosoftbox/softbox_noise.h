@@ -46,4 +46,7 @@ class SoftboxNoise {
     // corners' floats per sample cost more than the loads.
     double wideGradients_[256][4];
     int perm_[256];
+    // perm_ twice over, so that the sum of a lattice index, a step and an entry (at most 511)
+    // indexes it without wrapping.
+    int doubledPerm_[512];
 };
