@@ -3,6 +3,8 @@
 // colour at position x is the channels evaluated where the position curve reaches x.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 class CSpline {
@@ -53,3 +55,27 @@ class CSpline {
     int count_ = 0;
     int flags_;
 };
+
+// Inline: a gradient colour evaluates three curves at one t on every texture sample.
+inline float CSpline::Eval(float t) const {
+    const int n = count_;
+    if (n == 0)
+        return 0.0f;
+    if (flags_ & kClosed) {
+        t = std::fmod(t, static_cast<float>(n));
+        // fmod keeps the sign; a negative or undefined t would index before the knots.
+        if (t < 0)
+            t += static_cast<float>(n);
+        if (!(t >= 0 && t < n))
+            t = 0;
+    } else if (flags_ & kClamped) {
+        t = t > 0 ? std::min(t, static_cast<float>(n - 1)) : 0.0f;
+    } else if (!(t >= 0)) {
+        return knots_[0].c * t + knots_[0].value;
+    } else if (t >= n) {
+        const Knot& k = knots_[n - 1];
+        return (k.a + k.b + k.c + k.value) + (t - n) * (3 * k.a + 2 * k.b + k.c);
+    }
+    const int i = std::min(static_cast<int>(t), n - 1);
+    return evalPiece(i, t - i);
+}

@@ -161,15 +161,29 @@ double Softbox::frameNoiseValue(float u, float v, float w) const {
     double slice[2] = {0, 0};
     // A whole phase weighs the second slice by 0: it need not be computed.
     const int slices = f == 0 ? 1 : 2;
+    float x[2], y[2], z[2];
     for (int n = 0; n < slices; ++n) {
         const float k = base + n;
-        const float x = 9 * k + u, y = 17 * k + v, z = 51 * k + w;
-        if (s.mode == 0)
-            slice[n] = noiseTables.noise(x, y, z, s.frequency);
+        x[n] = 9 * k + u;
+        y[n] = 17 * k + v;
+        z[n] = 51 * k + w;
+    }
+    if (s.mode == 0) {
+        for (int n = 0; n < slices; ++n)
+            slice[n] = noiseTables.noise(x[n], y[n], z[n], s.frequency);
+    } else {
+        for (int n = 0; n < slices; ++n) {
+            x[n] *= s.coordScale;
+            y[n] *= s.coordScale;
+            z[n] *= s.coordScale;
+        }
+        // The two slices' octaves side by side cost little more than one slice's.
+        if (slices == 2)
+            noiseTables.octaveSumPair(x, y, z, s, slice);
         else
-            slice[n] =
-                s.outputScaleA * s.outputScaleB *
-                noiseTables.octaveSum(x * s.coordScale, y * s.coordScale, z * s.coordScale, s);
+            slice[0] = noiseTables.octaveSum(x[0], y[0], z[0], s);
+        for (int n = 0; n < slices; ++n)
+            slice[n] *= s.outputScaleA * s.outputScaleB;
     }
     return (slice[0] * (1 - f) + slice[1] * f) * frameNoiseAmount;
 }
