@@ -11,6 +11,8 @@
 #include "lumocore/core.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "lumofastsss2_dlg.h"
 #include "lumofastsss2_element.h"
@@ -122,6 +124,77 @@ TEST(FastSSS2Material, LightMapsRegisteredOrSharedByPrepassId) {
         m->m->renderEnd(&core);
     EXPECT_EQ(core.getInterface(kSSSPrepassIDInterface), nullptr);
     EXPECT_FALSE(a.m->shading().hasPools());
+}
+
+// What asset tracking sees of the light-map file in each prepass mode.
+struct Assets : IEnumAuxAssetsCallback {
+    void RecordAsset(const MaxSDK::AssetManagement::AssetUser& a) override {
+        recorded.push_back(a.GetFileName());
+    }
+    void DeclareAsset(MaxSDK::AssetManagement::IAssetAccessor& a) override {
+        declared.push_back(a.GetAsset().GetFileName());
+        input = a.IsInputAsset();
+        type = a.GetAssetType();
+        desc = a.GetAssetDesc();
+        if (!repath.empty())
+            a.SetAsset(MaxSDK::AssetManagement::IAssetManager::GetInstance()->GetAsset(
+                repath, MaxSDK::AssetManagement::kRenderFileAsset));
+    }
+    std::vector<MSTR> recorded, declared;
+    bool input = false;
+    int type = -1;
+    std::string desc, repath;
+};
+
+TEST(FastSSS2Material, LightMapFileIsAnOutputInMode1AndAnInputInMode2) {
+    Material mat;
+    mat.pb()->SetValue(sss_prepass_fileName, 0, "maps/skin.lxsssmap");
+    struct Case {
+        int mode;
+        DWORD flags;
+        std::vector<MSTR> recorded, declared;
+        bool input;
+    } cases[] = {
+        {0, 0, {}, {}, false},
+        {0, FILE_ENUM_ACCESSOR_INTERFACE, {}, {}, false},
+        {1, 0, {"maps/skin.lxsssmap"}, {}, false},
+        {1, FILE_ENUM_MISSING_ONLY, {}, {}, false},  // an output not written yet is not missing
+        {1, FILE_ENUM_ACCESSOR_INTERFACE, {}, {"maps/skin.lxsssmap"}, false},
+        {2, 0, {"maps/skin.lxsssmap"}, {}, true},
+        {2, FILE_ENUM_MISSING_ONLY, {"maps/skin.lxsssmap"}, {}, true},
+        {2, FILE_ENUM_ACCESSOR_INTERFACE, {}, {"maps/skin.lxsssmap"}, true},
+    };
+    for (const Case& c : cases) {
+        mat.pb()->SetValue(sss_prepass_mode, 0, c.mode);
+        Assets assets;
+        mat.m->EnumAuxFiles(assets, c.flags);
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " flags " + std::to_string(c.flags));
+        EXPECT_EQ(assets.recorded, c.recorded);
+        EXPECT_EQ(assets.declared, c.declared);
+        if (!c.declared.empty()) {
+            EXPECT_EQ(assets.input, c.input);
+            EXPECT_EQ(assets.type, 7);
+            EXPECT_EQ(assets.desc, "LumoFastSSS2 irradiance map");
+        }
+    }
+    Assets repath;
+    repath.repath = "moved/skin.lxsssmap";
+    mat.m->EnumAuxFiles(repath, FILE_ENUM_ACCESSOR_INTERFACE);
+    EXPECT_STREQ(mat.pb()->GetStr(sss_prepass_fileName, 0), "moved/skin.lxsssmap");
+
+    mat.pb()->SetValue(sss_prepass_fileName, 0, "");
+    Assets none;
+    mat.m->EnumAuxFiles(none, FILE_ENUM_ACCESSOR_INTERFACE);
+    EXPECT_TRUE(none.declared.empty()) << "no file name: nothing to declare";
+}
+
+TEST(FastSSS2Material, HostRenderBeginSetsTheMaterialEditorFlag) {
+    Material mat;
+    EXPECT_EQ(mat.m->RenderBegin(0, 1), 1);
+    EXPECT_EQ(mat.m->materialEditorFlag(), 1);
+    EXPECT_EQ(mat.m->RenderEnd(0), 1);
+    EXPECT_EQ(mat.m->RenderBegin(0, 0x6), 1);
+    EXPECT_EQ(mat.m->materialEditorFlag(), 0) << "only bit 0 is the editor's";
 }
 
 // The five rollouts and both procedures, driven by messages as the editor drives them.
