@@ -3,7 +3,11 @@
 // saving and loading.
 #include <gtest/gtest.h>
 
+#include <host/builtin_classes.h>
 #include <host/imtl_params.h>
+#include <host/inode.h>
+#include <host/interface.h>
+#include <host/scene_file.h>
 #include <host/units.h>
 
 #include <win/commdlg.h>
@@ -11,6 +15,7 @@
 #include "lumocore/core.h"
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,6 +200,80 @@ TEST(FastSSS2Material, HostRenderBeginSetsTheMaterialEditorFlag) {
     EXPECT_EQ(mat.m->RenderEnd(0), 1);
     EXPECT_EQ(mat.m->RenderBegin(0, 0x6), 1);
     EXPECT_EQ(mat.m->materialEditorFlag(), 0) << "only bit 0 is the editor's";
+}
+
+// Every parameter of the block as text, for comparing two materials whole.
+std::vector<std::string> blockValues(IParamBlock2* pb) {
+    std::vector<std::string> values;
+    for (int i = 0; i < pb->NumParams(); ++i) {
+        ParamID id = pb->IndextoID(i);
+        std::ostringstream v;
+        v << id << ": ";
+        switch (BaseType(pb->GetParameterType(id))) {
+            case TYPE_FLOAT:
+            case TYPE_WORLD:
+            case TYPE_PCNT_FRAC:
+            case TYPE_ANGLE:
+                v << pb->GetFloat(id, 0);
+                break;
+            case TYPE_INT:
+            case TYPE_BOOL:
+            case TYPE_INDEX:
+            case TYPE_RADIOBTN_INDEX:
+                v << pb->GetInt(id, 0);
+                break;
+            case TYPE_RGBA: {
+                Color c = pb->GetColor(id, 0);
+                v << c.r << ' ' << c.g << ' ' << c.b;
+                break;
+            }
+            case TYPE_STRING:
+            case TYPE_FILENAME: {
+                const char* text = pb->GetStr(id, 0);
+                v << (text ? text : "(null)");
+                break;
+            }
+            case TYPE_TEXMAP:
+                v << (pb->GetTexmap(id, 0) ? "map" : "none");
+                break;
+            default:
+                v << "type " << pb->GetParameterType(id);
+        }
+        values.push_back(v.str());
+    }
+    return values;
+}
+
+TEST(FastSSS2Material, SavedSceneLoadsTheSameMaterial) {
+    host::registerBuiltinClasses();
+    host::ClassDirectory::instance().add(GetFastSSS2Desc());
+    Interface* ip = GetCOREInterface();
+    ip->ResetScene();
+    INode* node = ip->CreateObjectNode(nullptr);
+    node->SetName("sphere");
+    auto* mtl = static_cast<LumoFastSSS2*>(GetFastSSS2Desc()->Create(FALSE));
+    IParamBlock2* pb = mtl->GetParamBlock(0);
+    pb->SetValue(sss_preset, 0, 3);  // a preset, then tweaks on top of it in every rollout
+    pb->SetValue(sss_scale, 0, 20.0f);
+    pb->SetValue(sss_IOR, 0, 1.45f);
+    pb->SetValue(sss_scatter_radius, 0, 3.5f);
+    pb->SetValue(sss_reflection_depth, 0, 3);
+    pb->SetValue(sss_prepass_id, 0, 4);
+    pb->SetValue(sss_prepass_mode, 0, 2);
+    pb->SetValue(sss_prepass_fileName, 0, "maps/skin.lxsssmap");
+    pb->SetValue(sss_overall_color, 0, Color(0.25f, 0.5f, 0.75f));
+    node->SetMtl(mtl);
+    std::vector<std::string> saved = blockValues(pb);
+    std::vector<std::uint8_t> bytes = host::SaveScene(ip);
+    ip->ResetScene();
+
+    std::string error;
+    ASSERT_TRUE(host::LoadScene(ip, bytes.data(), bytes.size(), error)) << error;
+    auto* back = dynamic_cast<LumoFastSSS2*>(ip->GetINodeByName("sphere")->GetMtl());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(blockValues(back->GetParamBlock(0)), saved);
+    ip->ResetScene();
+    host::ClassDirectory::instance().remove(GetFastSSS2Desc());
 }
 
 // The five rollouts and both procedures, driven by messages as the editor drives them.
