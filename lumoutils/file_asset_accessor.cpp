@@ -10,28 +10,34 @@ IParamBlock2* mainBlock(Animatable* owner) {
 
 MaxSDK::AssetManagement::AssetUser FileAssetAccessor::GetAsset() const {
     IParamBlock2* pb = mainBlock(owner_);
-    return pb ? pb->GetAssetUser(0, 0) : MaxSDK::AssetManagement::AssetUser();
+    return pb ? pb->GetAssetUser(param_, 0) : MaxSDK::AssetManagement::AssetUser();
 }
 
 bool FileAssetAccessor::SetAsset(const MaxSDK::AssetManagement::AssetUser& asset) {
     IParamBlock2* pb = mainBlock(owner_);
-    return pb && pb->SetValue(0, 0, asset);
+    return pb && pb->SetValue(param_, 0, asset);
 }
 
-void enumFileAsset(Animatable* owner, AssetEnumCallback& callback, DWORD flags) {
-    IParamBlock2* pb = mainBlock(owner);
-    if (!pb)
-        return;
-    MaxSDK::AssetManagement::AssetUser asset = pb->GetAssetUser(0, 0);
+void enumFileAsset(FileAssetAccessor& accessor, AssetEnumCallback& callback, DWORD flags) {
+    MaxSDK::AssetManagement::AssetUser asset = accessor.GetAsset();
     if (flags & FILE_ENUM_ACCESSOR_INTERFACE) {
-        FileAssetAccessor accessor(owner);
         // Only a callback that takes accessors is handed one.
         auto* assets = dynamic_cast<IEnumAuxAssetsCallback*>(&callback);
-        if (assets && !accessor.GetAsset().GetId().IsNull())
+        if (assets && !asset.GetId().IsNull())
             assets->DeclareAsset(accessor);
         return;
     }
-    IPathConfigMgr::GetPathConfigMgr()->RecordInputAsset(asset, callback, flags);
+    if (accessor.IsInputAsset())
+        IPathConfigMgr::GetPathConfigMgr()->RecordInputAsset(asset, callback, flags);
+    else if (!asset.GetId().IsNull() && !(flags & FILE_ENUM_MISSING_ONLY))
+        callback.RecordAsset(asset);
+}
+
+void enumFileAsset(Animatable* owner, AssetEnumCallback& callback, DWORD flags) {
+    if (!mainBlock(owner))
+        return;
+    FileAssetAccessor accessor(owner);
+    enumFileAsset(accessor, callback, flags);
 }
 
 }  // namespace LumoUtils

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "file_asset_accessor.h"
 #include "lumocore/context.h"
 #include "lumocore/core.h"
 #include "lumofastsss2_dlg.h"
@@ -268,6 +269,37 @@ void LumoFastSSS2::coefficientsAt(LumoContext& ctx, Color& rd, Color& mfp) {
     evaluate(ctx, in);
     rd = in.overall * in.subSurface;
     mfp = in.scatterColor * (in.scatterRadius / unitFactor_);
+}
+
+namespace {
+
+// The prepass light map as the host's asset tracking sees it.
+class SkeletonTexmapAssetAccessor : public FileAssetAccessor {
+  public:
+    explicit SkeletonTexmapAssetAccessor(LumoFastSSS2* mtl)
+        : FileAssetAccessor(mtl, sss_prepass_fileName, MaxSDK::AssetManagement::kRenderFileAsset) {}
+    const char* GetAssetDesc() const override { return "LumoFastSSS2 irradiance map"; }
+    bool IsInputAsset() const override { return prepassMode() == 2; }
+    int prepassMode() const {
+        IParamBlock2* pb = owner()->GetParamBlock(0);
+        return pb ? pb->GetInt(sss_prepass_mode, 0) : 0;
+    }
+};
+
+}  // namespace
+
+void LumoFastSSS2::EnumAuxFiles(AssetEnumCallback& callback, DWORD flags) {
+    SkeletonTexmapAssetAccessor accessor(this);
+    // Mode 0 renders without a file.
+    if (int mode = accessor.prepassMode(); mode == 1 || mode == 2)
+        enumFileAsset(accessor, callback, flags);
+    SkeletonMaterial::EnumAuxFiles(callback, flags);
+}
+
+int LumoFastSSS2::RenderBegin(TimeValue, ULONG flags) {
+    // Bit 0: the render is the material editor's sample slot.
+    editorFlag_ = int(flags & 1);
+    return 1;
 }
 
 void LumoFastSSS2::renderBegin(TimeValue t, LumoCore* core) {

@@ -55,6 +55,10 @@ class LumoFastSSS2 : public SkeletonMaterial,
     Texmap* GetSubTexmap(int i) override;
     void SetSubTexmap(int i, Texmap* map) override;
     MSTR GetSubTexmapSlotName(int i) override;
+    // The light-map file: written by the render in prepass mode 1, read in mode 2.
+    void EnumAuxFiles(AssetEnumCallback& callback, DWORD flags) override;
+    int RenderBegin(TimeValue t, ULONG flags = 0) override;
+    int RenderEnd(TimeValue) override { return 1; }
 
     // The renderer's material interface.
     void renderBegin(TimeValue t, LumoCore* core) override;
@@ -71,7 +75,7 @@ class LumoFastSSS2 : public SkeletonMaterial,
     const FastSSS2Params& snapshot() const { return *params_; }
     FastSSS2Shading& shading() { return shading_; }
     float lengthFactor() const { return unitFactor_; }
-    void setMaterialEditorFlag(int on) { editorFlag_ = on; }
+    int materialEditorFlag() const { return editorFlag_; }
 
   private:
     struct Slot {

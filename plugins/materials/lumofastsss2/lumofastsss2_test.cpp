@@ -3,7 +3,11 @@
 // saving and loading.
 #include <gtest/gtest.h>
 
+#include <host/builtin_classes.h>
 #include <host/imtl_params.h>
+#include <host/inode.h>
+#include <host/interface.h>
+#include <host/scene_file.h>
 #include <host/units.h>
 
 #include <win/commdlg.h>
@@ -11,6 +15,9 @@
 #include "lumocore/core.h"
 
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "lumofastsss2_dlg.h"
 #include "lumofastsss2_element.h"
@@ -122,6 +129,151 @@ TEST(FastSSS2Material, LightMapsRegisteredOrSharedByPrepassId) {
         m->m->renderEnd(&core);
     EXPECT_EQ(core.getInterface(kSSSPrepassIDInterface), nullptr);
     EXPECT_FALSE(a.m->shading().hasPools());
+}
+
+// What asset tracking sees of the light-map file in each prepass mode.
+struct Assets : IEnumAuxAssetsCallback {
+    void RecordAsset(const MaxSDK::AssetManagement::AssetUser& a) override {
+        recorded.push_back(a.GetFileName());
+    }
+    void DeclareAsset(MaxSDK::AssetManagement::IAssetAccessor& a) override {
+        declared.push_back(a.GetAsset().GetFileName());
+        input = a.IsInputAsset();
+        type = a.GetAssetType();
+        desc = a.GetAssetDesc();
+        if (!repath.empty())
+            a.SetAsset(MaxSDK::AssetManagement::IAssetManager::GetInstance()->GetAsset(
+                repath, MaxSDK::AssetManagement::kRenderFileAsset));
+    }
+    std::vector<MSTR> recorded, declared;
+    bool input = false;
+    int type = -1;
+    std::string desc, repath;
+};
+
+TEST(FastSSS2Material, LightMapFileIsAnOutputInMode1AndAnInputInMode2) {
+    Material mat;
+    mat.pb()->SetValue(sss_prepass_fileName, 0, "maps/skin.lxsssmap");
+    struct Case {
+        int mode;
+        DWORD flags;
+        std::vector<MSTR> recorded, declared;
+        bool input;
+    } cases[] = {
+        {0, 0, {}, {}, false},
+        {0, FILE_ENUM_ACCESSOR_INTERFACE, {}, {}, false},
+        {1, 0, {"maps/skin.lxsssmap"}, {}, false},
+        {1, FILE_ENUM_MISSING_ONLY, {}, {}, false},  // an output not written yet is not missing
+        {1, FILE_ENUM_ACCESSOR_INTERFACE, {}, {"maps/skin.lxsssmap"}, false},
+        {2, 0, {"maps/skin.lxsssmap"}, {}, true},
+        {2, FILE_ENUM_MISSING_ONLY, {"maps/skin.lxsssmap"}, {}, true},
+        {2, FILE_ENUM_ACCESSOR_INTERFACE, {}, {"maps/skin.lxsssmap"}, true},
+    };
+    for (const Case& c : cases) {
+        mat.pb()->SetValue(sss_prepass_mode, 0, c.mode);
+        Assets assets;
+        mat.m->EnumAuxFiles(assets, c.flags);
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " flags " + std::to_string(c.flags));
+        EXPECT_EQ(assets.recorded, c.recorded);
+        EXPECT_EQ(assets.declared, c.declared);
+        if (!c.declared.empty()) {
+            EXPECT_EQ(assets.input, c.input);
+            EXPECT_EQ(assets.type, 7);
+            EXPECT_EQ(assets.desc, "LumoFastSSS2 irradiance map");
+        }
+    }
+    Assets repath;
+    repath.repath = "moved/skin.lxsssmap";
+    mat.m->EnumAuxFiles(repath, FILE_ENUM_ACCESSOR_INTERFACE);
+    EXPECT_STREQ(mat.pb()->GetStr(sss_prepass_fileName, 0), "moved/skin.lxsssmap");
+
+    mat.pb()->SetValue(sss_prepass_fileName, 0, "");
+    Assets none;
+    mat.m->EnumAuxFiles(none, FILE_ENUM_ACCESSOR_INTERFACE);
+    EXPECT_TRUE(none.declared.empty()) << "no file name: nothing to declare";
+}
+
+TEST(FastSSS2Material, HostRenderBeginSetsTheMaterialEditorFlag) {
+    Material mat;
+    EXPECT_EQ(mat.m->RenderBegin(0, 1), 1);
+    EXPECT_EQ(mat.m->materialEditorFlag(), 1);
+    EXPECT_EQ(mat.m->RenderEnd(0), 1);
+    EXPECT_EQ(mat.m->RenderBegin(0, 0x6), 1);
+    EXPECT_EQ(mat.m->materialEditorFlag(), 0) << "only bit 0 is the editor's";
+}
+
+// Every parameter of the block as text, for comparing two materials whole.
+std::vector<std::string> blockValues(IParamBlock2* pb) {
+    std::vector<std::string> values;
+    for (int i = 0; i < pb->NumParams(); ++i) {
+        ParamID id = pb->IndextoID(i);
+        std::ostringstream v;
+        v << id << ": ";
+        switch (BaseType(pb->GetParameterType(id))) {
+            case TYPE_FLOAT:
+            case TYPE_WORLD:
+            case TYPE_PCNT_FRAC:
+            case TYPE_ANGLE:
+                v << pb->GetFloat(id, 0);
+                break;
+            case TYPE_INT:
+            case TYPE_BOOL:
+            case TYPE_INDEX:
+            case TYPE_RADIOBTN_INDEX:
+                v << pb->GetInt(id, 0);
+                break;
+            case TYPE_RGBA: {
+                Color c = pb->GetColor(id, 0);
+                v << c.r << ' ' << c.g << ' ' << c.b;
+                break;
+            }
+            case TYPE_STRING:
+            case TYPE_FILENAME: {
+                const char* text = pb->GetStr(id, 0);
+                v << (text ? text : "(null)");
+                break;
+            }
+            case TYPE_TEXMAP:
+                v << (pb->GetTexmap(id, 0) ? "map" : "none");
+                break;
+            default:
+                v << "type " << pb->GetParameterType(id);
+        }
+        values.push_back(v.str());
+    }
+    return values;
+}
+
+TEST(FastSSS2Material, SavedSceneLoadsTheSameMaterial) {
+    host::registerBuiltinClasses();
+    host::ClassDirectory::instance().add(GetFastSSS2Desc());
+    Interface* ip = GetCOREInterface();
+    ip->ResetScene();
+    INode* node = ip->CreateObjectNode(nullptr);
+    node->SetName("sphere");
+    auto* mtl = static_cast<LumoFastSSS2*>(GetFastSSS2Desc()->Create(FALSE));
+    IParamBlock2* pb = mtl->GetParamBlock(0);
+    pb->SetValue(sss_preset, 0, 3);  // a preset, then tweaks on top of it in every rollout
+    pb->SetValue(sss_scale, 0, 20.0f);
+    pb->SetValue(sss_IOR, 0, 1.45f);
+    pb->SetValue(sss_scatter_radius, 0, 3.5f);
+    pb->SetValue(sss_reflection_depth, 0, 3);
+    pb->SetValue(sss_prepass_id, 0, 4);
+    pb->SetValue(sss_prepass_mode, 0, 2);
+    pb->SetValue(sss_prepass_fileName, 0, "maps/skin.lxsssmap");
+    pb->SetValue(sss_overall_color, 0, Color(0.25f, 0.5f, 0.75f));
+    node->SetMtl(mtl);
+    std::vector<std::string> saved = blockValues(pb);
+    std::vector<std::uint8_t> bytes = host::SaveScene(ip);
+    ip->ResetScene();
+
+    std::string error;
+    ASSERT_TRUE(host::LoadScene(ip, bytes.data(), bytes.size(), error)) << error;
+    auto* back = dynamic_cast<LumoFastSSS2*>(ip->GetINodeByName("sphere")->GetMtl());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(blockValues(back->GetParamBlock(0)), saved);
+    ip->ResetScene();
+    host::ClassDirectory::instance().remove(GetFastSSS2Desc());
 }
 
 // The five rollouts and both procedures, driven by messages as the editor drives them.

@@ -10,7 +10,13 @@
 
 namespace MaxSDK::AssetManagement {
 
-enum AssetType { kOtherAsset = 0, kBitmapAsset = 1, kXRefAsset = 2, kPhotometricAsset = 3 };
+enum AssetType {
+    kOtherAsset = 0,
+    kBitmapAsset = 1,
+    kXRefAsset = 2,
+    kPhotometricAsset = 3,
+    kRenderFileAsset = 7  // a file a renderer writes or reads beside its image (prepass maps)
+};
 
 // An asset's identity: one file name has one id for the life of the process; the empty name
 // has the null id.
