@@ -175,6 +175,9 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.giBounces = settings.giBounces;
     job.cameraNode = settings.cameraNode;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
+    job.setupProgress = [](const char* node) {
+        return LumoUtils::stderrProgressBar(("Preparing \"" + std::string(node) + "\"").c_str());
+    };
     if (settings.elements)
         job.elements = settings.elements->all();
     std::vector<LumoUtils::ExrLayer> layers;

@@ -190,7 +190,8 @@ TEST_F(LumohostRender, RefusesABadSceneAndRendersNothing) {
 
 TEST_F(LumohostRender, GeometryPastTheFloatRangeOrTheBudgetIsReportedNotGroundThrough) {
     // A ball keyed to 1e30 over the shutter, with fur on it; then a fur whose every face grows
-    // a million hairs under a 200 MB budget. Both render at once, saying what they leave out.
+    // a million hairs, under a 200 MB budget and under the default one (where it grows past the
+    // hairs one fur may have). All render at once, saying what they leave out.
     fs::path out = dir_ / "out.png";
     fs::path far = write("far.json", R"({
       "render": {"width": 32, "height": 24, "spp": 1, "camera": "cam", "motionBlur": true},
@@ -204,6 +205,9 @@ TEST_F(LumohostRender, GeometryPastTheFloatRangeOrTheBudgetIsReportedNotGroundTh
     EXPECT_NE(errors.find("Node \"ball\" is not rendered"), std::string::npos) << errors;
     EXPECT_NE(errors.find("Node \"fur\": 1 of its primitives are not rendered"), std::string::npos)
         << errors;
+    // The fur's set-up shows its progress, as the tiles do.
+    EXPECT_NE(errors.find("Preparing \"fur\" 0%"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Preparing \"fur\" 100%"), std::string::npos) << errors;
     fs::path dense = write("dense.json", R"({
       "render": {"width": 32, "height": 24, "spp": 1, "camera": "cam"},
       "objects": [
@@ -214,8 +218,14 @@ TEST_F(LumohostRender, GeometryPastTheFloatRangeOrTheBudgetIsReportedNotGroundTh
       ]})");
     ASSERT_EQ(run("render \"" + dense.string() + "\" --memory 200 -o \"" + out.string() + "\""), 0)
         << errors;
-    EXPECT_NE(errors.find("grows 1000000 hairs"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Fur \"fur\" is not rendered: its face 0 grows 1000000 hairs"),
+              std::string::npos)
+        << errors;
     EXPECT_NE(errors.find("budget of 200 MB"), std::string::npos) << errors;
+    ASSERT_EQ(run("render \"" + dense.string() + "\" -o \"" + out.string() + "\""), 0) << errors;
+    EXPECT_NE(errors.find("Fur \"fur\" is not rendered: it grows "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("more than the 100000000 one fur may grow"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Preparing \"fur\""), std::string::npos) << errors;
 }
 
 // An output that can't be written fails the command with its name and reason and leaves the

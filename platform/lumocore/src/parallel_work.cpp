@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -18,15 +19,22 @@ void LumoCore::runParallel(int count, int chunk, const std::function<void(int, i
     const int chunks = (count + chunk - 1) / chunk;
     const int threads = std::clamp(frame_.renderThreads, 1, chunks);
     std::atomic<int> next{0};
+    std::mutex progressMutex;
+    long long done = 0;
     auto work = [&] {
         for (int c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
-            const int first = c * chunk;
+            const int first = c * chunk, last = std::min(count, first + chunk);
             try {
-                task(first, std::min(count, first + chunk));
+                task(first, last);
             } catch (const std::exception& e) {
                 log_.error("A set-up task failed: %s", e.what());
             } catch (...) {
                 log_.error("A set-up task failed");
+            }
+            if (setupProgress_) {
+                std::lock_guard<std::mutex> lock(progressMutex);
+                done += last - first;
+                setupProgress_(done, count);
             }
         }
     };

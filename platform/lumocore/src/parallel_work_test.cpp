@@ -28,5 +28,31 @@ TEST(RunParallel, EveryIndexOnceOnTheFrameThreadsAndFailuresLogged) {
     core.runParallel(0, 7, [](int, int) { FAIL() << "nothing to run"; });
 }
 
+// Set-up progress counts the items of each finished chunk, failed ones too, up to the count.
+TEST(RunParallel, ReportsTheItemsDoneAfterEveryChunk) {
+    LumoCore core;
+    core.frameData().renderThreads = 4;
+    core.beginFrame();
+    core.progressLog().setSink([](const LogLine&) {});
+    std::vector<long long> done;
+    core.setSetupProgress([&](long long d, long long total) {
+        EXPECT_EQ(total, 100);
+        done.push_back(d);
+    });
+    core.runParallel(100, 8, [](int first, int) {
+        if (first == 16)
+            throw std::runtime_error("chunk from 16");
+    });
+    ASSERT_EQ(done.size(), 13u);
+    for (std::size_t i = 1; i < done.size(); ++i)
+        EXPECT_LT(done[i - 1], done[i]);
+    EXPECT_EQ(done.back(), 100);
+
+    done.clear();
+    core.setSetupProgress(nullptr);
+    core.runParallel(100, 8, [](int, int) {});
+    EXPECT_TRUE(done.empty());
+}
+
 }  // namespace
 }  // namespace LumoUtils

@@ -246,8 +246,8 @@ ProgressFn progressBar(std::FILE* out, const char* label, bool terminal,
                        std::chrono::steady_clock::duration logInterval) {
     int shown = -1;
     auto lastLine = std::chrono::steady_clock::now();
-    return [out, label, terminal, shown, lastLine, logInterval](long long done,
-                                                                long long total) mutable {
+    return [out, label = std::string(label), terminal, shown, lastLine, logInterval](
+               long long done, long long total) mutable {
         int percent = total > 0 ? int(std::clamp(done * 100 / total, 0LL, 100LL)) : 100;
         // A log keeps a line per quarter, and one for each percent gained once the interval
         // has passed without a line; a terminal redraws on every percent.
@@ -262,12 +262,12 @@ ProgressFn progressBar(std::FILE* out, const char* label, bool terminal,
         if (terminal) {
             const int width = 40;
             int filled = percent * width / 100;
-            std::fprintf(out, "\r%s [%.*s%*s] %3d%%", label, filled,
+            std::fprintf(out, "\r%s [%.*s%*s] %3d%%", label.c_str(), filled,
                          "########################################", width - filled, "", percent);
             if (percent >= 100)
                 std::fprintf(out, "\n");
         } else {
-            std::fprintf(out, "%s %d%%\n", label, step);
+            std::fprintf(out, "%s %d%%\n", label.c_str(), step);
         }
         std::fflush(out);
     };

@@ -268,7 +268,10 @@ void RenderSession::compileFrame() {
             Mtl* mtl = inst->node ? inst->node->GetMtl() : nullptr;
             core_.setRegisteringNode(&inst->nodeInfo, mtl ? int(mtl->GetGBufID()) : 0);
             int far = core_.farPrimitives();
+            if (job_.setupProgress)
+                core_.setSetupProgress(job_.setupProgress(inst->node ? inst->node->GetName() : ""));
             inst->compileGeometry(&core_);
+            core_.setSetupProgress(nullptr);
             core_.setRegisteringNode(nullptr, 0);
             if (core_.farPrimitives() > far)
                 core_.progressLog().error(

@@ -100,6 +100,7 @@ int LumoFurInstance::compileGeometry(LumoCore* c) {
     readWSettings();
     fur()->getFurParams(frameTime, prim->params);
     prim->core = c;
+    prim->nodeName = node ? node->GetName() : "";
     prim->setup(&mesh_, this, &surface_, &shadeData_, &shadeInstance_);
     primitive_ = std::move(prim);
     c->addDynamicPrimitive(primitive_.get(), nullptr, c->newPrimitiveID());
@@ -174,6 +175,7 @@ int MovingLumoFurInstance::compileGeometry(LumoCore* c) {
         readWSettings();
         fur()->getFurParams(frameTime, prim->params);
         prim->core = c;
+        prim->nodeName = node ? node->GetName() : "";
         const StaticTransformedMesh* start = samples_[std::size_t(i)].get();
         prim->setup(this, start, samples_[std::size_t(i) + 1].get(), float(i) / float(n - 1),
                     float(i + 1) / float(n - 1), this, &surface_, samples_[0].get());

@@ -206,28 +206,36 @@ void FurPrimitiveBase<Box>::setupCommon(const StaticTransformedMesh* roots, int 
 template <class Box>
 bool FurPrimitiveBase<Box>::facesFitBudget(const StaticTransformedMesh& roots, int arraysPerKnot,
                                            std::size_t strandBytes) {
-    const std::int64_t budget = core ? core->primitiveServer().memoryBudget() : 0;
     const Mesh* m = meshOf(&roots);
-    if (budget <= 0 || !m)
+    if (!core || !m)
         return true;
+    const std::int64_t budget = core->primitiveServer().memoryBudget();
     const FurFaceRules rules{params, *m};
     const std::int64_t perStrand =
         std::int64_t(knots_) * arraysPerKnot * std::int64_t(sizeof(Point3)) +
         std::int64_t(strandBytes);
+    std::int64_t hairs = 0;
     Point3 corners[3], normals[3];
     for (int f = 0; f < m->getNumFaces(); ++f) {
         if (rules.leftOut(f) || !rules.placed(f) || !renderCorners(roots, f, corners, normals))
             continue;
         const std::int64_t count = rules.strandCount(f, corners);
-        if (count * perStrand <= budget)
-            continue;
-        core->progressLog().error(
-            "Fur is not rendered: its face %d grows %lld hairs, %lld MB once expanded, more "
-            "than the geometry memory budget of %lld MB",
-            f, (long long)count, (long long)(count * perStrand >> 20), (long long)(budget >> 20));
-        return false;
+        hairs += count;
+        if (budget > 0 && count * perStrand > budget) {
+            core->progressLog().error(
+                "Fur \"%s\" is not rendered: its face %d grows %lld hairs, %lld MB once "
+                "expanded, more than the geometry memory budget of %lld MB",
+                nodeName.c_str(), f, (long long)count, (long long)(count * perStrand >> 20),
+                (long long)(budget >> 20));
+            return false;
+        }
     }
-    return true;
+    if (hairs <= kMaxFurHairs)
+        return true;
+    core->progressLog().error(
+        "Fur \"%s\" is not rendered: it grows %lld hairs, more than the %lld one fur may grow",
+        nodeName.c_str(), (long long)hairs, (long long)kMaxFurHairs);
+    return false;
 }
 
 template <class Box>

@@ -4,8 +4,10 @@
 // arrays, and it fills the hit record when a ray hits one of its hairs.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <lumorender/mesh_info.h>
@@ -68,6 +70,10 @@ struct FurFaceRules {
     int strandCount(int face, const Point3 corners[3]) const;
 };
 
+// The most hairs one fur grows in a frame: a fur past it would take hours to set up (every
+// hair is generated once to box its faces), so it is refused instead.
+inline constexpr std::int64_t kMaxFurHairs = 100'000'000;
+
 // The parts both fur primitives share: the parameter snapshot, the ring tables, the mapper
 // and the hair generator's answers from the snapshot.
 template <class Box>
@@ -75,6 +81,7 @@ class FurPrimitiveBase : public FurParamsGenerator<FurGeneratorPrimitive<Box>> {
   public:
     using FurParamsGenerator<FurGeneratorPrimitive<Box>>::params;  // taken before the set-up
     LumoCore* core = nullptr;
+    std::string nodeName;  // named in the log when the fur is refused
 
     // Bunches are not supported: the caller traces such rays one by one.
     void setIntersectionDataBunch(const RayBunch&, const BunchHits&, HitRecord*, const int*,
@@ -115,8 +122,10 @@ class FurPrimitiveBase : public FurParamsGenerator<FurGeneratorPrimitive<Box>> {
     // Ring table, mapper over `roots` (the mesh the maps are read on), knot arena.
     void setupCommon(const StaticTransformedMesh* roots, int arraysPerKnot);
     // Whether every face the placement selects fits the core's geometry memory budget once
-    // expanded. A face that cannot would be expanded and collapsed again for every ray that
-    // enters it: the fur is then refused in the log and stays without a box.
+    // expanded, and the fur grows no more than kMaxFurHairs. A face that cannot fit would be
+    // expanded and collapsed again for every ray that enters it, and a fur past the limit
+    // would grind through its set-up for hours: the fur is then refused in the log and stays
+    // without a box.
     bool facesFitBudget(const StaticTransformedMesh& roots, int arraysPerKnot,
                         std::size_t strandBytes);
     // The box of every face of `mesh`, whatever the placement, into boxes[face], from the face

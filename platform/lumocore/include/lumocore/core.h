@@ -82,8 +82,11 @@ class LumoCore {
     // The renderer's thread manager for set-up work (deliverables start no threads of their
     // own): runs task(first, last) over [0, count) in chunks of `chunk` on the frame's render
     // threads, the caller's among them, and returns when every chunk is done. A task that
-    // throws is logged; the other chunks still run.
+    // throws is logged; the other chunks still run. The set-up progress, when set, is told
+    // the items done after each chunk, so that a long geometry preparation shows it moves.
     void runParallel(int count, int chunk, const std::function<void(int, int)>& task);
+    // Called under a lock from runParallel; none (the default) reports nothing.
+    void setSetupProgress(ProgressFn progress) { setupProgress_ = std::move(progress); }
 
     // The geometry collection. Registration happens between beginFrame and compileScene.
     int newPrimitiveID();
@@ -209,6 +212,7 @@ class LumoCore {
     std::vector<NodeIds> nodes_;
     int registeringNode_ = -1;
     int farPrimitives_ = 0;
+    ProgressFn setupProgress_;
     std::vector<std::unique_ptr<ThreadState>> threads_;
 };
 

@@ -9,6 +9,9 @@
 
 namespace LumoUtils {
 
+// Told the work done and the work there is: pixels of an image, items of a set-up step.
+using ProgressFn = std::function<void(long long done, long long total)>;
+
 enum class LogLevel { Detail = 0, Info = 1, Warning = 2, Error = 3 };
 
 // The code of a line that reports a user's file (a texture, a profile, a list) that could not be

@@ -10,13 +10,11 @@
 
 #include "lumocore/camera.h"
 #include "lumocore/framebuffer.h"
+#include "lumocore/progress_log.h"
 
 namespace LumoUtils {
 
 class LumoCore;
-
-// Told the pixels done and the image's pixel count.
-using ProgressFn = std::function<void(long long done, long long total)>;
 
 struct RenderOptions {
     int samplesPerPixel = 1;

@@ -38,6 +38,10 @@ struct RenderJob {
     std::string cameraNode;  // empty: the scene's first camera, else a framing of the scene
     // Told the pixels done and the pixel count as rows of tiles finish.
     std::function<void(long long done, long long total)> progress;
+    // When set, makes the progress of a node's geometry preparation, told the items done and
+    // their count as its set-up steps run on the render threads.
+    std::function<std::function<void(long long done, long long total)>(const char* node)>
+        setupProgress;
     // The scene's render elements (host render elements); the enabled ones add their channels
     // to the image.
     std::vector<ReferenceTarget*> elements;
