@@ -1,12 +1,14 @@
 // The outside stand-ins: the Ornatrix module loads its core library, whose curve evaluator is
 // found by its decorated name; hair objects grow the same hair on every evaluation and answer
-// what the bridges read.
+// what the bridges read; Particle Flow's library hands out its objects, whose groups answer
+// their particles.
 #include <gtest/gtest.h>
 
 #include <host.h>
 
 #include "hairfarm_object.h"
 #include "ornatrix_hair.h"
+#include "particle_flow.h"
 
 namespace {
 
@@ -34,6 +36,50 @@ TEST(OrnatrixModule, LoadsOrnaCoreWhoseCurveEvaluatorIsFoundByItsDecoratedName) 
     EXPECT_EQ(reinterpret_cast<int (*)()>(GetProcAddress(ornatrix, "LibNumberClasses"))(), 2);
     FreeLibrary(ornatrix);
     EXPECT_EQ(GetModuleHandleA(kOrnaCoreModule), nullptr) << "and frees it when it goes";
+}
+
+TEST(ParticleFlowModule, GetPFObjectFoundByItsDecoratedNameAnswersOnlyParticleFlowObjects) {
+    Interface* ip = GetCOREInterface();
+    HMODULE pf = LoadLibraryA(LUMO_OUTSIDE_DIR "/ParticleFlow.dll");
+    ASSERT_NE(pf, nullptr) << LumoLastLoadError();
+    EXPECT_EQ(GetModuleHandleA("particleflow.dll"), pf);
+    auto getPFObject = reinterpret_cast<GetPFObjectFn>(GetProcAddress(pf, kGetPFObjectExport));
+    ASSERT_NE(getPFObject, nullptr);
+
+    auto* source = new ParticleFlowSource;
+    INode* sourceNode = ip->CreateObjectNode(source);
+    auto* group = new ParticleFlowGroup(sourceNode, {{1, 2, 3}, {4, 5, 6}});
+    ip->CreateObjectNode(group);
+    INode* sphere = sphereNode(ip);
+    EXPECT_EQ(getPFObject(source), source);
+    EXPECT_EQ(getPFObject(group), group);
+    EXPECT_EQ(getPFObject(sphere->GetObjectRef()), nullptr);
+    EXPECT_EQ(getPFObject(nullptr), nullptr);
+    EXPECT_TRUE(source->IsParticleSystem());
+    EXPECT_FALSE(source->CanConvertToType(triObjectClassID)) << "a source has no mesh";
+    EXPECT_EQ(source->GetInterface(PARTICLEGROUP_INTERFACE), nullptr);
+
+    auto* g = static_cast<IParticleGroup*>(group->GetInterface(PARTICLEGROUP_INTERFACE));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetParticleSystem(), sourceNode);
+    IObject* container = g->GetParticleContainer();
+    ASSERT_NE(container, nullptr);
+    auto* amount = static_cast<IParticleChannelAmountR*>(
+        container->GetInterface(PARTICLECHANNELAMOUNTR_INTERFACE));
+    auto* position = static_cast<IParticleChannelPoint3R*>(
+        container->GetInterface(PARTICLECHANNELPOSITIONR_INTERFACE));
+    ASSERT_NE(amount, nullptr);
+    ASSERT_NE(position, nullptr);
+    EXPECT_EQ(amount->Count(), 2);
+    EXPECT_EQ(position->GetValue(1), Point3(4, 5, 6));
+    group->setChannels(true, false);
+    EXPECT_EQ(container->GetInterface(PARTICLECHANNELPOSITIONR_INTERFACE), nullptr);
+    EXPECT_EQ(container->GetInterface(PARTICLEGROUP_INTERFACE), nullptr);
+    group->hasContainer = false;
+    EXPECT_EQ(g->GetParticleContainer(), nullptr);
+    ip->ResetScene();
+    FreeLibrary(pf);
+    EXPECT_EQ(GetModuleHandleA(kParticleFlowModule), nullptr);
 }
 
 TEST(OrnatrixHair, GrowsTheSameHairOnTheSourceAtEveryEvaluationAndRecordsThem) {

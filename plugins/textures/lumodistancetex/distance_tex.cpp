@@ -1,12 +1,14 @@
 #include "distance_tex.h"
 
 #include <cmath>
+#include <vector>
 
 #include <host/inode.h>
 #include <host/ioapi.h>
 #include <host/iparamm2.h>
 #include <host/triobject.h>
 #include <lumorender/pb2_template.h>
+#include <outside/particleflow.h>
 #include <processor_count.h>
 #include <sd_tree_queries.h>
 
@@ -43,6 +45,39 @@ bool degenerate(const Point3& v0, const Point3& v1, const Point3& v2) {
     double z = float(double(a.x) * b.y - double(a.y) * b.x);
     double len = std::sqrt(x * x + y * y + z * z);
     return !std::isfinite(len) || len < 1e-12;
+}
+
+// Particle Flow's library, looked up once per process: a host without it has no particles.
+GetPFObjectFn particleFlowBinding() {
+    static const GetPFObjectFn getPFObject = [] {
+        HMODULE module = GetModuleHandleA(kParticleFlowModule);
+        return module ? reinterpret_cast<GetPFObjectFn>(GetProcAddress(module, kGetPFObjectExport))
+                      : nullptr;
+    }();
+    return getPFObject;
+}
+
+IParticleGroup* particleGroup(GetPFObjectFn getPFObject, INode* node) {
+    Object* ref = node->GetObjectRef();
+    Object* pf = ref ? getPFObject(ref) : nullptr;
+    return pf ? static_cast<IParticleGroup*>(pf->GetInterface(PARTICLEGROUP_INTERFACE)) : nullptr;
+}
+
+// Depth first from the scene's root, children from the last to the first: the nodes of the
+// groups whose particle system is `system`. The walk keeps its own stack: scenes may nest deep.
+std::vector<INode*> collectParticleGroups(GetPFObjectFn getPFObject, INode* system) {
+    std::vector<INode*> groups, pending{GetCOREInterface()->GetRootNode()};
+    while (!pending.empty()) {
+        INode* node = pending.back();
+        pending.pop_back();
+        if (IParticleGroup* g = particleGroup(getPFObject, node);
+            g && g->GetParticleSystem() == system)
+            groups.push_back(node);
+        for (int i = 0; i < node->NumberOfChildren(); ++i)
+            if (INode* child = node->GetChildNode(i))
+                pending.push_back(child);
+    }
+    return groups;
 }
 
 }  // namespace
@@ -105,13 +140,45 @@ void LumoDistanceTex::addMeshFaces(const Mesh& mesh, const Matrix3& tm) {
             f.v[1] >= std::uint32_t(mesh.getNumVerts()) ||
             f.v[2] >= std::uint32_t(mesh.getNumVerts()))
             continue;
-        Point3 v0 = mesh.getVert(int(f.v[0])) * tm, v1 = mesh.getVert(int(f.v[1])) * tm,
-               v2 = mesh.getVert(int(f.v[2])) * tm;
-        if (degenerate(v0, v1, v2))
+        addTriangle(mesh.getVert(int(f.v[0])) * tm, mesh.getVert(int(f.v[1])) * tm,
+                    mesh.getVert(int(f.v[2])) * tm, i + 1);
+    }
+}
+
+void LumoDistanceTex::addTriangle(const Point3& v0, const Point3& v1, const Point3& v2,
+                                  int faceNumber) {
+    if (degenerate(v0, v1, v2))
+        return;
+    SimpleStaticTriangle* t = faceTree.addFace();
+    t->corner0 = v0, t->corner1 = v1, t->corner2 = v2;
+    t->faceNumber = faceNumber;
+}
+
+void LumoDistanceTex::addParticles(INode* node) {
+    GetPFObjectFn getPFObject = particleFlowBinding();
+    if (!getPFObject)
+        return;
+    const std::vector<INode*> groups = collectParticleGroups(getPFObject, node);
+    treeBuilt = false;
+    const Point3 X(0.001f, 0, 0), Y(0, 0.001f, 0), Z(0, 0, 0.001f);
+    for (auto g = groups.rbegin(); g != groups.rend(); ++g) {
+        IObject* container = particleGroup(getPFObject, *g)->GetParticleContainer();
+        if (!container)
             continue;
-        SimpleStaticTriangle* t = faceTree.addFace();
-        t->corner0 = v0, t->corner1 = v1, t->corner2 = v2;
-        t->faceNumber = i + 1;
+        auto* amount = static_cast<IParticleChannelAmountR*>(
+            container->GetInterface(PARTICLECHANNELAMOUNTR_INTERFACE));
+        auto* position = static_cast<IParticleChannelPoint3R*>(
+            container->GetInterface(PARTICLECHANNELPOSITIONR_INTERFACE));
+        if (!amount || !position)
+            continue;
+        for (int i = amount->Count() - 1; i >= 0; --i) {
+            const Point3 p = position->GetValue(i);
+            // A closed tetrahedron, its faces turned outwards.
+            addTriangle(p, p + Y, p + X, 0);
+            addTriangle(p, p + Z, p + Y, 0);
+            addTriangle(p, p + X, p + Z, 0);
+            addTriangle(p + X, p + Y, p + Z, 0);
+        }
     }
 }
 
@@ -156,8 +223,8 @@ void LumoDistanceTex::Update(TimeValue t, Interval& valid) {
                 if (tri != obj)
                     tri->DeleteThis();
             } else if (obj->IsParticleSystem()) {
-                // Particle Flow's library is not part of this host: particles add nothing.
                 hasParticles = true;
+                addParticles(node);
             }
         }
     }

@@ -1,7 +1,8 @@
 // LumoDistanceTex: colours a point by its distance to the surfaces of chosen objects: the near
 // colour at the surfaces, the far colour at `distance` and beyond, a blend between; points
 // inside the closed surfaces (behind the nearest face) and outside them may take colours of
-// their own. Every colour can be mixed with a map, and a map scales the distance.
+// their own. Every colour can be mixed with a map, and a map scales the distance. Particle Flow
+// systems in the list count by their particles.
 #pragma once
 
 #include <atomic>
@@ -83,6 +84,10 @@ class LumoDistanceTex : public LumoUtils::SkeletonTexture {
     };
     void cacheSubMaps(TimeValue t);
     void addMeshFaces(const Mesh& mesh, const Matrix3& tm);
+    void addTriangle(const Point3& v0, const Point3& v1, const Point3& v2, int faceNumber);
+    // Particle Flow groups whose particles belong to `node`'s system add one tiny
+    // tetrahedron per particle.
+    void addParticles(INode* node);
     void buildTree();
     void evalDistance(ShadeContext& sc, Color* color, Point3* perturb);
     Color slotColor(const Slot& s, ShadeContext& sc) const;

@@ -9,6 +9,8 @@
 #include <lumocore/context.h>
 #include <plugin_entry.h>
 
+#include "particle_flow.h"
+
 namespace {
 
 using LumoUtils::LumoContext;
@@ -106,6 +108,46 @@ TEST_F(DistanceTexTest, ANoObjectsListGivesTheFarColour) {
     expectColor({0.5f, 0.5f, 1.0f}, {1, 1, 1}, "no faces");
     pb->SetCount(dist_objects, 1);  // a null entry adds nothing
     expectColor({0.5f, 0.5f, 1.0f}, {1, 1, 1}, "null entry");
+}
+
+// A Particle Flow source listed in place of the cube: every particle of the groups that belong
+// to it is a tetrahedron of edge 0.001 along the axes (four outward faces), read anew by every
+// Update.
+TEST_F(DistanceTexTest, AParticleSourceCountsByTheTetrahedraAtItsParticles) {
+    // Kept loaded: the texture looks Particle Flow's library up once per process.
+    static HMODULE particleFlow = LoadLibraryA(LUMO_OUTSIDE_DIR "/ParticleFlow.dll");
+    ASSERT_NE(particleFlow, nullptr) << LumoLastLoadError();
+    Interface* ip = GetCOREInterface();
+    INode* source = ip->CreateObjectNode(new outside::ParticleFlowSource);
+    auto* group = new outside::ParticleFlowGroup(source, {{0, 0, 5}, {3, 0, 5}});
+    INode* groupNode = ip->CreateObjectNode(group);
+    // A group below another node is found too; one of another source is not.
+    INode* other = ip->CreateObjectNode(new outside::ParticleFlowSource);
+    groupNode->AttachChild(
+        ip->CreateObjectNode(new outside::ParticleFlowGroup(source, {{-3, 0, 5}})));
+    ip->CreateObjectNode(new outside::ParticleFlowGroup(other, {{0, 0, 20}}));
+    pb->SetValue(dist_objects, 0, source, 0);
+
+    const float corner = 0.001f;  // the nearest point straight above a particle
+    expectColor({0, 0, 5.5f}, Color(1, 1, 1) * (0.5f - corner), "above the first particle");
+    expectColor({3, 0, 4.5f}, Color(1, 1, 1) * 0.5f, "below the second");
+    expectColor({-3, 0, 4.75f}, Color(1, 1, 1) * 0.25f, "below the child group's");
+    expectColor({0, 0, 19.5f}, {1, 1, 1}, "another source's particle is not listed");
+    EXPECT_EQ(tex->numFaces(), 12);
+    Color in = at({0.0002f, 0.0002f, 5.0002f});
+    EXPECT_NEAR(in.r, 1, 1e-3f) << "inside a tetrahedron";
+    EXPECT_NEAR(in.g, 0, 1e-3f) << "inside a tetrahedron";
+
+    group->setPositions({{0, 0, 8}});
+    expectColor({0, 0, 5.5f}, {1, 1, 1}, "the particle moved away");
+    expectColor({0, 0, 8.5f}, Color(1, 1, 1) * (0.5f - corner), "and is found where it went");
+    EXPECT_EQ(tex->numFaces(), 8);
+    group->setChannels(true, false);
+    at({0, 0, 8.5f});
+    EXPECT_EQ(tex->numFaces(), 4) << "a group without positions adds nothing";
+    group->hasContainer = false;
+    at({0, 0, 8.5f});
+    EXPECT_EQ(tex->numFaces(), 4) << "nor one without a container";
 }
 
 TEST_F(DistanceTexTest, ADistanceMapThatRaisesTheDistanceWidensTheSearch) {
