@@ -102,8 +102,8 @@ SoftboxNoise::SoftboxNoise() {
         std::swap(perm_[i], perm_[16 + static_cast<int>(random.next() % (i - 16 + 1))]);
     for (int i = 0; i < 256; ++i) {
         for (int c = 0; c < 3; ++c)
-            wideGradients_[i][c] = gradients_[i][c];
-        wideGradients_[i][3] = 0;
+            wideGradients_[i][c] = wideGradients_[i + 256][c] = gradients_[i][c];
+        wideGradients_[i][3] = wideGradients_[i + 256][3] = 0;
         doubledPerm_[i] = doubledPerm_[i + 256] = perm_[i];
     }
 }
@@ -115,7 +115,7 @@ inline __attribute__((always_inline)) SoftboxNoise::Pair SoftboxNoise::lattice(
     const float* X, const float* Y, const float* Z) const {
     Pair fx{}, fy{}, fz{};
     bool finite[2] = {true, true};
-    int corners[2][8];  // gradient rows of corner (da, db, dc) at index 4 da + 2 db + dc
+    const double* corners[2][8];  // gradient rows of corner (da, db, dc) at 4 da + 2 db + dc
     for (int l = 0; l < N; ++l) {
         finite[l] = std::isfinite(X[l]) && std::isfinite(Y[l]) && std::isfinite(Z[l]);
         // A lane without a finite point samples the lattice origin, where the noise is 0.
@@ -132,15 +132,15 @@ inline __attribute__((always_inline)) SoftboxNoise::Pair SoftboxNoise::lattice(
             for (int dc = 0; dc < 2; ++dc) {
                 const int pbc = doubledPerm_[j + db + pc[dc]];
                 for (int da = 0; da < 2; ++da)
-                    corners[l][4 * da + 2 * db + dc] = (i + da + pbc) & 255;
+                    corners[l][4 * da + 2 * db + dc] = wideGradients_[i + da + pbc];
             }
     }
     if (N == 1)
         for (int c = 0; c < 8; ++c)
             corners[1][c] = corners[0][c];
     auto corner = [&](int da, int db, int dc) {
-        const double* g0 = wideGradients_[corners[0][4 * da + 2 * db + dc]];
-        const double* g1 = wideGradients_[corners[1][4 * da + 2 * db + dc]];
+        const double* g0 = corners[0][4 * da + 2 * db + dc];
+        const double* g1 = corners[1][4 * da + 2 * db + dc];
         const Pair gx{g0[0], g1[0]}, gy{g0[1], g1[1]}, gz{g0[2], g1[2]};
         return gx * (fx - static_cast<double>(da)) + gy * (fy - static_cast<double>(db)) +
                gz * (fz - static_cast<double>(dc));

@@ -44,7 +44,8 @@ class SoftboxNoise {
     float gradients_[256][3];
     // The same gradients widened once: the lattice sums are in double, and converting eight
     // corners' floats per sample cost more than the loads.
-    double wideGradients_[256][4];
+    // Twice over like doubledPerm_: a lattice index plus a step plus an entry needs no mask.
+    double wideGradients_[512][4];
     int perm_[256];
     // perm_ twice over, so that the sum of a lattice index, a step and an entry (at most 511)
     // indexes it without wrapping.
