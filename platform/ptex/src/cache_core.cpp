@@ -23,13 +23,15 @@ void Cache::Core::add(const void* owner, Slot* slot, const Block* block) {
     block->lastUse.store(clock_.fetch_add(1, std::memory_order_relaxed) + 1,
                          std::memory_order_relaxed);
     size_t bytes = block->bytes();
+    // Counted before it is listed, so a pass never frees bytes the total does not hold yet;
+    // listed before it is numbered, so a pass that has read the number has seen the block.
+    size_t now = used_.fetch_add(bytes) + bytes;
     {
         Shard& s = shardOf(slot);
         std::lock_guard<std::mutex> lock(s.mutex);
         s.resident.push_back({owner, slot, block, bytes});
     }
-    loaded_.fetch_add(1, std::memory_order_relaxed);
-    size_t now = used_.fetch_add(bytes) + bytes;
+    loaded_.fetch_add(1);
     if (maxMemory > 0 && now > maxMemory) {
         evict(block);
     } else {
@@ -44,19 +46,22 @@ void Cache::Core::notePeak(size_t bytes) {
 }
 
 void Cache::Core::evict(const Block* keep) {
-    // A thread that finds another evicting leaves its bytes to that one: the evictor looks at
-    // the total again after it lets go of the flag (all seq_cst, so it sees every byte added by
-    // a thread that found the flag set).
-    size_t after = 0;
+    // A thread that finds another evicting leaves its block to that one. The evictor passes
+    // again while over the limit if its pass freed something or a block was numbered after the
+    // pass read the count, since the pass may not have listed it. Every add numbers its block
+    // before it tries the flag (all seq_cst), so once the evictor lets go of the flag it sees
+    // the number of every thread that found the flag set. Comparing totals instead would miss
+    // a block listed after the pass read the lists but counted before it read the total.
+    uint64_t seen = 0;
     bool progress = true;
-    while (used_.load() > maxMemory && (progress || used_.load() != after)) {
+    while (used_.load() > maxMemory && (progress || loaded_.load() != seen)) {
         if (evicting_.exchange(true)) {
             return;
         }
         {
             std::lock_guard<std::mutex> lock(evictMutex_);
+            seen = loaded_.load();
             progress = used_.load() > maxMemory && evictLocked(keep);
-            after = used_.load();
         }
         evicting_.store(false);
     }

@@ -61,7 +61,7 @@ struct Cache::Core {
     alignas(64) mutable std::atomic<uint32_t> clock_{1};
     alignas(64) std::atomic<size_t> used_{0};
     std::atomic<size_t> peak_{0};
-    std::atomic<uint64_t> loaded_{0};
+    std::atomic<uint64_t> loaded_{0};  // also numbers the blocks for the hand-off in evict
     std::array<Shard, kShards> shards_;
 
     // Set by the thread evicting; the others leave their excess to it.
