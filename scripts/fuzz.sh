@@ -19,7 +19,7 @@ rm -rf "$corpus"
 mkdir -p "$corpus/ptex"
 find platform/ptex/testdata -name '*.ptx' -size -64k -exec cp {} "$corpus/ptex/" \;
 cp platform/ptex/fuzz/corpus/*.ptx "$corpus/ptex/"
-"$out/bin/scene_seeds" scenes/*.json "$corpus"
+"$out/bin/scene_seeds" scenes/*.json "$corpus" 2>"$out/scene_seeds.log" || { cat "$out/scene_seeds.log" >&2; exit 1; }
 chmod -R u+w "$corpus"
 
 # name, share of the time in percent, the most bytes of an input, then the target's own flags

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out / "json");
     std::filesystem::create_directories(out / "scene");
     Interface* ip = GetCOREInterface();
+    int saved = 0;
     for (int i = 1; i < argc - 1; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         std::ostringstream text;
@@ -27,14 +28,18 @@ int main(int argc, char** argv) {
         std::ofstream(out / "json" / (name + ".json"), std::ios::binary) << text.str();
         lumohost::RenderSettings settings;
         std::string error;
+        // A scene that needs what this machine lacks (an outside hair plug-in) still seeds
+        // the JSON target; only its scene file is left out.
         if (!lumohost::loadSceneJson(text.str(), ip, settings, error)) {
-            std::cerr << "scene_seeds: " << argv[i] << ": " << error << "\n";
-            return 1;
+            std::cerr << "scene_seeds: " << argv[i] << ": no scene file: " << error << "\n";
+            ip->ResetScene();
+            continue;
         }
+        ++saved;
         std::vector<std::uint8_t> bytes = host::SaveScene(ip);
         std::ofstream(out / "scene" / (name + ".lumoscene"), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         ip->ResetScene();
     }
-    return 0;
+    return saved > 0 ? 0 : 1;
 }
