@@ -10,13 +10,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <host/point3.h>
 #include <lumocore/ray.h>
 
 namespace bench {
@@ -138,5 +141,46 @@ struct EmbreeCurves {
     RTCDevice device;
     RTCScene scene;
 };
+
+// Camera rays of a side x side image from (0, -40, 0) along +y, 34 degrees across: the view of
+// the hair sphere the benchmarks trace.
+inline std::vector<LumoUtils::RayRecord> cameraRays(int side) {
+    std::vector<LumoUtils::RayRecord> rays(std::size_t(side) * side);
+    const float half = std::tan(17.0f * 3.14159265f / 180.0f);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            LumoUtils::RayRecord& ray = rays[std::size_t(y) * side + x];
+            ray.origin[0] = 0;
+            ray.origin[1] = -40;
+            ray.origin[2] = 0;
+            float dx = ((x + 0.5f) / side * 2 - 1) * half, dz = (1 - (y + 0.5f) / side * 2) * half;
+            float len = std::sqrt(dx * dx + 1 + dz * dz);
+            ray.dir[0] = dx / len;
+            ray.dir[1] = 1 / len;
+            ray.dir[2] = dz / len;
+        }
+    return rays;
+}
+
+// From random points of the sphere of radius `outer` towards random points of the one of radius
+// `inner`, both round the origin: rays through a shell of hair in every direction.
+inline std::vector<LumoUtils::RayRecord> shellRays(int count, float outer, float inner) {
+    std::vector<LumoUtils::RayRecord> rays(static_cast<std::size_t>(count));
+    std::mt19937 rng(7);
+    std::normal_distribution<float> g;
+    auto onSphere = [&](float radius) {
+        Point3 p(g(rng), g(rng), g(rng));
+        return p.Normalize() * radius;
+    };
+    for (LumoUtils::RayRecord& ray : rays) {
+        Point3 a = onSphere(outer), b = onSphere(inner);
+        Point3 d = (b - a).Normalize();
+        for (int k = 0; k < 3; ++k) {
+            ray.origin[k] = a[k];
+            ray.dir[k] = d[k];
+        }
+    }
+    return rays;
+}
 
 }  // namespace bench

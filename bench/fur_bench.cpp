@@ -73,44 +73,10 @@ FurParams benchFur() {
 // The rays of both runs, as origins and directions.
 struct Rays {
     std::vector<RayRecord> rays;
-    static Rays camera() {
-        Rays r;
-        r.rays.resize(std::size_t(kImage) * kImage);
-        const float half = std::tan(17.0f * 3.14159265f / 180.0f);
-        for (int y = 0; y < kImage; ++y)
-            for (int x = 0; x < kImage; ++x) {
-                RayRecord& ray = r.rays[std::size_t(y) * kImage + x];
-                ray.origin[0] = 0;
-                ray.origin[1] = -40;
-                ray.origin[2] = 0;
-                float dx = ((x + 0.5f) / kImage * 2 - 1) * half,
-                      dz = (1 - (y + 0.5f) / kImage * 2) * half;
-                float len = std::sqrt(dx * dx + 1 + dz * dz);
-                ray.dir[0] = dx / len;
-                ray.dir[1] = 1 / len;
-                ray.dir[2] = dz / len;
-            }
-        return r;
-    }
+    static Rays camera() { return {bench::cameraRays(kImage)}; }
     // From random points just outside the fur towards random points inside it.
     static Rays random(int count) {
-        Rays r;
-        std::mt19937 rng(7);
-        std::normal_distribution<float> g;
-        auto onSphere = [&](float radius) {
-            Point3 p(g(rng), g(rng), g(rng));
-            return p.Normalize() * radius;
-        };
-        r.rays.resize(std::size_t(count));
-        for (RayRecord& ray : r.rays) {
-            Point3 a = onSphere(kRadius + kLength + 0.5f), b = onSphere(kRadius + 0.5f);
-            Point3 d = (b - a).Normalize();
-            for (int k = 0; k < 3; ++k) {
-                ray.origin[k] = a[k];
-                ray.dir[k] = d[k];
-            }
-        }
-        return r;
+        return {bench::shellRays(count, kRadius + kLength + 0.5f, kRadius + 0.5f)};
     }
 };
 

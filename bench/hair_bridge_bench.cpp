@@ -40,39 +40,6 @@ constexpr int kPoints = 10;
 constexpr int kImage = 1024;
 constexpr float kRadius = 10, kLength = 1.5f, kWidth = 0.02f;
 
-std::vector<RayRecord> cameraRays() {
-    std::vector<RayRecord> rays(std::size_t(kImage) * kImage);
-    const float half = std::tan(17.0f * 3.14159265f / 180.0f);
-    for (int y = 0; y < kImage; ++y)
-        for (int x = 0; x < kImage; ++x) {
-            RayRecord& ray = rays[std::size_t(y) * kImage + x];
-            ray.origin[1] = -40;
-            float dx = ((x + 0.5f) / kImage * 2 - 1) * half,
-                  dz = (1 - (y + 0.5f) / kImage * 2) * half;
-            float len = std::sqrt(dx * dx + 1 + dz * dz);
-            ray.dir[0] = dx / len;
-            ray.dir[1] = 1 / len;
-            ray.dir[2] = dz / len;
-        }
-    return rays;
-}
-
-std::vector<RayRecord> randomRays(int count) {
-    std::vector<RayRecord> rays(static_cast<std::size_t>(count));
-    std::mt19937 rng(7);
-    std::normal_distribution<float> g;
-    auto onSphere = [&](float r) { return Point3(g(rng), g(rng), g(rng)).Normalize() * r; };
-    for (RayRecord& ray : rays) {
-        Point3 a = onSphere(kRadius + kLength + 0.5f), b = onSphere(kRadius + 0.5f);
-        Point3 d = (b - a).Normalize();
-        for (int k = 0; k < 3; ++k) {
-            ray.origin[k] = a[k];
-            ray.dir[k] = d[k];
-        }
-    }
-    return rays;
-}
-
 // The stand-in Ornatrix hair on a sphere, evaluated once.
 struct Hair {
     Hair() {
@@ -152,8 +119,9 @@ struct EmbreeHair : bench::EmbreeCurves {
 struct Shared {
     std::unique_ptr<OurHair> ours;
     std::unique_ptr<EmbreeHair> embree;
-    std::vector<RayRecord> camera = cameraRays();
-    std::vector<RayRecord> random = randomRays(1 << 18);
+    std::vector<RayRecord> camera = bench::cameraRays(kImage);
+    std::vector<RayRecord> random =
+        bench::shellRays(1 << 18, kRadius + kLength + 0.5f, kRadius + 0.5f);
     double rate[2][2][2] = {};  // [ours/embree][camera/random][one/all threads]
     double setupStatic = 0, setupMoving = 0, expansion = 0, embreeBuild = 0;
 };
@@ -245,7 +213,7 @@ BENCHMARK(BM_Trace)
 int main(int argc, char** argv) {
     const bench::FirstImage ours = bench::inChild([] {
         hair();  // the outside plug-in's own work is not ours
-        const auto camera = cameraRays();
+        const auto camera = bench::cameraRays(kImage);
         bench::FirstImage r;
         r.baseKb = bench::peakKilobytes();
         const auto t0 = Clock::now();
@@ -257,7 +225,7 @@ int main(int argc, char** argv) {
     const bench::FirstImage embree = bench::inChild([] {
         HairBuffer b;
         readOrnatrixHair(hair().hair, 0, b, 0, Matrix3());  // the same segments; not timed
-        const auto camera = cameraRays();
+        const auto camera = bench::cameraRays(kImage);
         bench::FirstImage r;
         r.baseKb = bench::peakKilobytes();
         const auto t0 = Clock::now();
