@@ -8,6 +8,7 @@
 
 #include "hair_bridge_geom.h"
 #include "hair_bridge_shading.h"
+#include "meshless_instance.h"
 #include "shadeable.h"
 #include "surface_properties.h"
 
@@ -17,18 +18,11 @@ namespace LumoUtils {
 inline constexpr const char* kHairReadFailure =
     "Error during obtaining Ornatrix hairs, may be rendered incorrectly or not at all.";
 
-// What both instances answer the host: bridged hair has no mesh.
-class HairBridgeInstanceBase : public LumoRenderInstance, public Shadeable {
+// What both instances share: the geometry object, the node and the shading of a hit.
+class HairBridgeInstanceBase : public MeshlessRenderInstance, public Shadeable {
   public:
     HairBridgeInstanceBase(HairBridgeGeom* geom, INode* node, LumoCore* core, int renderID);
 
-    Interval MeshValidity() override { return FOREVER; }
-    Point3 GetFaceNormal(int) override { return {0, 0, 1}; }
-    Point3 GetFaceVertNormal(int, int) override { return {0, 0, 1}; }
-    void GetFaceVertNormals(int, Point3[3]) override {}
-    Point3 GetCamVert(int) override { return {}; }
-    void GetObjVerts(int, Point3[3]) override {}
-    void GetCamVerts(int, Point3[3]) override {}
     void shade(LumoContext& ctx) override;
 
     HairBridgeGeom* geom() const { return geom_; }

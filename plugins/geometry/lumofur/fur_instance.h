@@ -12,6 +12,7 @@
 
 #include "fur_primitive.h"
 #include "fur_shading.h"
+#include "meshless_instance.h"
 #include "shadeable.h"
 #include "surface_properties.h"
 
@@ -19,19 +20,10 @@ class LumoFur;
 
 namespace LumoUtils {
 
-class FurInstance : public LumoRenderInstance {};
+class FurInstance : public MeshlessRenderInstance {};
 
-// The host render-instance answers both instances give: the fur has no mesh of its own.
+// What both instances share beyond the host's answers (the fur has no mesh of its own).
 class FurHostAnswers : public FurInstance {
-  public:
-    Interval MeshValidity() override { return FOREVER; }
-    Point3 GetFaceNormal(int) override { return {0, 0, 1}; }
-    Point3 GetFaceVertNormal(int, int) override { return {0, 0, 1}; }
-    void GetFaceVertNormals(int, Point3[3]) override {}
-    Point3 GetCamVert(int) override { return {}; }
-    void GetObjVerts(int, Point3[3]) override {}
-    void GetCamVerts(int, Point3[3]) override {}
-
   protected:
     // The source node of the fur at t, or null.
     INode* sourceNode(TimeValue t) const;
