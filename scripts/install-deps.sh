@@ -8,6 +8,9 @@ packages=(
   zlib1g-dev libpng-dev nlohmann-json3-dev libopenexr-dev
   # benchmarks only: the established peers we measure against
   libembree-dev libcgal-dev libgmp-dev libmpfr-dev libstb-dev libmimalloc-dev libnanoflann-dev
+  libgsl-dev libopencv-calib3d-dev libopenimageio-dev
+  # tools that regenerate committed tables
+  python3-pyspectral
 )
 
 missing=()
