@@ -6,7 +6,30 @@
 
 namespace {
 constexpr int kMaxListNodes = 1 << 24;  // refuses claimed counts no scene could hold
+
+host::ExclusionListAnswer& exclusionListAnswer() {
+    static host::ExclusionListAnswer answer;
+    return answer;
 }
+}  // namespace
+
+int Interface::DoExclusionListDialog(ExclList* list, BOOL doShadows) {
+    const host::ExclusionListAnswer& answer = exclusionListAnswer();
+    if (!list || !answer)
+        return FALSE;
+    // A cancelled dialog leaves the list as it found it, whatever was edited in it.
+    ExclList before = *list;
+    const int ok = answer(*list, doShadows);
+    if (!ok)
+        *list = before;
+    return ok ? TRUE : FALSE;
+}
+
+namespace host {
+void SetExclusionListDialogAnswer(ExclusionListAnswer answer) {
+    exclusionListAnswer() = std::move(answer);
+}
+}  // namespace host
 
 IOResult ExclList::Save(ISave* isave) {
     int count = Count();

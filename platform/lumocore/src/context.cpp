@@ -172,12 +172,36 @@ LumoContext* LumoContext::spawnSecondary(RayKind secondaryKind) {
     return s;
 }
 
+LumoContext* LumoContext::spawnSecondary(int secondaryKind, const Color& filter,
+                                         unsigned secondaryRayFlags, const Point3& normal) {
+    const bool known = secondaryKind >= 0 && secondaryKind <= int(RayKind::Other);
+    LumoContext* s = spawnSecondary(known ? RayKind(secondaryKind) : RayKind::Other);
+    if (!s)
+        return nullptr;
+    s->rayFlags = secondaryRayFlags;
+    s->rayWeight = rayWeight * filter;
+    // It stands where this context shades: the same hit, so the same point and surface.
+    s->ray = ray;
+    if (hitValid) {
+        s->takeHit(1, hit, kSetHitOutward);
+        s->shadingKey = shadingKey;
+        std::copy(Pref, Pref + 3, s->Pref);
+        s->geomNormal = geomNormal;
+        s->backSide = backSide;
+    }
+    s->shadingNormal = normal;
+    s->normal_ = normal;
+    s->diffuseNormal = normal;
+    return s;
+}
+
 LumoContext* LumoContext::newChild(int type, const Color& weight, unsigned childRayFlags,
                                    const Point3& dir) const {
     auto* self = const_cast<LumoContext*>(this);
-    LumoContext* c = self->spawnSecondary(type == 3   ? RayKind::Reflection
-                                          : type == 1 ? RayKind::Refraction
-                                                      : RayKind::Other);
+    LumoContext* c = self->spawnSecondary((childRayFlags & kRayGI) ? RayKind::GI
+                                          : type == 3              ? RayKind::Reflection
+                                          : type == 1              ? RayKind::Refraction
+                                                                   : RayKind::Other);
     if (!c)
         return nullptr;
     c->rayFlags = childRayFlags & ~kRayCamera;

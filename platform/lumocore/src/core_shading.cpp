@@ -101,10 +101,18 @@ void LumoCore::throughVolume(LumoContext& ctx, LumoVolume& volume) {
 int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result,
                              int count, int samplerId) {
     result = Color();
-    count = std::max(1, count);
     LumoContext* s = rc.spawnSecondary(RayKind::Other);
     if (!s)
         return 0;
+    int taken = sampleAdaptive(result, sampler, rc, *s, count, samplerId);
+    rc.releaseSecondary(s);
+    return taken;
+}
+
+int LumoCore::sampleAdaptive(Color& result, AdaptiveColorSampler& sampler, LumoContext& rc,
+                             LumoContext& secondary, int count, int samplerId) {
+    result = Color();
+    count = std::max(1, count);
     // The values depend on where the sample stands, never on the thread that takes it.
     SampleStream stream = SampleStream::forPixel(
         rc.pixelX, rc.pixelY, rc.sampleIndex,
@@ -117,13 +125,12 @@ int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Col
         float weight = 1.0f;
         float u = (float(i) + stream.next()) / float(count);
         u = std::clamp(u, 1e-7f, 0.99999994f);
-        sampler.sampleColor(c, rc, *s, u, weight);
+        sampler.sampleColor(c, rc, secondary, u, weight);
         if (weight > 0 && std::isfinite(weight)) {
             sum += c * weight;
             weightSum += weight;
         }
     }
-    rc.releaseSecondary(s);
     if (weightSum > 0)
         result = sum * float(1.0 / weightSum);
     sampler.multiplyResult(weightSum > 0 ? float(1.0 / weightSum) : 0.0f);

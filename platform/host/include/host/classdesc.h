@@ -10,6 +10,7 @@
 
 class ParamBlockDesc2;
 class IParamMap2;
+class FPInterfaceDesc;
 
 class ClassDesc {
   public:
@@ -34,6 +35,17 @@ class ClassDesc {
     virtual ParamBlockDesc2* GetParamBlockDesc(int) { return nullptr; }
     virtual ParamBlockDesc2* GetParamBlockDescByID(BlockID) { return nullptr; }
     virtual void AddParamBlockDesc(ParamBlockDesc2*) {}
+
+    // The function-publishing interfaces the class registered, in the order they were added
+    // (an interface already added is not added again); not owned.
+    void AddInterface(FPInterfaceDesc* desc);
+    int NumInterfaces() const { return static_cast<int>(interfaces_.size()); }
+    FPInterfaceDesc* GetInterfaceAt(int i) const {
+        return i >= 0 && i < NumInterfaces() ? interfaces_[std::size_t(i)] : nullptr;
+    }
+
+  private:
+    std::vector<FPInterfaceDesc*> interfaces_;
 };
 
 class ParamDlg;

@@ -2,6 +2,7 @@
 // the command-mode stack and the command panel's rollup pages.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "host/inode.h"
 
 class AssetEnumCallback;
+class ExclList;
 
 class MouseCallBack {
   public:
@@ -121,6 +123,12 @@ class Interface {
     // Lists the files of every object of the scene (see host/assetmanagement.h).
     void EnumAuxFiles(AssetEnumCallback& callback, DWORD flags);
 
+    // The exclusion-list dialog on `list` (with the illumination and shadow options when
+    // `doShadows` is set): TRUE when the user confirmed it. Headless, it answers through the
+    // hook set with host::SetExclusionListDialogAnswer; without one it is cancelled and the
+    // list stays as it was.
+    virtual int DoExclusionListDialog(ExclList* list, BOOL doShadows = TRUE);
+
     virtual void RedrawViews(TimeValue, DWORD = 0) { ++redraws_; }
     int RedrawCount() const { return redraws_; }
 
@@ -142,3 +150,10 @@ class Interface {
 
 // The one interface of the running host.
 Interface* GetCOREInterface();
+
+namespace host {
+// What the headless exclusion-list dialog does: the hook edits the list as a user would and
+// answers TRUE for OK. An empty function restores the default (cancel, list unchanged).
+using ExclusionListAnswer = std::function<int(ExclList& list, BOOL doShadows)>;
+void SetExclusionListDialogAnswer(ExclusionListAnswer answer);
+}  // namespace host

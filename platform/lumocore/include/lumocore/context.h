@@ -19,13 +19,16 @@ class LumoVolume;
 
 constexpr Class_ID LUMO_CONTEXT_CLASS_ID(0x777f469e, 0x4b0675f2);
 
+// What a context's ray is for. Maps and materials that spawn secondaries name the kind by its
+// number, and 3 is how they recognise an indirect-light ray.
 enum class RayKind {
     Camera = 0,
     Reflection = 1,
-    Refraction = 2,
-    Shadow = 3,
-    Occlusion = 4,
-    Other = 5
+    Occlusion = 2,  // a probe of what lies around the point (ambient or reflection occlusion)
+    GI = 3,         // indirect light
+    Shadow = 4,
+    Refraction = 5,
+    Other = 6
 };
 
 // Bits of the flag word.
@@ -40,7 +43,8 @@ constexpr unsigned kRayCamera = 0x1;
 constexpr unsigned kRayReflection = 0x2;
 constexpr unsigned kRayRefraction = 0x4;
 constexpr unsigned kRayTransparency = 0x8;  // a shadow ray asking how much light passes
-constexpr unsigned kRayGI = 0x10;           // a diffuse (indirect-light) ray
+constexpr unsigned kRayOcclusion = 0x10;    // an ambient-occlusion probe
+constexpr unsigned kRayGI = 0x20;           // a diffuse (indirect-light) ray
 
 // The mode of a context that shades for the irradiance prepass.
 constexpr int kContextModePrepass = 3;
@@ -74,6 +78,11 @@ class LumoContext : public ShadeContext {
     Point3 OrigView() override { return V(); }
     Point3 BarycentricCoords() override { return hit.bary; }
     int FaceNumber() override { return hit.faceIndex; }
+    // The scene node of the hit, when the geometry knows it.
+    INode* Node() override {
+        const RenderNodeInfo* n = getNodeInfo();
+        return n ? n->node : nullptr;
+    }
     TimeValue CurTime() override;
     Point3 UVW(int channel = 0) override;
     Point2 ScreenCoord() override { return {float(pixelX), float(pixelY)}; }
@@ -94,6 +103,11 @@ class LumoContext : public ShadeContext {
     // A context for a ray spawned from this one, from the thread's own store (no allocation);
     // null when the store is exhausted. Give it back with releaseSecondary, newest first.
     LumoContext* spawnSecondary(RayKind kind = RayKind::Other);
+    // A secondary that stands at this context's hit, as a map asks for one to send its own
+    // rays from there: ray kind `kind` (a RayKind number), weight times `filter`, the ray
+    // flags `secondaryRayFlags` and `normal` as its shading normal.
+    LumoContext* spawnSecondary(int kind, const Color& filter, unsigned secondaryRayFlags,
+                                const Point3& normal);
     void releaseSecondary(LumoContext* secondary);
     void releaseSecondaryConst(LumoContext* secondary) const;
     // Makes the hit (when hitFlag is nonzero) the surface this context shades.

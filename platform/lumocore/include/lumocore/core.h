@@ -128,6 +128,10 @@ class LumoCore {
     // the site's sampler id; answers the samples taken and the weighted mean colour.
     int sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result, int count,
                        int samplerId);
+    // The same on the caller's own secondary S (spawned where its rays start): at most `count`
+    // samples, one when count is 0 or less.
+    int sampleAdaptive(Color& result, AdaptiveColorSampler& sampler, LumoContext& rc,
+                       LumoContext& secondary, int count, int samplerId);
 
     // Shades the context's hit: through the hit's shadeable when it has one, else through the
     // surface shader.
