@@ -5,6 +5,7 @@
 add_library(lumoutils STATIC
   ${CMAKE_CURRENT_LIST_DIR}/aligned_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/charstring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/collect_render_ids.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_asset_accessor.cpp
@@ -23,6 +24,7 @@ lumo_test(lumoutils_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/aligned_memory_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/charstring_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/collect_render_ids_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debug_print_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/error_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_asset_accessor_test.cpp

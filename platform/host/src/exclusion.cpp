@@ -31,6 +31,16 @@ void SetExclusionListDialogAnswer(ExclusionListAnswer answer) {
 }
 }  // namespace host
 
+void ExclList::OnMerge(IMergeManager* imm) {
+    if (!imm)
+        return;
+    std::vector<INode*> kept;
+    for (INode* n : nodes_)
+        if (INode* merged = n ? imm->GetMergedNode(n) : nullptr)
+            kept.push_back(merged);
+    nodes_ = std::move(kept);
+}
+
 IOResult ExclList::Save(ISave* isave) {
     int count = Count();
     if (WriteValue(isave, flags_) != IO_OK || WriteValue(isave, count) != IO_OK)

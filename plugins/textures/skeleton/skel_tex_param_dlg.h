@@ -14,6 +14,8 @@ class IMtlParams;
 
 namespace LumoUtils {
 
+class Pb2ExtraControl;
+
 class SkelTexDlgProc : public ParamMap2UserDlgProc {
   public:
     INT_PTR DlgProc(TimeValue, IParamMap2*, HWND, UINT, WPARAM, LPARAM) override { return FALSE; }
@@ -28,9 +30,10 @@ class SkelTexDlgProc : public ParamMap2UserDlgProc {
 class SkelTexParamDlg : public ParamDlg {
   public:
     // Opens the rollout of `thing`'s block 0 in the editor, titled with its sub-anim name and
-    // handled by `proc` after the map.
+    // handled by `proc` after the map; the extra controls (push buttons) follow the block's.
     SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
-                    ParamMap2UserDlgProc* proc);
+                    ParamMap2UserDlgProc* proc, Pb2ExtraControl** extra = nullptr,
+                    int extraCount = 0);
 
     Class_ID ClassID() override { return thing_ ? thing_->ClassID() : Class_ID(0, 0); }
     void SetThing(ReferenceTarget* m) override;

@@ -18,10 +18,15 @@ IOResult save(MtlBase& object, ISave* isave) {
 }
 
 IOResult load(MtlBase& object, ILoad* iload) {
+    return load(object, iload, [](USHORT) { return IO_OK; });
+}
+
+IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(USHORT)>& chunk) {
     IOResult res;
     while ((res = iload->OpenChunk()) == IO_OK) {
         // Chunks of other ids (older versions, other writers) are skipped.
-        IOResult inner = iload->CurChunkID() == kSkeletonBaseChunk ? object.LoadBase(iload) : IO_OK;
+        const USHORT id = iload->CurChunkID();
+        IOResult inner = id == kSkeletonBaseChunk ? object.LoadBase(iload) : chunk(id);
         IOResult closed = iload->CloseChunk();
         if (inner != IO_OK)
             return inner;
@@ -51,12 +56,13 @@ void invalidateBlockUI(IParamBlock2* pblock) {
 }  // namespace skeleton
 
 SkelTexParamDlg::SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
-                                 ParamMap2UserDlgProc* proc)
+                                 ParamMap2UserDlgProc* proc, Pb2ExtraControl** extra,
+                                 int extraCount)
     : thing_(thing), mtlParams_(params) {
     IParamBlock2* pblock = thing_ ? thing_->GetParamBlock(0) : nullptr;
     MSTR title = thing_ ? thing_->SubAnimName(0) : MSTR();
-    win::DialogTemplate* dialog =
-        Pb2TemplateGenerator::GenerateTemplate(pblock, title.c_str(), kSkeletonRolloutWidth);
+    win::DialogTemplate* dialog = Pb2TemplateGenerator::GenerateTemplateEx(
+        pblock, title.c_str(), kSkeletonRolloutWidth, extra, extraCount);
     paramMap_ = CreateMParamMap2(0, pblock, mtlParams_, hInstance, editor, nullptr, nullptr, dialog,
                                  title.c_str(), 0, proc, nullptr, 4000);
     Pb2TemplateGenerator::ReleaseDlgTemplate(dialog);

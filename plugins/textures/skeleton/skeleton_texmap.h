@@ -14,6 +14,8 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <host.h>
 #include <host/ioapi.h>
@@ -37,6 +39,9 @@ constexpr USHORT kSkeletonBaseChunk = 0x4000;
 namespace skeleton {
 IOResult save(MtlBase& object, ISave* isave);
 IOResult load(MtlBase& object, ILoad* iload);
+// The same for an object with chunks of its own: `chunk` reads every chunk but the base's
+// (and answers IO_OK for one it does not know); the first failure ends the load.
+IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(USHORT)>& chunk);
 // The procedure of rollouts whose deliverable adds no dialog logic (one per deliverable).
 ParamMap2UserDlgProc* defaultDlgProc();
 ParamDlg* createParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
@@ -52,7 +57,10 @@ class SkeletonBase : public HostBase, public ISubMap {
     static constexpr int kMaxBlocks = 3;
 
     // Builds the blocks through `desc` (MakeAutoParamBlocks), which sets them as references.
-    explicit SkeletonBase(SkeletonClassDesc* desc) : desc_(desc) {
+    // A host base that takes arguments of its own gets them after the descriptor.
+    template <class... HostArgs>
+    explicit SkeletonBase(SkeletonClassDesc* desc, HostArgs&&... hostArgs)
+        : HostBase(std::forward<HostArgs>(hostArgs)...), desc_(desc) {
         ivalid = NEVER;
         pblock = nullptr;
         numBlocks_ =

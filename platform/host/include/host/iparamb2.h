@@ -174,6 +174,14 @@ struct ParamDef {
         scale = spinScale;
         return *this;
     }
+    // A point's three spinners: edit box and spinner ids for x, then y, then z.
+    ParamDef& pointSpinners(EditSpinnerType kind, std::initializer_list<int> ids, float spinScale) {
+        ctrl_type = TYPE_SPINNER;
+        spin_type = kind;
+        ctrl_IDs = ids;
+        scale = spinScale;
+        return *this;
+    }
     ParamDef& checkBox(int id) {
         ctrl_type = TYPE_SINGLECHEKBOX;
         ctrl_IDs = {id};

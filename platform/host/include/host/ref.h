@@ -25,6 +25,9 @@ constexpr RefMessage REFMSG_LOOPTEST = 0x10;
 constexpr RefMessage REFMSG_TARGET_DELETED = 0x20;
 constexpr RefMessage REFMSG_CHANGE = 0x50;
 constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0xfa;
+// Sent by a merge to the objects it brought in; the part argument is the merge manager
+// (IMergeManager*).
+constexpr RefMessage REFMSG_MERGED = 0x233;
 
 using PartID = ULONG_PTR;
 constexpr PartID PART_GEOM = 1 << 1;
