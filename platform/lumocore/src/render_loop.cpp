@@ -126,6 +126,7 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
                 root.flags = 0;
                 root.mode = contextMode;
                 root.rayFlags = kRayCamera;
+                root.raySharpness = kCameraRaySharpness;
                 root.rayFlags2 = 0;
                 root.diffuseLevel = 0;
                 root.rayWeight = Color(1, 1, 1);
