@@ -27,6 +27,7 @@
 #include <lumocore/shade_facets.h>
 #include <plugin_entry.h>
 
+#include "identity_mapping.h"
 #include "lumo_ptex.h"
 #include "ptex/cache.h"
 #include "ptex/filter.h"
@@ -41,18 +42,6 @@ namespace fs = std::filesystem;
 constexpr int kLog2 = 10, kRes = 1 << kLog2;
 constexpr int kPoints = 1 << 16;
 constexpr float kFootprint = 3.0f / kRes;
-
-// Texture space is the object's here: the box has no transform.
-class IdentityMapping : public RenderShadeable, public PointMapping {
-  public:
-    void shade(LumoContext&) override {}
-    int getShadeFlags() override { return 0; }
-    PluginInterface* getInterface(int id) override {
-        return id == kPointMappingID ? static_cast<PointMapping*>(this) : nullptr;
-    }
-    RenderPlugin* getPlugin() override { return this; }
-    Point3 mapPoint(LumoContext&, const Point3& p) override { return p; }
-};
 
 std::vector<float> noiseTexels(int side) {
     std::vector<float> t;

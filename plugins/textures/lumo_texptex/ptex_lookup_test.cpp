@@ -9,6 +9,8 @@
 #include <host/assetmanagement.h>
 #include <lumocore/shade_facets.h>
 
+#include "identity_mapping.h"
+
 namespace LumoUtils {
 namespace {
 
@@ -222,18 +224,6 @@ TEST(PtexColor, AutoChannelsFollowTheTexturesChannelsAndAlpha) {
 
 namespace LumoUtils {
 namespace {
-
-// Texture space is object space, so footprints come out in the face's own units.
-class IdentityMapping : public RenderShadeable, public PointMapping {
-  public:
-    void shade(LumoContext&) override {}
-    int getShadeFlags() override { return 0; }
-    PluginInterface* getInterface(int id) override {
-        return id == kPointMappingID ? static_cast<PointMapping*>(this) : nullptr;
-    }
-    RenderPlugin* getPlugin() override { return this; }
-    Point3 mapPoint(LumoContext&, const Point3& p) override { return p; }
-};
 
 // The frames a render makes once must find what walking the polygon finds, for every kind of
 // triangle: a quad's halves (either vertex order), a triangle, an n-gon's corner sub-faces,
