@@ -219,11 +219,6 @@ TEST(PtexColor, AutoChannelsFollowTheTexturesChannelsAndAlpha) {
     EXPECT_NEAR(rule.color(values).a, 0.3f + 0.295f, 1e-6f);
 }
 
-}  // namespace
-}  // namespace LumoUtils
-
-namespace LumoUtils {
-namespace {
 
 // The frames a render makes once must find what walking the polygon finds, for every kind of
 // triangle: a quad's halves (either vertex order), a triangle, an n-gon's corner sub-faces,
