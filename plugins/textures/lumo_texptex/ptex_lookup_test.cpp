@@ -219,7 +219,6 @@ TEST(PtexColor, AutoChannelsFollowTheTexturesChannelsAndAlpha) {
     EXPECT_NEAR(rule.color(values).a, 0.3f + 0.295f, 1e-6f);
 }
 
-
 // The frames a render makes once must find what walking the polygon finds, for every kind of
 // triangle: a quad's halves (either vertex order), a triangle, an n-gon's corner sub-faces,
 // a triangle mesh's own faces, and faces past the texture.
