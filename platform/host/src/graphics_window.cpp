@@ -64,6 +64,16 @@ ViewProjection ViewProjection::Orthographic(float pixelsPerUnit, const Point3& o
     return v;
 }
 
+ViewProjection ViewProjection::Top(float pixelsPerUnit, const Point3& centre, int width,
+                                   int height) {
+    ViewProjection v = Orthographic(pixelsPerUnit);
+    v.toView_ = Matrix3::Translation(-centre) * Matrix3::Scale(Point3(1, -1, 1));
+    v.fromView_ = Inverse(v.toView_);
+    v.centreX_ = 0.5f * float(std::max(width, 1));
+    v.centreY_ = 0.5f * float(std::max(height, 1));
+    return v;
+}
+
 ViewProjection ViewProjection::Perspective(const Matrix3& cameraToWorld, float horizontalFov,
                                            int width, int height) {
     ViewProjection v;
@@ -82,7 +92,7 @@ ViewProjection ViewProjection::Perspective(const Matrix3& cameraToWorld, float h
 Point3 ViewProjection::toScreen(const Point3& world) const {
     Point3 v = world * toView_;
     if (!perspective_)
-        return Point3(v.x * scale_, v.y * scale_, -v.z);
+        return Point3(centreX_ + v.x * scale_, centreY_ + v.y * scale_, -v.z);
     float depth = -v.z;
     // Behind the eye there is no pixel; the depth tells the caller so.
     float w = depth > 1e-6f ? depth : 1e-6f;
@@ -91,8 +101,8 @@ Point3 ViewProjection::toScreen(const Point3& world) const {
 
 void ViewProjection::rayThrough(float x, float y, Point3& origin, Point3& direction) const {
     if (!perspective_) {
-        origin = Point3(x / scale_, y / scale_, 1e6f) * fromView_;
-        direction = Point3(0, 0, -1);
+        origin = Point3((x - centreX_) / scale_, (y - centreY_) / scale_, 1e6f) * fromView_;
+        direction = fromView_.VectorTransform(Point3(0, 0, -1)).Normalize();
         return;
     }
     Point3 d((x - centreX_) / scale_, (centreY_ - y) / scale_, -1.0f);

@@ -52,6 +52,8 @@ class ViewProjection {
   public:
     // A top view: `pixelsPerUnit` pixels a world unit, `origin` at pixel (0, 0).
     static ViewProjection Orthographic(float pixelsPerUnit, const Point3& origin = Point3());
+    // A top view as users see one: +Y up the screen, `centre` at the middle of the image.
+    static ViewProjection Top(float pixelsPerUnit, const Point3& centre, int width, int height);
     // A host camera (it looks down its local -Z, +Y up) with a horizontal field of view
     // (radians) over an image of the size given, as the renderer's camera rays are made.
     static ViewProjection Perspective(const Matrix3& cameraToWorld, float horizontalFov, int width,
