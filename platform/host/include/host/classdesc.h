@@ -36,6 +36,10 @@ class ClassDesc {
     virtual ParamBlockDesc2* GetParamBlockDescByID(BlockID) { return nullptr; }
     virtual void AddParamBlockDesc(ParamBlockDesc2*) {}
 
+    // Interfaces the class publishes on its descriptor (static function interfaces, class
+    // kinds such as a natural light's), by two-part id; none unless the class has some.
+    virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
+
     // The function-publishing interfaces the class registered, in the order they were added
     // (an interface already added is not added again); not owned.
     void AddInterface(FPInterfaceDesc* desc);
