@@ -515,7 +515,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     std::vector<Entry> mtls = createAll(doc, "materials", "material", isMtl);
     std::vector<Entry> objects = createAll(doc, "objects", "object", isObject);
     for (const Entry& e : maps) {
-        checkFields(e.label, *e.entry, {"name", "class", "params"});
+        checkFields(e.label, *e.entry, {"name", "class", "params", "properties"});
         names_.maps[(*e.entry)["name"].get<std::string>()] = static_cast<Texmap*>(e.made);
         static_cast<Texmap*>(e.made)->SetName((*e.entry)["name"].get<std::string>());
     }
@@ -547,6 +547,8 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     for (const auto* list : {&maps, &mtls, &objects})
         for (const Entry& e : *list)
             setParams(e);
+    for (const Entry& e : maps)
+        setProperties(e.label, *e.entry, e.made);
     for (const Entry& e : objects)
         addModifiers(e);
     for (const Entry& e : objects)
