@@ -65,6 +65,8 @@ const char* kindName(win::ControlKind kind) {
             return "drop-down list";
         case win::ControlKind::ListBox:
             return "list box";
+        case win::ControlKind::ScrollBar:
+            return "scroll bar";
     }
     return "";
 }

@@ -42,8 +42,8 @@ class SkelTexParamDlg : public ParamDlg {
     void ReloadDialog() override {}
     void DeleteThis() override;
     void ActivateDlg(BOOL) override {}
-    int FindSubTexFromHWND(HWND) { return -1; }
-    int FindSubMtlFromHWND(HWND) { return -1; }
+    int FindSubTexFromHWND(HWND) override { return -1; }
+    int FindSubMtlFromHWND(HWND) override { return -1; }
     int Execute(int, ULONG_PTR = 0, ULONG_PTR = 0, ULONG_PTR = 0) { return 0; }
 
     // Null when the rollout could not be opened.

@@ -22,19 +22,10 @@ IOResult load(MtlBase& object, ILoad* iload) {
 }
 
 IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(USHORT)>& chunk) {
-    IOResult res;
-    while ((res = iload->OpenChunk()) == IO_OK) {
-        // Chunks of other ids (older versions, other writers) are skipped.
-        const USHORT id = iload->CurChunkID();
-        IOResult inner = id == kSkeletonBaseChunk ? object.LoadBase(iload) : chunk(id);
-        IOResult closed = iload->CloseChunk();
-        if (inner != IO_OK)
-            return inner;
-        if (closed != IO_OK)
-            return closed;
-    }
-    // The end of the object's chunks is success; a cut-off or overlong header is not.
-    return res == IO_END ? IO_OK : res;
+    // Chunks of other ids (older versions, other writers) are skipped.
+    return ReadChunks(iload, [&](USHORT id) {
+        return id == kSkeletonBaseChunk ? object.LoadBase(iload) : chunk(id);
+    });
 }
 
 ParamMap2UserDlgProc* defaultDlgProc() {

@@ -307,6 +307,9 @@ class ParamBlockDesc2 {
   public:
     ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,
                     int refNo, std::initializer_list<ParamDef> params);
+    // A block whose parameters are made by code (long regular runs of them).
+    ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,
+                    int refNo, std::vector<ParamDef> params);
     ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,
                     int refNo, const Rollout& rollout, std::initializer_list<ParamDef> params);
     // A P_MULTIMAP block: one rollout per map.

@@ -131,6 +131,9 @@ class ParamDlg {
     virtual void ReloadDialog() {}
     virtual void ActivateDlg(BOOL /*on*/) {}
     virtual void DeleteThis() = 0;
+    // The sub-texture (or sub-material) a button of the dialog stands for; -1 for none.
+    virtual int FindSubTexFromHWND(HWND) { return -1; }
+    virtual int FindSubMtlFromHWND(HWND) { return -1; }
 };
 
 // The sub-texture-map interface of a map or material (GetInterface(I_SUBMAP)): its texture
