@@ -61,20 +61,6 @@ float dotD(const Point3& a, const Point3& b) {
     return float(double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z);
 }
 
-// Converts an older scene's name table into its list once every node of the scene exists.
-class NameTableConversion : public PostLoadCallback {
-  public:
-    NameTableConversion(ExclList& list, NameTab names) : list_(list), names_(std::move(names)) {}
-    void proc(ILoad*) override {
-        host::ConvertNameTabToExclList(GetCOREInterface(), names_, list_);
-        delete this;
-    }
-
-  private:
-    ExclList& list_;
-    NameTab names_;
-};
-
 class DirtDlgProc : public SkelTexDlgProc {
   public:
     INT_PTR DlgProc(TimeValue, IParamMap2* map, HWND, UINT msg, WPARAM wParam, LPARAM) override {
@@ -166,12 +152,12 @@ IOResult LumoDirt::Load(ILoad* iload) {
         switch (id) {
             case kExcludeNamesChunk:
             case kAffectNamesChunk: {
-                NameTab names;
-                IOResult res = names.Load(iload);
-                if (res == IO_OK)
-                    iload->RegisterPostLoadCallback(new NameTableConversion(
-                        id == kExcludeNamesChunk ? exclusionList : resultAffectList,
-                        std::move(names)));
+                auto names = std::make_unique<NameTab>();
+                IOResult res = names->Load(iload);
+                if (res != IO_OK)
+                    return res;
+                (id == kExcludeNamesChunk ? excludeNames_ : affectNames_) = std::move(names);
+                iload->RegisterPostLoadCallback(this);
                 return res;
             }
             case kExcludeListChunk:
@@ -182,6 +168,15 @@ IOResult LumoDirt::Load(ILoad* iload) {
                 return IO_OK;
         }
     });
+}
+
+void LumoDirt::proc(ILoad*) {
+    if (excludeNames_)
+        host::ConvertNameTabToExclList(GetCOREInterface(), *excludeNames_, exclusionList);
+    if (affectNames_)
+        host::ConvertNameTabToExclList(GetCOREInterface(), *affectNames_, resultAffectList);
+    excludeNames_.reset();
+    affectNames_.reset();
 }
 
 RefResult LumoDirt::NotifyRefChanged(Interval, ReferenceTarget* target, PartID& partID,

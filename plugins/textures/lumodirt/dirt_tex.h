@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include <collect_render_ids.h>
@@ -84,7 +85,7 @@ LumoDirtClassDesc* GetLumoDirtDesc();
 int dirtExcludeButtonID();
 int dirtResultAffectButtonID();
 
-class LumoDirt : public SkeletonBase<LumoRenderTexmapInterface> {
+class LumoDirt : public SkeletonBase<LumoRenderTexmapInterface>, public PostLoadCallback {
   public:
     LumoDirt();
     ~LumoDirt() override;
@@ -98,6 +99,8 @@ class LumoDirt : public SkeletonBase<LumoRenderTexmapInterface> {
     int RenderEnd(TimeValue) override;
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;
+    // Older scenes' name tables become the lists once every node of the scene exists.
+    void proc(ILoad* iload) override;
     RefResult NotifyRefChanged(Interval changeInt, ReferenceTarget* target, PartID& partID,
                                RefMessage message) override;
     void Update(TimeValue t, Interval& valid) override;
@@ -135,6 +138,8 @@ class LumoDirt : public SkeletonBase<LumoRenderTexmapInterface> {
     void writeChannels(LumoContext& rc, const DirtResult& r) const;
 
     RenderIDList excludeIDs_, affectIDs_;
+    // Name tables of an older scene, until the scene's nodes exist.
+    std::unique_ptr<NameTab> excludeNames_, affectNames_;
     float radius = 10, distribution = 1, falloff = 0;
     int subdivs = 8;
     Point3 bias;
