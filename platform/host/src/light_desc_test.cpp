@@ -1,0 +1,89 @@
+// Render-time light descriptors take their light's state and their node's transforms at the
+// update's time; physical values scale by the scene's tone operator, or by 1500 without one.
+#include <gtest/gtest.h>
+
+#include "host/inode.h"
+#include "host/interface.h"
+#include "host/lights.h"
+#include "host/render_context.h"
+#include "host/tone_operator.h"
+
+namespace {
+
+// A light whose state follows the time: on from frame 1, its intensity the time in frames.
+class TimedLight : public GenLight {
+  public:
+    int Type() override { return OMNI_LIGHT; }
+    Color GetRGBColor(TimeValue, Interval*) override { return {1, 0.5f, 0.25f}; }
+    float GetIntensity(TimeValue t, Interval*) override { return float(t) / GetTicksPerFrame(); }
+    int GetShadow() override { return 1; }
+    ExclList& GetExclusionList() override { return list_; }
+    RefResult EvalLightState(TimeValue t, Interval& valid, LightState* ls) override {
+        ls->on = t >= GetTicksPerFrame();
+        ls->color = GetRGBColor(t, nullptr);
+        ls->intens = GetIntensity(t, nullptr);
+        ls->affectSpecular = FALSE;
+        valid = Interval(t, t);
+        return REF_SUCCEED;
+    }
+    ObjectState Eval(TimeValue) override { return ObjectState(this); }
+
+  private:
+    ExclList list_;
+};
+
+TEST(LightDesc, UpdateTakesStateAndTransformsAtItsTime) {
+    Interface* ip = GetCOREInterface();
+    ip->ResetScene();
+    auto* light = new TimedLight;
+    INode* node = ip->CreateObjectNode(light);
+    node->SetNodeTM(0, Matrix3::Scale({2, 2, 2}) * Matrix3::Translation({1, 2, 3}));
+    ObjLightDesc desc(node);
+    RendContext rc;
+    RenderGlobalContext rgc;
+    ASSERT_EQ(desc.Update(0, rc, &rgc, TRUE, TRUE), 1);
+    EXPECT_FALSE(desc.ls.on);
+    ASSERT_EQ(desc.Update(3 * GetTicksPerFrame(), rc, &rgc, TRUE, TRUE), 1);
+    EXPECT_TRUE(desc.ls.on);
+    EXPECT_FLOAT_EQ(desc.ls.intens, 3);
+    EXPECT_EQ(desc.lightToWorld.GetTrans(), Point3(1, 2, 3));
+    EXPECT_FLOAT_EQ(desc.uniformScale, 2);
+    const Point3 back = Point3(1, 2, 3) * desc.worldToLight;
+    EXPECT_NEAR(back.Length(), 0, 1e-6f);
+    EXPECT_TRUE(desc.affectDiffuse);
+    EXPECT_FALSE(desc.affectSpecular);
+    // A node that holds no light updates nothing.
+    ObjLightDesc empty(nullptr);
+    EXPECT_EQ(empty.Update(0, rc, &rgc, TRUE, TRUE), 0);
+    ip->ResetScene();
+}
+
+TEST(LightDesc, PhysicalScaleFollowsTheToneOperator) {
+    ToneOperatorInterface* core = GetToneOperatorInterface();
+    EXPECT_EQ(core->GetID(), TONE_OPERATOR_INTERFACE);
+    ASSERT_EQ(core->GetToneOperator(), nullptr);
+    EXPECT_FLOAT_EQ(host::physicalScale(0), 1500);
+    ToneOperator op(80);
+    core->SetToneOperator(&op);
+    EXPECT_FLOAT_EQ(host::physicalScale(0), 80);
+    float rgb[3] = {160, 80, 40};
+    op.ScalePhysical(rgb);
+    EXPECT_FLOAT_EQ(rgb[0], 2);
+    EXPECT_FLOAT_EQ(rgb[2], 0.5f);
+    EXPECT_FLOAT_EQ(op.ScalePhysical(8), 0.1f);
+    core->SetToneOperator(nullptr);
+}
+
+TEST(LightDesc, StandardLightsKeepAnExclusionList) {
+    StandardLight omni(OMNI_LIGHT);
+    INode a;
+    ExclList list;
+    list.Append(&a);
+    list.SetFlag(NT_INCLUDE);
+    omni.SetExclusionList(list);
+    EXPECT_EQ(omni.GetExclList()->Count(), 1);
+    EXPECT_TRUE(omni.Include());
+    EXPECT_EQ(omni.CreateLightDesc(nullptr, FALSE), nullptr);
+}
+
+}  // namespace
