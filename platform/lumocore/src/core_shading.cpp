@@ -28,6 +28,12 @@ Color LumoCore::shadowTransmittance(const LumoContext& from, const double origin
         HitRecord hit;
         if (!intersectScene(*shadow, hit))
             break;
+        // A surface the light's exclusion list keeps from casting its shadow lets it through.
+        if (from.currentLight && lights_ && !lights_->castsShadow(from.currentLight, hit)) {
+            shadow->ray.tmin = hit.distance;
+            shadow->ray.skipId = hit.id;
+            continue;
+        }
         shadow->takeHit(1, hit);
         Color t = shader_->transparency(*shadow);
         through = through * Color(std::clamp(t.r, 0.0f, 1.0f), std::clamp(t.g, 0.0f, 1.0f),
@@ -42,6 +48,11 @@ Color LumoCore::shadowTransmittance(const LumoContext& from, const double origin
     }
     from.releaseSecondaryConst(shadow);
     return through;
+}
+
+Color LumoCore::traceShadow(const LumoContext& shadowRay) {
+    const RayRecord& r = shadowRay.ray;
+    return shadowTransmittance(shadowRay, r.origin, Point3(r.dir[0], r.dir[1], r.dir[2]), r.tmax);
 }
 
 namespace {

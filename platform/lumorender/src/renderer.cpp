@@ -10,7 +10,7 @@
 #include "host/camera.h"
 #include "host/notify.h"
 #include "host/texmap.h"
-#include "host_lights.h"
+#include "host/tone_operator.h"
 #include "host_material.h"
 #include "lumocore/core.h"
 #include "lumocore/render_elements.h"
@@ -85,6 +85,9 @@ class RenderSession {
     TimeValue t_ = 0;
     LumoCore core_;
     MaterialShader shader_;
+    RendContext rendContext_;
+    RenderGlobalContext globals_;
+    RenderLights lights_;
     std::vector<RenderObjectEntry> objects_;
     std::vector<std::unique_ptr<NodeSurface>> surfaces_;
     std::vector<LumoRenderMtl*> materials_;
@@ -119,6 +122,12 @@ bool RenderSession::setUpCore(std::string& error) {
     core_.setDirectLightSource(&shader_);
     core_.settings().giSamples = job_.giSamples;
     core_.settings().giBounces = job_.giBounces;
+    core_.settings().useLightSamplers = job_.lightSamplers;
+    globals_.renderer = ip_->GetCurrentRenderer();
+    globals_.pToneOp = GetToneOperatorInterface()->GetToneOperator();
+    globals_.time = t_;
+    globals_.devWidth = job_.width;
+    globals_.devHeight = job_.height;
     return true;
 }
 
@@ -137,8 +146,7 @@ bool RenderSession::collectScene(std::string& error) {
             continue;
         SClass_ID sc = os.obj->SuperClassID();
         if (sc == LIGHT_CLASS_ID) {
-            if (auto light = makeHostLight(node, t_))
-                shader_.addLight(std::move(light));
+            lights_.add(node, t_, globals_);
             continue;
         }
         if (sc == CAMERA_CLASS_ID) {
@@ -181,6 +189,8 @@ bool RenderSession::collectScene(std::string& error) {
         if (surface->update(t_))
             surfaces_.push_back(std::move(surface));
     }
+    lights_.resolveExclusions();
+    shader_.setLights(&lights_);
     return true;
 }
 
@@ -255,6 +265,7 @@ void RenderSession::compileFrame() {
     BroadcastNotification(NOTIFY_PRE_RENDERFRAME);
     core_.beginFrame();
     frameOpen_ = true;
+    lights_.update(t_, rendContext_, globals_);
     for (LumoRenderElementBase* e : elements_)
         e->frameBegin(&core_.frameData());
     for (LumoRenderMtl* m : materials_)
@@ -332,6 +343,8 @@ void RenderSession::finish() {
     core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
     core_.setDirectLightSource(nullptr);
+    shader_.setLights(nullptr);
+    lights_.clear();
 }
 
 bool RenderSession::run(Framebuffer& image, std::string& error) {

@@ -66,6 +66,20 @@ struct RenderSettings {
     int giSamples = 0;
     int giBounces = 1;
     bool lightWeights = false;  // multiple importance sampling of direct light
+    // Lights skip a shading point where their light through the BRDF, times this scale, is
+    // below their cut-off.
+    float lightCutoffScale = 1;
+    // On GI rays (ray flag 0x10) a light's specular part is kept only with the first switch on
+    // and the second off.
+    bool giLightSpecular = false;
+    bool giDiffuseOnly = false;
+    // Emission rays draw a fifth sample value (else it is 0).
+    bool emissionFifthSample = false;
+    // Area lights are sampled through their light samplers (newLightSampler) by the core
+    // instead of their own direct-light routine.
+    bool useLightSamplers = false;
+    // Samples a light sampler takes when its light asks for no subdivisions of its own.
+    int lightSamplerSamples = 64;
 };
 
 }  // namespace LumoUtils
