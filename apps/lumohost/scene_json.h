@@ -44,6 +44,10 @@ struct RenderSettings {
     int frame = 0;
     Color background{0, 0, 0};
     int giSamples = 0, giBounces = 1;
+    // The physical value that renders as 1 (a tone operator for the render); 0: no operator,
+    // lights then take 1500.
+    float physicalScale = 0;
+    bool lightSamplers = false;  // area lights through the renderer's light samplers
     double metresPerUnit = 0.0254;
     std::string sceneFolder;  // in: where relative file names of the scene resolve  // the scene's
                               // "units"; the host's default is the inch  // indirect light; 0

@@ -50,9 +50,19 @@ Point3 GetUIColor(int which) {
             return {1.0f, 1.0f, 1.0f};
         case COLOR_FREEZE:
             return {0.6f, 0.6f, 0.6f};
+        case COLOR_LIGHT_OBJ:
+            return {0.96f, 0.86f, 0.27f};
+        case COLOR_TARGET_LINE:
+            return {0.31f, 0.48f, 0.86f};
         default:
             return {0.5f, 0.5f, 0.5f};
     }
+}
+
+DWORD GetUIColorWire(int which) {
+    const Point3 c = GetUIColor(which);
+    auto byte = [](float v) { return DWORD(std::lround(v * 255.0f)) & 0xff; };
+    return byte(c.x) | (byte(c.y) << 8) | (byte(c.z) << 16);
 }
 
 void GraphicsWindow::setColor(ColorType which, float r, float g, float b) {

@@ -2,10 +2,12 @@
 // update's time; physical values scale by the scene's tone operator, or by 1500 without one.
 #include <gtest/gtest.h>
 
+#include "host/graphics_window.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/lights.h"
 #include "host/render_context.h"
+#include "host/target.h"
 #include "host/tone_operator.h"
 
 namespace {
@@ -84,6 +86,40 @@ TEST(LightDesc, StandardLightsKeepAnExclusionList) {
     EXPECT_EQ(omni.GetExclList()->Count(), 1);
     EXPECT_TRUE(omni.Include());
     EXPECT_EQ(omni.CreateLightDesc(nullptr, FALSE), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TargetNodes, AimedNodeLooksAtItsTargetWhereverItGoes) {
+    Interface* ip = GetCOREInterface();
+    ip->ResetScene();
+    INode* lamp = ip->CreateObjectNode(new StandardLight(OMNI_LIGHT));
+    lamp->SetName("lamp");
+    lamp->SetNodeTM(0, Matrix3::Scale({2, 2, 2}) * Matrix3::Translation({0, 0, 10}));
+    INode* target = host::CreateTargetFor(ip, lamp, Point3(10, 0, 10));
+    ASSERT_NE(target, nullptr);
+    EXPECT_STREQ(target->GetName(), "lamp.Target");
+    EXPECT_TRUE(target->IsTarget());
+    EXPECT_EQ(lamp->GetTarget(), target);
+    auto aimsAt = [&](const Point3& p) {
+        Matrix3 tm = lamp->GetNodeTM(0);
+        Point3 minusZ = -tm.GetRow(2).Normalize();
+        EXPECT_NEAR(DotProd(minusZ, (p - tm.GetTrans()).Normalize()), 1.0f, 1e-5f);
+        EXPECT_NEAR(tm.GetRow(0).Length(), 2.0f, 1e-5f);  // the scale stays
+        EXPECT_NEAR(tm.GetRow(0).z, 0.0f, 1e-5f);         // x stays level
+    };
+    aimsAt({10, 0, 10});
+    target->SetNodeTM(0, Matrix3::Translation({0, -5, 0}));
+    aimsAt({0, -5, 0});
+    // A target can't look back at its own light.
+    EXPECT_FALSE(target->SetTarget(lamp));
+    // A deleted target frees the light.
+    ip->DeleteNode(target);
+    EXPECT_EQ(lamp->GetTarget(), nullptr);
+    EXPECT_EQ(GetUIColorWire(COLOR_SELECTION), 0x00ffffffu);
+    ip->ResetScene();
 }
 
 }  // namespace
