@@ -183,7 +183,9 @@ MSTR LumoFastSSS::GetSubTexmapSlotName(int i) {
     return i >= 0 && i < kFastSSSSlots ? kSlots[i].name : "";
 }
 
-void LumoFastSSS::renderBegin(TimeValue, LumoCore* core) {
+void LumoFastSSS::renderBegin(TimeValue t, LumoCore* core) {
+    Interval valid = FOREVER;
+    Update(t, valid);
     shading_.renderBegin(core);
 }
 
