@@ -44,6 +44,10 @@ struct RenderSettings {
     int frame = 0;
     Color background{0, 0, 0};
     int giSamples = 0, giBounces = 1;
+    std::string environment;  // the map rays leaving the scene see; empty: the background
+    // The renderer's unit switches: the older conversion of spectra to colours, and physical
+    // values turned into the image's through the exposure control's physical scale.
+    bool legacyUnits = false, physicalUnits = true;
     // The physical value that renders as 1 (a tone operator for the render); 0: no operator,
     // lights then take 1500.
     float physicalScale = 0;

@@ -156,8 +156,12 @@ TEST(RenderLights, RendererAnswersItsSettingsInterface) {
     auto* settings = static_cast<LumoRenderSettingsInterface*>(
         renderer.GetInterface(Interface_ID(0x08c17f84, 0x1747358c)));
     ASSERT_NE(settings, nullptr);
-    EXPECT_FALSE(settings->getFirstSwitch());
-    EXPECT_TRUE(settings->getSecondSwitch());
+    EXPECT_FALSE(settings->getLegacyUnits());
+    EXPECT_TRUE(settings->getPhysicalUnits());
+    renderer.legacyUnits = true;
+    renderer.physicalUnits = false;
+    EXPECT_TRUE(settings->getLegacyUnits());
+    EXPECT_FALSE(settings->getPhysicalUnits());
     EXPECT_EQ(renderer.GetInterface(Interface_ID(1, 2)), nullptr);
 }
 

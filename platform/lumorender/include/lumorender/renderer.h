@@ -68,9 +68,26 @@ class LumoRenderer : public Renderer {
     // nothing could be rendered.
     bool render(Interface* ip, const RenderJob& job, Framebuffer& image, std::string& error);
 
+    // The renderer's unit switches, as its settings show them to lights and maps: the older
+    // conversion of spectra and skies to colours, and physical values turned into the image's
+    // through the exposure control's physical scale.
+    bool legacyUnits = false;
+    bool physicalUnits = true;
+
   private:
-    LumoRenderSettingsInterface settings_;
+    // The switches above, as lights read them through the settings interface.
+    struct Settings : LumoRenderSettingsInterface {
+        explicit Settings(LumoRenderer* r) : renderer(r) {}
+        bool getLegacyUnits() override { return renderer->legacyUnits; }
+        bool getPhysicalUnits() override { return renderer->physicalUnits; }
+        LumoRenderer* renderer;
+    } settings_{this};
 };
+
+class LumoCore;
+// The renderer core of the render in progress, which reports the frame's data (its number of
+// render threads among them); null between renders.
+LumoCore* getRenderGlobalContext();
 
 ClassDesc2* GetLumoRendererDesc();
 // Adds the renderer's class to host::ClassDirectory; calling it again adds nothing.
