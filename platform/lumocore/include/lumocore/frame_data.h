@@ -120,6 +120,8 @@ struct RenderSettings {
     // Area lights are sampled through their light samplers (newLightSampler) by the core
     // instead of their own direct-light routine.
     bool useLightSamplers = false;
+    // Lights trace shadow rays (off: every light reaches every point it faces).
+    bool shadows = true;
     // Samples a light sampler takes when its light asks for no subdivisions of its own.
     int lightSamplerSamples = 64;
 };
