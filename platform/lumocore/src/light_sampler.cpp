@@ -21,7 +21,8 @@ Color LightSampler::eval(const LumoContext& ctx, BRDFSampler& brdf, int samples)
         if (!(w > 0))
             continue;
         LightSample record;
-        record.transparency = ctx.core ? Color(1, 1, 1) - ctx.core->traceShadow(*s) : Color();
+        if (ctx.core && castsShadows(ctx))
+            record.transparency = Color(1, 1, 1) - ctx.core->traceShadow(*s);
         getSample(ctx, record);
         sum += brdf.eval(ctx, record.direction, record.shadowedLight, record.light, 1e18f,
                          record.flags) *

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <host/inode.h>
 #include <host/render_context.h>
 #include <host/units.h>
 #include <lumocore/bsdf.h>
 #include <lumocore/core.h>
+#include <lumorender/renderer.h>
 #include <white_brdf.h>
 
 #include "lumoies.h"
@@ -100,6 +102,15 @@ int LumoIESObjLightDesc::Update(TimeValue t, const RendContext& rc, RenderGlobal
     // A node scaled to nothing has no frame to look a direction up in: it lights nothing.
     const bool frame = invertLightFrame(lightToWorldR, worldToLightR);
     owner->reloadProfile(false);
+    // A file that could not be read is told once a render; the light goes on uniform.
+    if (!loggedFailure_ && !owner->loadError.empty())
+        if (LumoCore* core = getRenderGlobalContext()) {
+            core->progressLog().log(LogLevel::Warning, kLogUnreadableFile,
+                                    ("IES light \"" + std::string(inode ? inode->GetName() : "") +
+                                     "\": " + owner->loadError + "; it lights uniformly")
+                                        .c_str());
+            loggedFailure_ = true;
+        }
     enabled = frame && pb->GetInt(ies_enabled, t) != 0;
     const Color c = pb->GetColor(ies_color, t);
     const float m = mean(c);
@@ -306,7 +317,7 @@ float IESSoftShadowSampler::sampleRay(const LumoContext& ctx, LumoContext& sampl
     const Point3 unit = D / sampleDistance;
     const double origin[3] = {point.x, point.y, point.z};
     const float dir[3] = {unit.x, unit.y, unit.z};
-    sampleCtx.setRay(origin, dir, 0.0, sampleDistance);
+    sampleCtx.setRay(origin, dir, 0.0, sampleDistance, ctx.hit.id);
     const float inv = 1.0f / sampleDistance;
     sampleCtx.diffs.dOdx = -ctx.diffs.dOdx * inv;
     sampleCtx.diffs.dOdy = -ctx.diffs.dOdy * inv;
@@ -361,6 +372,10 @@ void IESSoftShadowSampler::sampleColor(Color& result, LumoContext& rc, LumoConte
     getSample(rc, record);
     result =
         brdf->eval(rc, record.direction, record.shadowedLight, record.light, 1e18f, record.flags);
+}
+
+bool IESSoftShadowSampler::castsShadows(const LumoContext& ctx) {
+    return light->castsShadowsFor(ctx);
 }
 
 void IESSoftShadowSampler::multiplyResult(float f) {

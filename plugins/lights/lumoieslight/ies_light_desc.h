@@ -35,6 +35,7 @@ class IESSoftShadowSampler : public AdaptiveColorSampler, public LightSampler {
     float sampleRay(const LumoContext& ctx, LumoContext& sampleCtx, float u) override;
     float getSample(const LumoContext& ctx, LightSample& record) override;
     float getPdf() override { return 1e18f; }
+    bool castsShadows(const LumoContext& ctx) override;
     void getEmissionPdfs(const LumoContext&, float& a, float& b) override {
         a = 1.0f;
         b = 0.5f;
@@ -105,6 +106,7 @@ class LumoIESObjLightDesc : public ObjLightDesc, public LumoRenderLightWithChann
     CriticalSection poolLock_;
     std::atomic<bool> poolsMade_{false};
     std::unique_ptr<Pool> pools_;
+    bool loggedFailure_ = false;
 };
 
 // The light's rotation from its three angles in degrees: Rz(-z) Ry(-y) Rx(x), rows as the

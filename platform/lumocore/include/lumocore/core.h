@@ -151,10 +151,13 @@ class LumoCore {
     void setDirectLightSource(DirectLightSource* source) { lights_ = source; }
     // What gets through from `origin` along `dir` up to `distance`: a transparency query
     // through every surface on the way (a surface that asks nothing is opaque).
+    // The ray skips the surface of render id `skipId` (by default the one `from` shades).
     Color shadowTransmittance(const LumoContext& from, const double origin[3], const Point3& dir,
                               double distance);
-    // What reaches the end of the shadow ray the context holds (its origin, unit direction and
-    // tmax as the distance), as shadowTransmittance.
+    Color shadowTransmittance(const LumoContext& from, const double origin[3], const Point3& dir,
+                              double distance, std::int64_t skipId);
+    // What reaches the end of the shadow ray the context holds (its origin, unit direction,
+    // tmax as the distance and the surface it skips), as shadowTransmittance.
     Color traceShadow(const LumoContext& shadowRay);
     // The light arriving over the hemisphere of the context's diffuse normal: the background,
     // or with indirect light asked for, cosine-weighted rays traced into the scene.

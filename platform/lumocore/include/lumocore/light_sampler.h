@@ -41,6 +41,8 @@ class LightSampler {
     // Fills the record for the sample of the last sampleRay; answers the sample's visibility.
     virtual float getSample(const LumoContext& ctx, LightSample& record) = 0;
     virtual float getPdf() = 0;
+    // Whether the core traces the samples' shadow rays (a light without shadows says no).
+    virtual bool castsShadows(const LumoContext&) { return true; }
     virtual void getEmissionPdfs(const LumoContext& ctx, float& a, float& b) = 0;
 };
 
