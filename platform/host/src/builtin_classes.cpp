@@ -2,6 +2,7 @@
 
 #include "host/camera.h"
 #include "host/checker.h"
+#include "host/control.h"
 #include "host/lights.h"
 #include "host/modifier.h"
 #include "host/primitives.h"
@@ -16,6 +17,7 @@ void registerBuiltinClasses() {
                            GetStdMatDesc(), GetOmniLightDesc(), GetDirLightDesc(),
                            GetTargetCameraDesc(), GetCheckerDesc(), GetDerivedObjectDesc()})
         directory.add(cd);
+    registerControlClasses();
 }
 
 }  // namespace host
