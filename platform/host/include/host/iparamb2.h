@@ -179,6 +179,10 @@ struct ParamDef {
     PBValidator* validator = nullptr;
     // User-interface tags with a value of their own (tag, value), kept as given.
     std::vector<std::pair<int, int>> ui_tags;
+    // A switch (a bool parameter) whose value enables the controls of these parameters of the
+    // same map; and whether the parameter's own controls start enabled when a rollout opens.
+    std::vector<ParamID> enable_ctrls;
+    bool enabled = true;
 
     ParamDef& pAccessor(PBAccessor* a) {
         accessor = a;
@@ -281,6 +285,14 @@ struct ParamDef {
     }
     ParamDef& assetType(int type) {
         asset_type = type;
+        return *this;
+    }
+    ParamDef& enableCtrls(std::initializer_list<ParamID> ids) {
+        enable_ctrls = ids;
+        return *this;
+    }
+    ParamDef& initiallyDisabled() {
+        enabled = false;
         return *this;
     }
     ParamDef& fixedIds() {
