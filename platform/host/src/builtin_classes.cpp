@@ -3,6 +3,7 @@
 #include "host/camera.h"
 #include "host/checker.h"
 #include "host/control.h"
+#include "host/daylight.h"
 #include "host/lights.h"
 #include "host/modifier.h"
 #include "host/primitives.h"
@@ -13,9 +14,10 @@ namespace host {
 void registerBuiltinClasses() {
     auto& directory = ClassDirectory::instance();
     // The directory keeps each descriptor once, so a second call adds nothing.
-    for (ClassDesc2* cd : {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(),
-                           GetStdMatDesc(), GetOmniLightDesc(), GetDirLightDesc(),
-                           GetTargetCameraDesc(), GetCheckerDesc(), GetDerivedObjectDesc()})
+    for (ClassDesc2* cd :
+         {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
+          GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc(),
+          GetDerivedObjectDesc(), GetDaylightSystemDesc()})
         directory.add(cd);
     registerControlClasses();
 }

@@ -76,6 +76,19 @@ INode::~INode() {
         std::erase(parent_->children_, this);
 }
 
+ULONG INode::nextHandle() {
+    static ULONG last = 0;
+    return ++last;
+}
+
+RefResult INode::NotifyRefChanged(Interval, ReferenceTarget*, PartID& part, RefMessage message) {
+    if (message == REFMSG_GET_NODE_HANDLE && part) {
+        *reinterpret_cast<ULONG*>(part) = handle_;
+        return REF_STOP;
+    }
+    return REF_SUCCEED;
+}
+
 ObjectState INode::EvalWorldState(TimeValue t, BOOL) {
     if (!object_)
         return {};

@@ -188,6 +188,27 @@ bool Interface::AddModifier(INode* node, Modifier* mod, int before) {
     return stack->AddModifier(mod, nullptr, before);
 }
 
+INode* Interface::GetINodeByHandle(ULONG handle) {
+    for (INode* n : SceneNodes())
+        if (n->GetHandle() == handle)
+            return n;
+    return nullptr;
+}
+
+IInstanceMgr* IInstanceMgr::GetInstanceMgr() {
+    static IInstanceMgr manager;
+    return &manager;
+}
+
+unsigned IInstanceMgr::GetInstances(INode& node, INodeTab& instances) {
+    instances = INodeTab();
+    Object* object = node.GetObjectRef();
+    for (INode* n : GetCOREInterface()->SceneNodes())
+        if (n == &node || (object && n->GetObjectRef() == object))
+            instances.Append(n);
+    return unsigned(instances.Count());
+}
+
 INode* Interface::GetINodeByName(const char* name) {
     if (!name)
         return nullptr;

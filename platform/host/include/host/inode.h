@@ -96,9 +96,12 @@ class INode : public ReferenceTarget {
     int NumRefs() override { return 3; }
     ReferenceTarget* GetReference(int i) override;
     void SetReference(int i, ReferenceTarget* target) override;
-    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
-        return REF_SUCCEED;
-    }
+    // Answers the node-handle query (REFMSG_GET_NODE_HANDLE, the part a pointer to a ULONG)
+    // with its handle, so that an object finds the node that shows it.
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID& part,
+                               RefMessage message) override;
+    // The node's handle: unique for the session, never 0.
+    ULONG GetHandle() const { return handle_; }
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;
 
@@ -114,6 +117,8 @@ class INode : public ReferenceTarget {
     void setKey(TimeValue t, const Matrix3& local);
     friend class NodeKeysControl;
     Control* tmControl_ = nullptr;
+    ULONG handle_ = nextHandle();
+    static ULONG nextHandle();
     Control* keysControl_ = nullptr;  // owned; made on first use
 
     Object* object_ = nullptr;

@@ -90,6 +90,7 @@ class Interface {
                             CloneType cloneType = NODE_COPY, INodeTab* resultSource = nullptr,
                             INodeTab* resultTarget = nullptr);
     virtual INode* GetINodeByName(const char* name);
+    virtual INode* GetINodeByHandle(ULONG handle);
     // Every node under the root, parents before children.
     std::vector<INode*> SceneNodes();
     // Deletes every node; the time goes back to 0.
@@ -164,6 +165,14 @@ class Interface {
     MSTR curFilePath_;
     std::unique_ptr<host::EnvironmentSlot> environment_;
     bool useEnvironmentMap_ = false;
+};
+
+// The host's instance manager: which nodes show the same object.
+class IInstanceMgr {
+  public:
+    static IInstanceMgr* GetInstanceMgr();
+    // The nodes whose object is the node's own, the node among them; their count.
+    unsigned GetInstances(INode& node, INodeTab& instances);
 };
 
 // The one interface of the running host.

@@ -24,6 +24,7 @@ using RefMessage = unsigned int;
 constexpr RefMessage REFMSG_LOOPTEST = 0x10;
 constexpr RefMessage REFMSG_TARGET_DELETED = 0x20;
 constexpr RefMessage REFMSG_CHANGE = 0x50;
+constexpr RefMessage REFMSG_GET_NODE_HANDLE = 0x220;
 constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0xfa;
 
 using PartID = ULONG_PTR;
