@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <host/builtin_classes.h>
+#include <host/camera.h>
 #include <host/imtl_params.h>
 #include <host/interface.h>
 #include <host/iparamm2.h>
@@ -333,6 +334,36 @@ TEST_F(SkyTexture, TheRolloutEnablesTheManualControlsWithTheSwitch) {
     for (int id : {101, 102, 104, 106, 108, 110, 111, 112, 113})
         EXPECT_TRUE(enabled(id)) << id;
     dlg->DeleteThis();
+}
+
+TEST_F(SkyTexture, RenderedSkyPixelsAreTheSkyAlongTheirCameraRays) {
+    auto* sky = static_cast<LumoSky*>(GetLumoSkyDesc()->Create(FALSE));
+    ip()->SetEnvironmentMap(sky);
+    ip()->SetUseEnvironmentMap(TRUE);
+    // A camera looking up at 30 degrees, north; its middle pixel looks along its -z axis.
+    INode* cam = ip()->CreateObjectNode(static_cast<Object*>(GetTargetCameraDesc()->Create()));
+    cam->SetName("cam");
+    const float e = 30 * kPi / 180;
+    Point3 view(0, std::cos(e), std::sin(e));
+    Point3 z = -view, x(1, 0, 0);
+    cam->SetNodeTM(0, Matrix3(x, CrossProd(z, x), z, Point3()));
+    RenderJob job;
+    job.width = job.height = 5;
+    job.samplesPerPixel = 1;
+    job.threads = 2;
+    job.cameraNode = "cam";
+    Framebuffer image(1, 1);
+    std::string error;
+    LumoRenderer renderer;
+    ip()->AssignCurRenderer(&renderer);
+    ASSERT_TRUE(renderer.render(ip(), job, image, error)) << error;
+    Color want;
+    evalSkyRadiance(sky->context(), want, view, kCameraRaySharpness, 0);
+    Color got(image.pixel(2, 2));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], want[i], 1e-4f * want[i]) << i;
+    // Higher rows look higher: bluer and darker towards the zenith, away from the sun.
+    EXPECT_LT(image.pixel(2, 0).r, image.pixel(2, 4).r);
 }
 
 }  // namespace
