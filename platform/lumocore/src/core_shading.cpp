@@ -99,12 +99,14 @@ void LumoCore::throughVolume(LumoContext& ctx, LumoVolume& volume) {
 }
 
 int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result,
-                             int count, int samplerId) {
+                             int count, int samplerId, ChildContextSetup* setup) {
     result = Color();
     count = std::max(1, count);
     LumoContext* s = rc.spawnSecondary(RayKind::Other);
     if (!s)
         return 0;
+    if (setup)
+        setup->apply(*s);
     // The values depend on where the sample stands, never on the thread that takes it.
     SampleStream stream = SampleStream::forPixel(
         rc.pixelX, rc.pixelY, rc.sampleIndex,
