@@ -361,6 +361,7 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
         camTM = framingCamera(sceneBox_, fov);
     }
     core_.cameraData().worldToCamera = Inverse(camTM);
+    core_.cameraData().cameraToWorld = camTM;
     core_.cameraData().position = camTM.GetTrans();
     PinholeCamera camera(camTM, fov, job_.width, job_.height);
 

@@ -50,6 +50,7 @@ struct CameraData {
     double shutterOpen = 0;  // host ticks
     double shutterClose = 0;
     Matrix3 worldToCamera;
+    Matrix3 cameraToWorld;  // the inverse of worldToCamera
     Point3 position;
 };
 
