@@ -29,6 +29,7 @@ struct LumoCore::ThreadState {
 };
 
 LumoCore::LumoCore() : server_(log_), scene_(std::make_unique<Scene>()) {
+    sequence_.errorLog = &log_;
     beginFrame();
 }
 

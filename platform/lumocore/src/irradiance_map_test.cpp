@@ -102,7 +102,7 @@ std::vector<IrradianceSample> prepass(int threads, int rate, int compute, std::s
         core,
         [&](int w, int h) {
             widthSeen = w;
-            return std::make_unique<PinholeCamera>(Matrix3(), 0.9f, w, h);
+            return std::make_unique<CorePinholeCamera>(Matrix3(), 0.9f, w, h);
         },
         32, 24, options));
     EXPECT_NE(core.getIrradianceMap(core.rootContext(0), 0), nullptr);

@@ -267,5 +267,63 @@ TEST(RenderProtocol, TellsEveryMaterialAndMapOnceOfTheRendersBeginAndEnd) {
     ip.ResetScene();
 }
 
+// An environment that shows each ray's direction, brighter for rays that see a sharp source.
+class DirectionMap : public Texmap {
+  public:
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    void Update(TimeValue t, Interval&) override {
+        updates.push_back(t);
+        LumoCore* core = getRenderGlobalContext();
+        threadsAtUpdate = core ? core->getNumThreads() : -1;
+    }
+    AColor EvalColor(ShadeContext& sc) override {
+        if (sc.ClassID() != LUMO_CONTEXT_CLASS_ID)
+            return AColor(1, 0, 1);
+        auto& ctx = static_cast<LumoContext&>(sc);
+        sharp += ctx.raySharpness == kCameraRaySharpness;
+        Point3 v = ctx.VectorTo(ctx.V(), REF_WORLD).Normalize();
+        return AColor(std::abs(v.x), std::abs(v.y), std::abs(v.z));
+    }
+    std::vector<TimeValue> updates;
+    int threadsAtUpdate = 0;
+    std::atomic<int> sharp = 0;
+};
+
+TEST(RenderProtocol, RaysLeavingTheSceneSeeTheEnvironmentMapWhileItIsInUse) {
+    EXPECT_EQ(getRenderGlobalContext(), nullptr) << "no render in progress";
+    Interface ip;
+    auto* map = new DirectionMap;
+    ip.SetEnvironmentMap(map);
+    RenderJob job;
+    job.width = job.height = 3;
+    job.samplesPerPixel = 1;
+    job.threads = 3;
+    job.frame = 2;
+    job.background = Color(0.5f, 0.25f, 0.125f);
+    Framebuffer image(1, 1);
+    std::string error;
+    LumoRenderer renderer;
+    ASSERT_TRUE(renderer.render(&ip, job, image, error)) << error;
+    EXPECT_TRUE(map->updates.empty()) << "the slot's switch is off";
+    EXPECT_EQ(Color(image.pixel(1, 1)), job.background);
+
+    ip.SetUseEnvironmentMap(TRUE);
+    ASSERT_TRUE(renderer.render(&ip, job, image, error)) << error;
+    EXPECT_EQ(map->updates, std::vector<TimeValue>{2 * GetTicksPerFrame()});
+    EXPECT_EQ(map->threadsAtUpdate, 3);
+    EXPECT_EQ(map->sharp, 9) << "every pixel's camera ray, and nothing else";
+    // The empty scene is framed from the front and above: the middle pixel looks along the
+    // camera's axis, (0, 1, -0.5) normalised.
+    AColor middle = image.pixel(1, 1);
+    EXPECT_NEAR(middle.r, 0, 1e-3f);
+    EXPECT_NEAR(middle.g, 0.894f, 2e-3f);
+    EXPECT_NEAR(middle.b, 0.447f, 2e-3f);
+    EXPECT_EQ(getRenderGlobalContext(), nullptr);
+    ip.ResetScene();
+    EXPECT_EQ(ip.GetEnvironmentMap(), nullptr);
+}
+
 }  // namespace
 }  // namespace LumoUtils

@@ -65,6 +65,8 @@ class LumoCore {
     const CameraData& cameraData() const { return camera_; }
     RenderSettings& settings() { return settings_; }
     const RenderSettings& settings() const { return settings_; }
+    SequenceSettings& sequenceSettings() { return sequence_; }
+    const SequenceSettings& sequenceSettings() const { return sequence_; }
     ProgressLog& progressLog() { return log_; }
     DynamicPrimitiveServer& primitiveServer() { return server_; }
 
@@ -187,6 +189,7 @@ class LumoCore {
     FrameData frame_;
     CameraData camera_;
     RenderSettings settings_;
+    SequenceSettings sequence_;
     ProgressLog log_;
     DynamicPrimitiveServer server_;
     std::unique_ptr<Scene> scene_;
