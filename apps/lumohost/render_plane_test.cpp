@@ -13,6 +13,10 @@ namespace {
 
 using namespace lumohost_test;
 
+std::vector<unsigned char> rgb(const Image& img, int x, int y) {
+    return std::vector<unsigned char>(img.at(x, y), img.at(x, y) + 3);
+}
+
 class LumohostPlane : public LumohostTest {
   protected:
     LumohostPlane() : LumohostTest("lumohost_plane_") {}
@@ -33,10 +37,6 @@ const char* kLonePlane = R"({
      "position": [0, -500, 100], "target": [0, 0, 100]}
   ]
 })";
-
-std::vector<unsigned char> rgb(const Image& img, int x, int y) {
-    return std::vector<unsigned char>(img.at(x, y), img.at(x, y) + 3);
-}
 
 TEST_F(LumohostPlane, CheckerSquaresRecedeToTheHorizonUnderTheBackground) {
     fs::path scene = write("plane.json", kLonePlane);
@@ -91,6 +91,36 @@ TEST_F(LumohostPlane, ExampleSceneRendersAndItsViewportShowsAndPicksTheIcon) {
     EXPECT_EQ(output, "ground\n");
     ASSERT_EQ(run("viewport \"" + scene.string() + "\" --pick 10 10"), 0) << errors;
     EXPECT_EQ(output, "");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace lumohost_test;
+
+class LumohostDemoViewport : public LumohostTest {
+  protected:
+    LumohostDemoViewport() : LumohostTest("lumohost_demo_viewport_") {}
+};
+
+TEST_F(LumohostDemoViewport, ShowsTheFurIconAndItsPreviewHairs) {
+    fs::path view = dir_ / "demo.png";
+    ASSERT_EQ(run("viewport --size 320x240 -o \"" + view.string() + "\""), 0) << errors;
+    Image img;
+    ASSERT_TRUE(readPng(view, img));
+    auto drawnIn = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += rgb(img, x, y) != rgb(img, 0, 0);
+        return n;
+    };
+    // The hairs cover the sphere around the middle of the view; the corners stay empty.
+    EXPECT_GT(drawnIn(100, 60, 220, 160), 1000);
+    EXPECT_EQ(drawnIn(0, 0, 20, 20), 0);
+    ASSERT_EQ(run("viewport --size 320x240 --pick 160 100"), 0) << errors;
+    EXPECT_NE(output.find("fur"), std::string::npos) << output;
 }
 
 }  // namespace
