@@ -364,6 +364,9 @@ class ParamBlockDesc2 {
     int NumMaps() const { return rollouts.empty() ? 1 : static_cast<int>(rollouts.size()); }
     // The rollout of map `id`, or null.
     const Rollout* GetRollout(MapID id) const;
+    // The user procedure of the block's rollout, set while an object is edited (a class can
+    // make one per object it edits): a rollout open now takes it at once.
+    void SetUserDlgProc(ParamMap2UserDlgProc* proc);
 
     BlockID ID;
     const char* int_name;
