@@ -28,8 +28,13 @@ const char* GetString(int id) {
                : nullptr;
 }
 
+// A library whose string 1 serves another purpose names its description's id at build time.
+#ifndef LUMO_DESCRIPTION_STRING
+#define LUMO_DESCRIPTION_STRING 1
+#endif
+
 const char* LibDescription() {
-    return GetString(1);
+    return GetString(LUMO_DESCRIPTION_STRING);
 }
 
 unsigned long LibVersion() {
