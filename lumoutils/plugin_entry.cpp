@@ -28,7 +28,8 @@ const char* GetString(int id) {
                : nullptr;
 }
 
-const char* LibDescription() {
+// Weak: a library whose string 1 is something else gives its description as a constant.
+__attribute__((weak)) const char* LibDescription() {
     return GetString(1);
 }
 
