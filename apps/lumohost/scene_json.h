@@ -44,6 +44,10 @@ struct RenderSettings {
     int frame = 0;
     Color background{0, 0, 0};
     int giSamples = 0, giBounces = 1;
+    std::string environment;  // the map rays leaving the scene see; empty: the background
+    // The renderer's unit switches: the older conversion of spectra to colours, and physical
+    // values turned into the image's through the exposure control's physical scale.
+    bool legacyUnits = false, physicalUnits = true;
     double metresPerUnit = 0.0254;
     std::string sceneFolder;  // in: where relative file names of the scene resolve  // the scene's
                               // "units"; the host's default is the inch  // indirect light; 0

@@ -225,6 +225,7 @@ void renderTile(LumoCore& core, LumoCamera& camera, const Color& exposure, Frame
                 root.flags = 0;
                 root.mode = contextMode;
                 root.rayFlags = kRayCamera;
+                root.raySharpness = kCameraRaySharpness;
                 root.rayFlags2 = 0;
                 root.diffuseLevel = 0;
                 root.rayWeight = Color(1, 1, 1);

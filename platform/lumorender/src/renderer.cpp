@@ -1,11 +1,13 @@
 #include "lumorender/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "environment_map.h"
 #include "host/builtin_classes.h"
 #include "host/camera.h"
 #include "host/notify.h"
@@ -63,10 +65,18 @@ void collectMtlBases(MtlBase* m, std::vector<MtlBase*>& out) {
             collectMtlBases(mtl->GetSubMtl(i), out);
 }
 
+// The core of the render in progress, for getRenderGlobalContext.
+std::atomic<LumoCore*> currentCore{nullptr};
+
 class RenderSession {
   public:
-    RenderSession(Interface* ip, const RenderJob& job) : ip_(ip), job_(job) {}
-    ~RenderSession() { finish(); }
+    RenderSession(Interface* ip, const RenderJob& job) : ip_(ip), job_(job) {
+        currentCore.store(&core_);
+    }
+    ~RenderSession() {
+        finish();
+        currentCore.store(nullptr);
+    }
 
     bool run(Framebuffer& image, std::string& error);
 
@@ -87,6 +97,8 @@ class RenderSession {
     TimeValue t_ = 0;
     LumoCore core_;
     MaterialShader shader_;
+    EnvironmentMapShader environment_;
+    Texmap* environmentMap_ = nullptr;
     std::vector<RenderObjectEntry> objects_;
     std::vector<std::unique_ptr<NodeSurface>> surfaces_;
     std::vector<LumoRenderMtl*> materials_;
@@ -186,6 +198,8 @@ bool RenderSession::collectScene(std::string& error) {
         if (surface->update(t_))
             surfaces_.push_back(std::move(surface));
     }
+    environmentMap_ = EnvironmentMapShader::sceneMap(ip_);
+    collectMtlBases(environmentMap_, mtlBases_);
     return true;
 }
 
@@ -248,6 +262,14 @@ void RenderSession::beginObjects() {
     }
     for (LumoRenderMtl* m : materials_)
         m->renderBegin(t_, &core_);
+    // Every material learns which of the frame's channels show subsurface light, so that a
+    // material with a scattered term of its own can write it there too.
+    const std::vector<RenderChannel*>& channels = core_.frameData().channels;
+    for (LumoRenderMtl* m : materials_)
+        for (int i = 0; i < int(channels.size()); ++i)
+            if (channels[std::size_t(i)] &&
+                channels[std::size_t(i)]->getAlias() == kSubsurfaceChannelAlias)
+                m->addRenderChannel(i);
     for (RenderObjectEntry& e : objects_) {
         if (!e.initialised)
             continue;
@@ -266,6 +288,8 @@ void RenderSession::compileFrame() {
         e->frameBegin(&core_.frameData());
     for (LumoRenderMtl* m : materials_)
         m->frameBegin(t_, &core_);
+    environment_.begin(environmentMap_, t_);
+    core_.setEnvironment(environmentMap_ ? &environment_ : nullptr);
     for (RenderObjectEntry& e : objects_) {
         if (!e.initialised)
             continue;
@@ -358,6 +382,7 @@ void RenderSession::finish() {
     core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
     core_.setDirectLightSource(nullptr);
+    core_.setEnvironment(nullptr);
 }
 
 bool RenderSession::run(Framebuffer& image, std::string& error) {
@@ -448,6 +473,10 @@ bool LumoRenderer::render(Interface* ip, const RenderJob& job, Framebuffer& imag
     }
     BroadcastNotification(NOTIFY_POST_RENDER, &renderTime);
     return ok;
+}
+
+LumoCore* getRenderGlobalContext() {
+    return currentCore.load();
 }
 
 ClassDesc2* GetLumoRendererDesc() {

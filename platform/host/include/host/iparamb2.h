@@ -148,6 +148,10 @@ struct ParamDef {
     // The control ids are fixed by the deliverable (not taken from its counter): generated
     // rollouts give a fixed-id spinner's label the id edit id + 4000.
     bool fixed_ids = false;
+    // A switch (a bool parameter) whose value enables the controls of these parameters of the
+    // same map; and whether the parameter's own controls start enabled when a rollout opens.
+    std::vector<ParamID> enable_ctrls;
+    bool enabled = true;
 
     ParamDef& def(double v) {
         default_value = v;
@@ -238,6 +242,14 @@ struct ParamDef {
     }
     ParamDef& assetType(int type) {
         asset_type = type;
+        return *this;
+    }
+    ParamDef& enableCtrls(std::initializer_list<ParamID> ids) {
+        enable_ctrls = ids;
+        return *this;
+    }
+    ParamDef& initiallyDisabled() {
+        enabled = false;
         return *this;
     }
     ParamDef& fixedIds() {
