@@ -74,19 +74,34 @@ void aperturePoint(double u, double v, const PhysicalCameraParams& p, float& lx,
     ly = float(y * p.apertureDiameter / 2);
 }
 
-CameraSpaceRay rayThroughFilm(double a, double b, float lx, float ly, float shiftV, int* valid,
-                              float s, const PhysicalCameraParams& p, float* colour) {
+FilmLens prepareFilmLens(const PhysicalCameraParams& p, float s, float shiftV) {
+    FilmLens L;
+    L.p = &p;
+    L.s = s;
+    L.usable = !(std::fabs(s) < 1e-6f);
+    if (!L.usable)
+        return L;
+    L.k = double(float(-p.focusDistance / s));
+    L.w = p.lensHorShift;
+    L.f = shiftV;
+    L.t = std::sqrt(L.w * L.w + 1);
+    L.u1 = std::sqrt(L.f * L.f + 1);
+    return L;
+}
+
+CameraSpaceRay rayThroughFilm(double a, double b, float lx, float ly, const FilmLens& L, int* valid,
+                              float* colour) {
     CameraSpaceRay ray;
-    if (std::fabs(s) < 1e-6f) {
+    if (!L.usable) {
         if (valid)
             *valid = 0;
         return ray;
     }
+    const PhysicalCameraParams& p = *L.p;
     int ok = 1;
     double a1 = a + p.horizontalOffset, b1 = b + p.verticalOffset;
-    double k = double(float(-p.focusDistance / s));
-    double o = k * a1 * p.filmWidth / p.zoom;
-    double q = k * b1 * p.filmWidth / p.zoom;
+    double o = L.k * a1 * p.filmWidth / p.zoom;
+    double q = L.k * b1 * p.filmWidth / p.zoom;
     double K = p.focusDistance;
     double h = K;
     if (p.distortionType == PhysicalCameraParams::kQuadratic) {
@@ -109,14 +124,13 @@ CameraSpaceRay rayThroughFilm(double a, double b, float lx, float ly, float shif
             }
         }
     }
-    double w = p.lensHorShift, f = shiftV;
-    double t = std::sqrt(w * w + 1), u1 = std::sqrt(f * f + 1);
+    double w = L.w, f = L.f, t = L.t, u1 = L.u1;
     o /= t;
     q /= u1;
     if (colour && p.vignettingAmount > 0) {
         double fx = a1 * p.filmWidth / t, fy = b1 * p.filmWidth / u1;
-        double zc = -double(s) - fx * w - double(p.lensShift) * fy;
-        double c = s * zc / ((lx - fx) * (lx - fx) + (ly - fy) * (ly - fy) + zc * zc);
+        double zc = -double(L.s) - fx * w - double(p.lensShift) * fy;
+        double c = L.s * zc / ((lx - fx) * (lx - fx) + (ly - fy) * (ly - fy) + zc * zc);
         double V = p.vignettingAmount;
         float m = float(std::max(0.0, 1 - V + V * c * c));
         for (int i = 0; i < 3; ++i)
@@ -146,8 +160,8 @@ CameraSpaceRay cameraSpaceRay(double a, double b, double u, double v, int* valid
     }
     float lx, ly;
     aperturePoint(u, v, p, lx, ly);
-    return rayThroughFilm(a, b, lx, ly, verticalShift(p, up, view), valid, imageDistance, p,
-                          colour);
+    return rayThroughFilm(
+        a, b, lx, ly, prepareFilmLens(p, imageDistance, verticalShift(p, up, view)), valid, colour);
 }
 
 float fieldOfView(const PhysicalCameraParams& p) {

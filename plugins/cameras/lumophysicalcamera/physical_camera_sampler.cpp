@@ -248,50 +248,76 @@ RayRecord PhysicalCameraSampler::screenRayWorld(double x, double y, float u, flo
     return out;
 }
 
+const PhysicalCameraParams& PhysicalCameraSampler::paramsAt(double time,
+                                                            PhysicalCameraParams& scratch) const {
+    // One sample (no motion blur): every blend is that record itself.
+    if (timeSamples.count() == 1)
+        return timeSamples[0];
+    interpolateParams(time, scratch);
+    return scratch;
+}
+
 int PhysicalCameraSampler::screenRayWithDerivatives(double x, double y, double time, float u,
                                                     float v, RayRecord& out, double* nearT,
                                                     double* farT, float derivatives[12],
                                                     float* colour) const {
-    PhysicalCameraParams p;
-    interpolateParams(time, p);
+    PhysicalCameraParams scratch;
+    const PhysicalCameraParams& p = paramsAt(time, scratch);
     if (std::fabs(p.imageDistance) < 1e-6f)
         return 0;
     const float up[2] = {frame_.axis[1].x, frame_.axis[1].y};
     const float view[3] = {frame_.axis[2].x, frame_.axis[2].y, frame_.axis[2].z};
+    // The film point and its four neighbours share the time, hence the record, and the
+    // aperture sample, hence the lens point: their origins are one, and only the directions
+    // change from one to the next.
     float lx, ly;
     aperturePoint(u, v, p, lx, ly);
-    float shift = verticalShift(p, up, view);
+    FilmLens lens = prepareFilmLens(p, p.imageDistance, verticalShift(p, up, view));
     const double offsets[5][2] = {{0, 0},
                                   {-kDerivativeStep, 0},
                                   {kDerivativeStep, 0},
                                   {0, -kDerivativeStep},
                                   {0, kDerivativeStep}};
-    RayRecord rays[5];
+    const int rays = derivatives ? 5 : 1;
+    double dir[5][3];
     CameraSpaceRay centre;
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < rays; ++k) {
         double fx = x + offsets[k][0], fy = y + offsets[k][1];
         if (!filmPoint(p, fx, fy))
             return 0;
         int ok = 1;
-        CameraSpaceRay r = rayThroughFilm(fx, fy, lx, ly, shift, &ok, p.imageDistance, p,
-                                          k == 0 ? colour : nullptr);
+        CameraSpaceRay r = rayThroughFilm(fx, fy, lx, ly, lens, &ok, k == 0 ? colour : nullptr);
         if (!ok)
             return 0;
         if (k == 0)
             centre = r;
-        toWorld(r, rays[k]);
+        double len = std::sqrt(double(r.dir[0]) * r.dir[0] + double(r.dir[1]) * r.dir[1] +
+                               double(r.dir[2]) * r.dir[2]);
+        double inv = len > 0 ? 1 / len : 0;
+        for (int a = 0; a < 3; ++a)
+            dir[k][a] = r.dir[a] * inv;
     }
-    out = rays[0];
+    const Point3* X = frame_.axis;
+    for (int a = 0; a < 3; ++a) {
+        out.origin[a] =
+            X[0][a] * centre.origin[0] + X[1][a] * centre.origin[1] + frame_.translation[a];
+        out.dir[a] = float(X[0][a] * dir[0][0] + X[1][a] * dir[0][1] + X[2][a] * dir[0][2]);
+    }
     out.time = float(time);
     clipRange(centre, nearT, farT);
-    if (derivatives)
-        for (int a = 0; a < 3; ++a) {
-            derivatives[a] = float((rays[2].origin[a] - rays[1].origin[a]) / (2 * kDerivativeStep));
-            derivatives[3 + a] =
-                float((rays[4].origin[a] - rays[3].origin[a]) / (2 * kDerivativeStep));
-            derivatives[6 + a] = float((rays[2].dir[a] - rays[1].dir[a]) / (2 * kDerivativeStep));
-            derivatives[9 + a] = float((rays[4].dir[a] - rays[3].dir[a]) / (2 * kDerivativeStep));
+    if (derivatives) {
+        const double scale = 1 / (2 * kDerivativeStep);
+        double dx[3], dy[3];
+        for (int c = 0; c < 3; ++c) {
+            dx[c] = (dir[2][c] - dir[1][c]) * scale;
+            dy[c] = (dir[4][c] - dir[3][c]) * scale;
         }
+        for (int a = 0; a < 3; ++a) {
+            derivatives[a] = derivatives[3 + a] = 0;
+            derivatives[6 + a] = float(X[0][a] * dx[0] + X[1][a] * dx[1] + X[2][a] * dx[2]);
+            derivatives[9 + a] = float(X[0][a] * dy[0] + X[1][a] * dy[1] + X[2][a] * dy[2]);
+        }
+    }
     return 1;
 }
 

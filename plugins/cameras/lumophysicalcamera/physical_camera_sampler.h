@@ -76,6 +76,8 @@ class PhysicalCameraSampler : public LumoCamera {
                                  double* nearT, double* farT, float derivatives[12],
                                  float* colour) const;
     bool filmPoint(const PhysicalCameraParams& p, double& x, double& y) const;
+    // The settings at a ray's time: the frame's one record, or a blend made in scratch.
+    const PhysicalCameraParams& paramsAt(double time, PhysicalCameraParams& scratch) const;
     void toWorld(const CameraSpaceRay& r, RayRecord& out) const;
     // Distances along the ray between the clipping planes, when clipping is on and both asked.
     void clipRange(const CameraSpaceRay& r, double* nearT, double* farT) const;
