@@ -190,6 +190,7 @@ RefResult LumoIES::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
         case ies_width:
         case ies_length:
         case ies_diameter:
+            applyIESEnableRules(paramMap, pblock, GetCOREInterface()->GetTime());
             if (pblock->GetInt(ies_override_shape, 0)) {
                 applyShapeOverride();
             } else {
@@ -198,6 +199,7 @@ RefResult LumoIES::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
             break;
         case ies_color_temperature:
         case ies_color_mode:
+            applyIESEnableRules(paramMap, pblock, GetCOREInterface()->GetTime());
             if (pblock->GetInt(ies_color_mode, 0) == 1) {
                 Color c = blackbodyColor(pblock->GetFloat(ies_color_temperature, 0));
                 const float top = c.maxComponent();

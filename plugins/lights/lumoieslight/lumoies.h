@@ -6,6 +6,7 @@
 #include <string>
 
 #include <host/iparamb2.h>
+#include <host/iparamm2.h>
 #include <light_base.h>
 
 #include "ies_profile.h"
@@ -108,7 +109,11 @@ class LumoIES : public LumoLightBase {
     // The intensity factor of the light at t: lumens to candela scaled for the renderer.
     float intensityFactor(TimeValue t, float totalLumens);
 
+    void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+    void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+
     IParamBlock2* pblock = nullptr;
+    IParamMap2* paramMap = nullptr;  // while the rollout is open
     IESProfile profile;
     Point3 fileShapeDims;  // metres; zero without a loaded file
     int profileLoaded = 0;
@@ -119,6 +124,8 @@ class LumoIES : public LumoLightBase {
 };
 
 ClassDesc2* GetLumoIESDesc();
+// Which of the rollout's controls the light's switches enable.
+void applyIESEnableRules(IParamMap2* map, IParamBlock2* pb, TimeValue t);
 ParamBlockDesc2& lumoIESBlock();
 // The file's name without its folder (with its extension).
 std::string fileBaseNameOf(const char* path);

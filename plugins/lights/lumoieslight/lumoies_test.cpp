@@ -11,6 +11,7 @@
 #include <host/inode.h>
 #include <host/interface.h>
 #include <host/render_context.h>
+#include <host/render_params.h>
 #include <host/scene_file.h>
 #include <host/tone_operator.h>
 #include <host/units.h>
@@ -232,6 +233,40 @@ TEST_F(LumoIESTest, ChunksAndScriptFunctions) {
     ILoad load2(listOnly.Bytes().data(), listOnly.Bytes().size());
     ASSERT_EQ(loaded.Load(&load2), IO_OK);
     EXPECT_EQ(loaded.paramVersion, 0);
+}
+
+}  // namespace
+}  // namespace LumoUtils
+
+namespace LumoUtils {
+namespace {
+
+TEST_F(LumoIESTest, RolloutShowsTheFileNameAndOpensTheExclusionDialog) {
+    Interface* ip = GetCOREInterface();
+    const std::string path = writeProfile("lamp.v2.ies", 800);
+    light->pblock->SetValue(ies_file, 0, path.c_str());
+    int asked = 0;
+    host::setExclusionListDialogHandler([&](ExclList& list, bool shadows) {
+        ++asked;
+        EXPECT_TRUE(shadows);
+        list.Append(node);
+        return true;
+    });
+    light->BeginEditParams(ip, BEGIN_EDIT_CREATE, nullptr);
+    ASSERT_NE(light->paramMap, nullptr);
+    HWND page = light->paramMap->GetHWnd();
+    char caption[64] = {};
+    GetWindowTextA(GetDlgItem(page, 104), caption, sizeof caption);
+    EXPECT_STREQ(caption, "lamp");
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(138, BN_CLICKED), 0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(light->exclList.Count(), 1);
+    // Temperature mode enables the temperature and disables the colour.
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 133)));
+    light->pblock->SetValue(ies_color_mode, 0, 1);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 133)));
+    light->EndEditParams(ip, END_EDIT_REMOVEUI, nullptr);
+    host::setExclusionListDialogHandler(nullptr);
 }
 
 }  // namespace
