@@ -18,6 +18,8 @@
 
 #include <extra_buttons.h>
 #include <lumocore/context.h>
+#include <lumocore/core.h>
+#include <white_brdf.h>
 
 #include "ies_light_desc.h"
 #include "lumoies.h"
@@ -267,6 +269,61 @@ TEST_F(LumoIESTest, RolloutShowsTheFileNameAndOpensTheExclusionDialog) {
     EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, 133)));
     light->EndEditParams(ip, END_EDIT_REMOVEUI, nullptr);
     host::setExclusionListDialogHandler(nullptr);
+}
+
+}  // namespace
+}  // namespace LumoUtils
+
+namespace LumoUtils {
+namespace {
+
+// Counts the BRDF's evaluations: one per area sample that reaches it.
+class CountingBRDF : public WhiteBRDF {
+  public:
+    Color eval(const LumoContext& ctx, const Vector& d, Color& light, Color& lightOrig, float p,
+               int flags) override {
+        ++evals;
+        return WhiteBRDF::eval(ctx, d, light, lightOrig, p, flags);
+    }
+    int evals = 0;
+};
+
+TEST_F(LumoIESTest, TheAreaFormTakesSubdivsSquaredSamplesAndNoneOnGIRays) {
+    IParamBlock2* pb = light->pblock;
+    pb->SetValue(ies_file, 0, writeProfile("panel.ies", 1000, "0.5 0.5 0").c_str());
+    pb->SetValue(ies_cast_shadows, 0, 0);
+    node->SetNodeTM(0, Matrix3::Translation({0, 0, 2}));
+    LumoCore core;
+    core.beginFrame();
+    core.compileScene();
+    LumoIESObjLightDesc desc(node, light);
+    RendContext rc;
+    desc.Update(0, rc, nullptr, TRUE, TRUE);
+    desc.ls.on = TRUE;
+    ASSERT_EQ(desc.useLightShape, 1);
+    ASSERT_EQ(desc.shapeSubdivs, 8);
+    LumoContext ctx;
+    ctx.core = &core;
+    ctx.shadingNormal = ctx.diffuseNormal = Point3(0, 0, 1);
+    CountingBRDF brdf;
+    const Color lit = desc.computeDirectLight(ctx, brdf);
+    EXPECT_EQ(brdf.evals, 64);
+    EXPECT_GT(lit.r, 0);
+    ctx.kind = RayKind(3);
+    CountingBRDF gi;
+    EXPECT_EQ(desc.computeDirectLight(ctx, gi), Color());
+    EXPECT_EQ(gi.evals, 0);
+    // A surface facing away gets nothing from the point form.
+    desc.useLightShape = 0;
+    ctx.kind = RayKind::Camera;
+    ctx.shadingNormal = Point3(0, 0, -1);
+    EXPECT_EQ(desc.computeDirectLight(ctx, brdf), Color());
+    // Pooled samplers: one per thread of the render, none for a thread outside it.
+    LightSampler* s = desc.newLightSampler(ctx);
+    ASSERT_NE(s, nullptr);
+    desc.deleteLightSampler(ctx, s);
+    ctx.threadIndex = core.getNumThreads();
+    EXPECT_EQ(desc.newLightSampler(ctx), nullptr);
 }
 
 }  // namespace
