@@ -34,7 +34,9 @@ class NaturalLightClassBaseImp : public NaturalLightClass {
     FPStatus _dispatch_fn(FunctionID fid, TimeValue, FPValue& result, FPParams*) override {
         if (fid != kIsSun && fid != kIsSky)
             return FPS_NO_SUCH_FUNCTION;
-        result = FPValue{TYPE_BOOL, fid == kIsSun ? IsSun() : IsSky(), nullptr};
+        result = FPValue();
+        result.type = TYPE_BOOL;
+        result.i = fid == kIsSun ? IsSun() : IsSky();
         return FPS_OK;
     }
 
