@@ -18,11 +18,20 @@ constexpr int DECAY_NONE = 0;
 constexpr int DECAY_INV = 1;
 constexpr int DECAY_INVSQ = 2;
 
-enum LightParam : ParamID { light_color, light_multiplier, light_castShadows, light_decay };
+enum LightParam : ParamID {
+    light_color,
+    light_multiplier,
+    light_castShadows,
+    light_decay,
+    light_on
+};
 
 class LightObject : public Object {
   public:
     SClass_ID SuperClassID() override { return LIGHT_CLASS_ID; }
+    // Whether the light is on; a light that is off lights nothing.
+    virtual BOOL GetUseLight() { return TRUE; }
+    virtual void SetUseLight(int) {}
 };
 
 class GenLight : public LightObject {
@@ -45,6 +54,8 @@ class StandardLight : public host::BlockOwner<GenLight> {
     float GetIntensity(TimeValue t, Interval* valid = nullptr) override;
     int GetShadow() override;
     int GetDecayType() override;
+    BOOL GetUseLight() override;
+    void SetUseLight(int on) override;
 
     ObjectState Eval(TimeValue) override { return ObjectState(this); }
     void InitNodeName(MSTR& name) override { GetClassName(name); }
