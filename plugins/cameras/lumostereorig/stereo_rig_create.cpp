@@ -109,7 +109,8 @@ int RigCreationManager::click(ViewExp* vpt, int point, IPoint2 m) {
             freshMaster();
         }
         theHold.Begin();
-        auto* camera = dynamic_cast<GenCamera*>(CreateInstance(CAMERA_CLASS_ID, kFreeCameraClassID));
+        auto* camera =
+            dynamic_cast<GenCamera*>(CreateInstance(CAMERA_CLASS_ID, kFreeCameraClassID));
         if (!camera)
             return FALSE;
         INode* centre = ip_->CreateObjectNode(camera);

@@ -7,11 +7,11 @@
 #include <numbers>
 
 #include <host/camera.h>
+#include <host/graphics_window.h>
 #include <host/hold.h>
 #include <host/inode.h>
 #include <host/interface.h>
 #include <host/lights.h>
-#include <host/graphics_window.h>
 #include <host/mouse_create.h>
 
 #include "plugin_entry.h"
@@ -314,9 +314,9 @@ TEST_F(RigCreation, TwoClicksMakeTheRigAndTheDragSpreadsTheCameras) {
 TEST_F(RigCreation, AbortLeavesNothing) {
     Interface* ip = GetCOREInterface();
     ViewExp view(10.0f, 640);
-    host::createByCommandMode(ip, GetRigMasterDesc(), &view,
-                              {{MOUSE_POINT, at(view, {0, 0, 0}), 0},
-                               {MOUSE_MOVE, at(view, {0, 3, 0}), 0}});
+    host::createByCommandMode(
+        ip, GetRigMasterDesc(), &view,
+        {{MOUSE_POINT, at(view, {0, 0, 0}), 0}, {MOUSE_MOVE, at(view, {0, 3, 0}), 0}});
     EXPECT_TRUE(ip->SceneNodes().empty());
     EXPECT_EQ(ip->OpenViewports(), 0);
     // No click at all: nothing either.

@@ -27,8 +27,7 @@ class ViewExp;
 class MouseCallBack {
   public:
     virtual ~MouseCallBack() = default;
-    virtual int proc(HWND /*window*/, int /*msg*/, int /*point*/, int /*flags*/,
-                     IPoint2 /*m*/) {
+    virtual int proc(HWND /*window*/, int /*msg*/, int /*point*/, int /*flags*/, IPoint2 /*m*/) {
         return FALSE;
     }
 };
