@@ -28,12 +28,13 @@ const char* GetString(int id) {
                : nullptr;
 }
 
-// A library whose string 1 serves another purpose names its description's id at build time.
+// A library whose string 1 serves another purpose names its description's id at build time,
+// or defines its own description, which takes the place of this weak one.
 #ifndef LUMO_DESCRIPTION_STRING
 #define LUMO_DESCRIPTION_STRING 1
 #endif
 
-const char* LibDescription() {
+__attribute__((weak)) const char* LibDescription() {
     return GetString(LUMO_DESCRIPTION_STRING);
 }
 

@@ -1,5 +1,7 @@
 #include "render_command.h"
 
+#include <host/tone_operator.h>
+
 #include <host/units.h>
 
 #include <cerrno>
@@ -97,6 +99,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     SetMasterScale(settings.metresPerUnit);
     job.giBounces = settings.giBounces;
     job.cameraNode = ra.camera.empty() ? settings.cameraNode : ra.camera;
+    job.lightSamplers = settings.lightSamplers;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
     job.setupProgress = [](const char* node) {
         return LumoUtils::stderrProgressBar(("Preparing \"" + std::string(node) + "\"").c_str());
@@ -135,7 +138,12 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     renderer->physicalUnits = settings.physicalUnits;
     LumoUtils::Framebuffer image(1, 1);
     ip->AssignCurRenderer(renderer);
+    // The scene's exposure: physical light values divided by its unit.
+    ToneOperator toneOperator(settings.physicalScale);
+    if (settings.physicalScale > 0)
+        GetToneOperatorInterface()->SetToneOperator(&toneOperator);
     bool ok = renderer->render(ip, job, image, error);
+    GetToneOperatorInterface()->SetToneOperator(nullptr);
     ip->AssignCurRenderer(nullptr);
     renderer->DeleteThis();
     ip->ResetScene();

@@ -137,6 +137,22 @@ INode::~INode() {
         child->parent_ = nullptr;
     if (parent_)
         std::erase(parent_->children_, this);
+    SetTarget(nullptr);
+    for (INode* aimer : aimedBy_)
+        aimer->target_ = nullptr;
+}
+
+bool INode::SetTarget(INode* target) {
+    for (INode* t = target; t; t = t->target_)
+        if (t == this)
+            return false;
+    if (target_)
+        std::erase(target_->aimedBy_, this);
+    target_ = target;
+    if (target_)
+        target_->aimedBy_.push_back(this);
+    NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+    return true;
 }
 
 ULONG INode::nextHandle() {
@@ -209,7 +225,18 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
         return tm;
     }
     Matrix3 local = localTM(t, valid);
-    return local * parentTM(t, valid);
+    Matrix3 tm = local * parentTM(t, valid);
+    if (!target_)
+        return tm;
+    const Point3 eye = tm.GetTrans();
+    Point3 z = (eye - target_->GetNodeTM(t, valid).GetTrans()).Normalize();
+    if (z.LengthSquared() == 0)
+        z = Point3(0, 0, 1);
+    const Point3 up = std::abs(z.z) > 0.999f ? Point3(0, 1, 0) : Point3(0, 0, 1);
+    const Point3 x = (up ^ z).Normalize();
+    const Point3 y = z ^ x;
+    return Matrix3(x * tm.GetRow(0).Length(), y * tm.GetRow(1).Length(), z * tm.GetRow(2).Length(),
+                   eye);
 }
 
 Control* INode::GetTMController() {

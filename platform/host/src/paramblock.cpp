@@ -70,11 +70,22 @@ struct PointMix {
     PointMix operator+(const PointMix& b) const { return {p + b.p}; }
 };
 
+int animateSuspended = 0;  // the host's main thread alone sets values
+
 bool animating() {
-    return GetCOREInterface()->GetAnimateButtonState() != FALSE;
+    return animateSuspended == 0 && GetCOREInterface()->GetAnimateButtonState() != FALSE;
 }
 
 }  // namespace
+
+void SuspendAnimate() {
+    ++animateSuspended;
+}
+
+void ResumeAnimate() {
+    if (animateSuspended > 0)
+        --animateSuspended;
+}
 
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) {
     return desc ? new IParamBlock2(desc, owner) : nullptr;

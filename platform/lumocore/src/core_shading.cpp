@@ -17,17 +17,28 @@ Color LumoCore::computeDirectLight(LumoContext& ctx, BRDFSampler& brdf) {
 
 Color LumoCore::shadowTransmittance(const LumoContext& from, const double origin[3],
                                     const Point3& dir, double distance) {
+    return shadowTransmittance(from, origin, dir, distance, from.hit.id);
+}
+
+Color LumoCore::shadowTransmittance(const LumoContext& from, const double origin[3],
+                                    const Point3& dir, double distance, std::int64_t skipId) {
     LumoContext* shadow = const_cast<LumoContext&>(from).spawnSecondary(RayKind::Shadow);
     if (!shadow)
         return {};
     shadow->rayFlags = (from.rayFlags & ~(kRayCamera | kRayTransparency)) | kRayTransparency;
     float d[3] = {dir.x, dir.y, dir.z};
-    shadow->setRay(origin, d, 0.0, distance, from.hit.id);
+    shadow->setRay(origin, d, 0.0, distance, skipId);
     Color through(1, 1, 1);
     for (int pass = 0; pass < std::max(1, settings_.surfacePassLimit); ++pass) {
         HitRecord hit;
         if (!intersectScene(*shadow, hit))
             break;
+        // A surface the light's exclusion list keeps from casting its shadow lets it through.
+        if (from.currentLight && lights_ && !lights_->castsShadow(from.currentLight, hit)) {
+            shadow->ray.tmin = hit.distance;
+            shadow->ray.skipId = hit.id;
+            continue;
+        }
         shadow->takeHit(1, hit);
         Color t = shader_->transparency(*shadow);
         through = through * Color(std::clamp(t.r, 0.0f, 1.0f), std::clamp(t.g, 0.0f, 1.0f),
@@ -42,6 +53,12 @@ Color LumoCore::shadowTransmittance(const LumoContext& from, const double origin
     }
     from.releaseSecondaryConst(shadow);
     return through;
+}
+
+Color LumoCore::traceShadow(const LumoContext& shadowRay) {
+    const RayRecord& r = shadowRay.ray;
+    return shadowTransmittance(shadowRay, r.origin, Point3(r.dir[0], r.dir[1], r.dir[2]), r.tmax,
+                               r.skipId);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include <host/lights.h>
 #include <host/render.h>
 #include <host/texmap.h>
+#include <host/tone_operator.h>
 #include <windows.h>
 
 #include "light_meter.h"
@@ -100,13 +101,36 @@ void invert3x3(float m[9]) {
         m[i] = float(c[i]) / det;
 }
 
-// The exposure's physical unit, the value that renders as 1: the scene's tone operator's
-// once the host has one, here the default without an operator. The operator is switched off
-// for the bakes and back afterwards.
-float exposureScale(TimeValue) {
-    return 1500.0f;
-}
-void restoreExposure(TimeValue) {}
+// The scene's tone operator, switched off for the bakes (which read linear light) and put
+// back as it was when the measurement leaves, by whatever path.
+class Exposure {
+  public:
+    explicit Exposure(TimeValue t) : t_(t) {
+        op_ = GetToneOperatorInterface() ? GetToneOperatorInterface()->GetToneOperator() : nullptr;
+        if (!op_)
+            return;
+        Interval valid = FOREVER;
+        unit_ = op_->GetPhysicalUnit(t, valid);
+        wasActive_ = op_->Active(t) != FALSE;
+        op_->SetActive(false, t);
+    }
+    Exposure(const Exposure&) = delete;
+    Exposure& operator=(const Exposure&) = delete;
+    ~Exposure() { restore(); }
+    void restore() {
+        if (op_)
+            op_->SetActive(wasActive_, t_);
+        op_ = nullptr;
+    }
+    // The physical value that renders as 1: the operator's unit, 1500 without one.
+    float unit() const { return unit_; }
+
+  private:
+    TimeValue t_;
+    ToneOperator* op_ = nullptr;
+    float unit_ = 1500.0f;
+    bool wasActive_ = false;
+};
 
 }  // namespace
 
@@ -189,7 +213,8 @@ void LightMeter::measureLight(INode* node) {
     view.nearRange = 0.1f;
     view.farRange = 1e6f;
 
-    const float scale = exposureScale(t) / 3.0f;
+    Exposure exposure(t);
+    const float scale = exposure.unit() / 3.0f;
 
     for (ParamID id : {kTotal, kTotalDir, kDirect, kDirectDir, kIndirect, kIndirectDir, kDaylight})
         pblock2->SetCount(id, n);
@@ -283,7 +308,7 @@ void LightMeter::measureLight(INode* node) {
     }
     scene.renderer->Close(nullptr, nullptr);
     scene.lightsOn();
-    restoreExposure(t);
+    exposure.restore();
 
     // Directions: d whose dot products with the three normals are the three pass values.
     float m[9] = {normals[0].x, normals[1].x, normals[2].x, normals[0].y, normals[1].y,

@@ -11,6 +11,7 @@
 #include <host/interface.h>
 #include <host/lights.h>
 #include <host/render.h>
+#include <host/tone_operator.h>
 
 #include "light_meter.h"
 #include "plugin_entry.h"
@@ -146,6 +147,17 @@ TEST_F(Measure, RowsScaleAndDaylightFactor) {
     meter->measureLight(node);
     EXPECT_FLOAT_EQ(value(kTotal, 0), 1500);
     EXPECT_FLOAT_EQ(value(kDaylight, 0), 6.0f);
+    // A tone operator of unit 3000 scales by it, is off while baking and active again after.
+    ToneOperator op(3000);
+    GetToneOperatorInterface()->SetToneOperator(&op);
+    texels = [&](int, int, int, int) {
+        EXPECT_FALSE(op.Active(0));
+        return BMM_Color_fl{1, 1, 1, 1};
+    };
+    meter->measureLight(node);
+    GetToneOperatorInterface()->SetToneOperator(nullptr);
+    EXPECT_FLOAT_EQ(value(kTotal, 0), 3000);
+    EXPECT_TRUE(op.Active(0));
 }
 
 TEST_F(Measure, DirectionsFromTheTiltedPasses) {

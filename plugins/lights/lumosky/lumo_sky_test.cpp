@@ -15,6 +15,7 @@
 #include <lumocore/context.h>
 #include <lumorender/renderer.h>
 
+#include "sky_offer.h"
 #include "sun_params.h"
 #include "sun_sky_fill.h"
 
@@ -364,6 +365,54 @@ TEST_F(SkyTexture, RenderedSkyPixelsAreTheSkyAlongTheirCameraRays) {
         EXPECT_NEAR(got[i], want[i], 1e-4f * want[i]) << i;
     // Higher rows look higher: bluer and darker towards the zenith, away from the sun.
     EXPECT_LT(image.pixel(2, 0).r, image.pixel(2, 4).r);
+}
+
+TEST_F(SkyTexture, TheSunsSkyOfferAsksAndFillsTheEnvironmentSlot) {
+    win::setLogSink([](const std::string&) {});
+    const std::string ask = "Would you like to automatically add a LumoSky environment map?";
+    const std::string replace =
+        "There already is a map in the Environment slot. Would you like to replace it?";
+    struct Case {
+        const char* what;
+        bool slotTaken;
+        std::vector<int> answers;
+        std::vector<std::string> asked;
+        bool skyMade;
+    } cases[] = {
+        {"declined", false, {IDNO}, {ask}, false},
+        {"accepted into an empty slot", false, {IDYES}, {ask}, true},
+        {"keeps the map there", true, {IDYES, IDNO}, {ask, replace}, false},
+        {"replaces the map there", true, {IDYES, IDYES}, {ask, replace}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ip()->ResetScene();
+        Texmap* before = nullptr;
+        if (c.slotTaken) {
+            before =
+                static_cast<Texmap*>(host::ClassDirectory::instance().find("Checker")->Create());
+            ip()->SetEnvironmentMap(before);
+        }
+        win::ScriptedMessageBoxes script(c.answers);
+        Texmap* made = offerSkyForSun(ip());
+        ASSERT_EQ(script.boxes().size(), c.asked.size());
+        for (std::size_t i = 0; i < c.asked.size(); ++i) {
+            EXPECT_EQ(script.boxes()[i].text, c.asked[i]);
+            EXPECT_EQ(script.boxes()[i].caption, i == 0 ? "Lumo Sun" : "Lumo Sky");
+            EXPECT_EQ(script.boxes()[i].type, UINT(MB_YESNO));
+        }
+        EXPECT_EQ(made != nullptr, c.skyMade);
+        if (made) {
+            EXPECT_EQ(ip()->GetEnvironmentMap(), made);
+            EXPECT_EQ(made->ClassID(), LUMOSKY_CLASS_ID);
+            EXPECT_EQ(made->GetName(), "DefaultLumoSky");
+            EXPECT_TRUE(ip()->GetUseEnvironmentMap());
+        } else {
+            EXPECT_EQ(ip()->GetEnvironmentMap(), before);
+            EXPECT_FALSE(ip()->GetUseEnvironmentMap());
+        }
+    }
+    win::setLogSink(nullptr);
 }
 
 }  // namespace

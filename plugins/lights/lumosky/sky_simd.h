@@ -45,13 +45,12 @@ inline f4 exp4(f4 x) {
     i4 ni = __builtin_convertvector(t + (t < 0 ? splat(-0.5f) : splat(0.5f)), i4);
     f4 n = __builtin_convertvector(ni, f4);
     f4 r = x - n * 0.693359375f + n * 2.12194440e-4f;
-    f4 p = splat(1.9875691500e-4f);
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r * r + r + 1.0f;
+    // The polynomial in Estrin's form: its terms in parallel, a short chain of dependencies.
+    f4 r2 = r * r;
+    f4 lo = 5.0000001201e-1f + r * 1.6666665459e-1f;
+    f4 mid = 4.1665795894e-2f + r * 8.3334519073e-3f;
+    f4 hi = 1.3981999507e-3f + r * 1.9875691500e-4f;
+    f4 p = (r + 1.0f) + r2 * (lo + r2 * (mid + r2 * hi));
     i4 e = (ni + 127) << 23;
     f4 scale;
     std::memcpy(&scale, &e, sizeof scale);

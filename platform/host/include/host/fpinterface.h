@@ -127,6 +127,8 @@ class FPInterface : public BaseInterface {
 };
 
 class FPMixinInterface : public FPInterface {};
+// An interface published once for a class (on its descriptor), not per object.
+class FPStaticInterface : public FPInterface {};
 
 namespace host {
 

@@ -85,6 +85,16 @@ class INode : public ReferenceTarget {
     Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
     Matrix3 GetObjTMAfterWSM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
 
+    // Target nodes: a node bound to a target looks at it, keeping its own position and scale:
+    // its local -Z points at the target's position and its +Y stays as near the world's up
+    // (+Z) as it can. Binding a node to a target that looks back at it, directly or through
+    // others, is refused (false). A target that goes away frees the nodes aimed at it.
+    INode* GetTarget() { return target_; }
+    bool SetTarget(INode* target);
+    // Marks the node as some node's target (the host draws and selects those apart).
+    BOOL IsTarget() const { return isTarget_ ? TRUE : FALSE; }
+    void SetIsTarget(BOOL on) { isTarget_ = on != FALSE; }
+
     INode* GetParentNode() { return parent_; }
     int NumberOfChildren() const { return static_cast<int>(children_.size()); }
     INode* GetChildNode(int i);
@@ -138,6 +148,9 @@ class INode : public ReferenceTarget {
     std::vector<std::pair<TimeValue, Matrix3>> keys_;  // sorted by time
     INode* parent_ = nullptr;
     std::vector<INode*> children_;
+    INode* target_ = nullptr;
+    std::vector<INode*> aimedBy_;  // the nodes whose target this node is
+    bool isTarget_ = false;
     bool isRoot_ = false;
     friend class SceneLoader;
     int loadedParentId_ = -1;  // the parent's scene id while a scene loads

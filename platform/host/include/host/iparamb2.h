@@ -338,6 +338,10 @@ struct Rollout {
     MapID map = 0;  // which map of a P_MULTIMAP block
 };
 
+// While suspended (calls nest), setting a value in animate mode sets it without a key.
+void SuspendAnimate();
+void ResumeAnimate();
+
 class ParamBlockDesc2 {
   public:
     ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,

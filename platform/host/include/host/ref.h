@@ -43,11 +43,30 @@ class Interface;
 using IObjParam = Interface;
 
 // What an object hands out for GetInterface(Interface_ID): the root of the host's published
-// and object interfaces, named by a two-part id.
+// and object interfaces, named by a two-part id. An interface may live as long as its owner
+// (LifetimeControl 0, the default: acquiring and releasing it does nothing) or be counted.
 class BaseInterface {
   public:
+    enum LifetimeType { noRelease = 0, wantsRelease = 1, serverControlled = 2 };
     virtual ~BaseInterface() = default;
+    // Interfaces this one answers in turn; none by default.
+    virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
     virtual Interface_ID GetID() { return Interface_ID(0, 0); }
+    virtual LifetimeType LifetimeControl() { return noRelease; }
+    virtual bool RegisterNotifyCallback(void* /*callback*/) { return false; }
+    virtual void UnRegisterNotifyCallback(void* /*callback*/) {}
+    virtual BaseInterface* AcquireInterface() { return this; }
+    virtual void ReleaseInterface() {}
+    virtual void DeleteInterface() {}
+    virtual BaseInterface* CloneInterface(void* /*remapDir*/ = nullptr) { return nullptr; }
+};
+
+// What hands out interfaces by two-part id without being an animatable (render-time light
+// descriptors among them); none by default.
+class InterfaceServer {
+  public:
+    virtual ~InterfaceServer() = default;
+    virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
 };
 
 class IParamBlock2;
