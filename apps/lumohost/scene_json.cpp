@@ -1,5 +1,6 @@
 #include "scene_json.h"
 
+#include "scene_actions.h"
 #include "host/target.h"
 
 #include <host/units.h>
@@ -581,7 +582,8 @@ bool isObject(Animatable* a) {
 void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     if (!doc.is_object())
         refuse("scene", "expects a JSON object");
-    checkFields("scene", doc, {"render", "maps", "materials", "objects", "elements", "units"});
+    checkFields("scene", doc,
+                {"render", "maps", "materials", "objects", "elements", "units", "create"});
     names_.folder = settings.sceneFolder;
     double metres = kDefaultMetresPerUnit;
     if (doc.contains("units")) {
@@ -660,6 +662,12 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     readRender(doc, s);
     s.metresPerUnit = metres;
     s.elements = createElements(doc);
+    std::set<std::string> taken;
+    for (const auto& [name, node] : names_.nodes)
+        taken.insert(name);
+    std::string why;
+    if (!checkCreations(doc, taken, why))
+        throw Refused{why};
 
     committed_ = true;
     for (INode* n : nodes_)
@@ -670,6 +678,11 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         ip_->SetUseEnvironmentMap(TRUE);
     }
     settings = s;
+    // Creation by clicks runs in the built scene, as the user would click in it.
+    if (!runCreations(ip_, doc, why)) {
+        ip_->ResetScene();  // a refused scene leaves nothing behind, the created nodes included
+        throw Refused{why};
+    }
 }
 
 }  // namespace

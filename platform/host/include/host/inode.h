@@ -23,9 +23,8 @@ class INode : public ReferenceTarget {
     void GetClassName(MSTR& name) override { name = "Node"; }
     bool DeleteWhenUnreferenced() override { return false; }
     using ReferenceTarget::GetInterface;
-    BaseInterface* GetInterface(Interface_ID id) override {
-        return id == NODE_INTERFACE ? &nodeInterface_ : ReferenceTarget::GetInterface(id);
-    }
+    // The node's own interface, and its bake properties (made on first use).
+    BaseInterface* GetInterface(Interface_ID id) override;
 
     const char* GetName() const { return name_.c_str(); }
     void SetName(const char* name) { name_ = name ? name : ""; }
@@ -57,6 +56,10 @@ class INode : public ReferenceTarget {
     void SetMtl(Mtl* mtl);
     BOOL Renderable() { return renderable_ ? TRUE : FALSE; }
     void SetRenderable(BOOL on) { renderable_ = on != FALSE; }
+    // How visible the node is to a render, 0 to 1: a node of visibility 0 neither shows,
+    // blocks light nor reflects it.
+    float GetVisibility(TimeValue) const { return visibility_; }
+    void SetVisibility(TimeValue, float v) { visibility_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
     // The id the renderer gives the node for a render, and the node's object (G-buffer) id.
     int GetRenderID() const { return renderID_; }
     void SetRenderID(int id) { renderID_ = id; }
@@ -130,10 +133,12 @@ class INode : public ReferenceTarget {
     ULONG handle_ = nextHandle();
     static ULONG nextHandle();
     Control* keysControl_ = nullptr;  // owned; made on first use
+    BaseInterface* bake_ = nullptr;   // owned; made on first use
 
     Object* object_ = nullptr;
     Mtl* mtl_ = nullptr;
     bool renderable_ = true;
+    float visibility_ = 1;
     int renderID_ = -1;
     ULONG gbufID_ = 0;
     bool groupHead_ = false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/inode.h"
+#include "host/ipoint2.h"
 
 class AssetEnumCallback;
 class INodeTab;
@@ -18,9 +19,17 @@ namespace host {
 class EnvironmentSlot;
 }
 
+class ViewExp;
+
+// A command mode's mouse procedure: the viewport's window, the mouse message (MOUSE_POINT,
+// MOUSE_MOVE, ... of host/mouse_create.h), the click's number and the screen point. It
+// answers TRUE to go on, FALSE when the mode is done.
 class MouseCallBack {
   public:
     virtual ~MouseCallBack() = default;
+    virtual int proc(HWND /*window*/, int /*msg*/, int /*point*/, int /*flags*/, IPoint2 /*m*/) {
+        return FALSE;
+    }
 };
 class ChangeForegroundCallback {
   public:
@@ -45,10 +54,30 @@ constexpr int ROLLUP_CAT_STANDARD = 4000;
 
 class Modifier;
 
-// A renderer plug-in, as the host keeps its current one.
+struct ViewParams;
+struct RendParams;
+struct FrameRendParams;
+class Bitmap;
+class DefaultLight;
+class RendProgressCallback;
+
+// A renderer plug-in, as the host keeps its current one. A render opens the renderer on a
+// scene, renders one or more frames into bitmaps and closes it; a renderer that renders
+// nothing this way answers 0.
 class Renderer : public ReferenceTarget {
   public:
     SClass_ID SuperClassID() override { return RENDERER_CLASS_ID; }
+    virtual int Open(INode* /*scene*/, INode* /*viewNode*/, ViewParams* /*view*/,
+                     RendParams& /*params*/, HWND /*window*/, DefaultLight* /*lights*/ = nullptr,
+                     int /*numLights*/ = 0, RendProgressCallback* /*progress*/ = nullptr) {
+        return 0;
+    }
+    virtual int Render(TimeValue /*t*/, Bitmap* /*to*/, FrameRendParams& /*frame*/, HWND /*window*/,
+                       RendProgressCallback* /*progress*/ = nullptr,
+                       ViewParams* /*view*/ = nullptr) {
+        return 0;
+    }
+    virtual void Close(HWND /*window*/, RendProgressCallback* /*progress*/ = nullptr) {}
 };
 
 // A rollout page open in the command panel.
@@ -104,6 +133,8 @@ class Interface {
     // The renderer that renders the scene; not owned. Null until one is assigned.
     virtual Renderer* GetCurrentRenderer() { return renderer_; }
     virtual void AssignCurRenderer(Renderer* renderer) { renderer_ = renderer; }
+    // Fills render parameters of type `type` from the render settings (no viewport here).
+    virtual void SetupRendParams(RendParams& params, ViewExp* view, int type);
 
     // The environment map that rays leaving the scene see: the scene holds it (a reference,
     // saved with the scene and cleared with it), and the renderer reads it while its use flag
@@ -127,6 +158,18 @@ class Interface {
     virtual CommandMode* GetCommandMode();
     virtual void DeleteMode(CommandMode* mode);
     virtual void StopCreating() { stopCreatingRequests_++; }
+    // Leaves the mode (null: the current one), as a right click does.
+    virtual void RemoveMode(CommandMode* mode);
+
+    // Viewports: the one of a window (here the active one, which the creation driver sets);
+    // released after use. SetActiveViewport answers whether the click only activated it.
+    virtual ViewExp* GetViewport(HWND window);
+    virtual void ReleaseViewport(ViewExp* view);
+    virtual BOOL SetActiveViewport(HWND window);
+    void SetActiveViewExp(ViewExp* view) { activeView_ = view; }
+    int OpenViewports() const { return openViewports_; }
+    // Sets the node's transform relative to the construction plane (the world's XY plane).
+    virtual void SetNodeTMRelConstPlane(INode* node, const Matrix3& tm);
     int StopCreatingRequests() const { return stopCreatingRequests_; }
 
     // Rollup pages of the command panel: a dialog of the module, created under the panel.
@@ -161,6 +204,8 @@ class Interface {
     std::vector<RollupPage> rollups_;
     int stopCreatingRequests_ = 0;
     int redraws_ = 0;
+    ViewExp* activeView_ = nullptr;
+    int openViewports_ = 0;
     Renderer* renderer_ = nullptr;
     MSTR curFilePath_;
     std::unique_ptr<host::EnvironmentSlot> environment_;

@@ -20,11 +20,20 @@ constexpr int DECAY_NONE = 0;
 constexpr int DECAY_INV = 1;
 constexpr int DECAY_INVSQ = 2;
 
-enum LightParam : ParamID { light_color, light_multiplier, light_castShadows, light_decay };
+enum LightParam : ParamID {
+    light_color,
+    light_multiplier,
+    light_castShadows,
+    light_decay,
+    light_on
+};
 
 class LightObject : public Object {
   public:
     SClass_ID SuperClassID() override { return LIGHT_CLASS_ID; }
+    // Whether the light is on; a light that is off lights nothing.
+    virtual BOOL GetUseLight() { return TRUE; }
+    virtual void SetUseLight(int) {}
 };
 
 class Texmap;
@@ -64,8 +73,6 @@ class GenLight : public LightObject {
     virtual GenLight* NewLight(int /*type*/) { return nullptr; }
 
     virtual void Enable(int onOff) { SetUseLight(onOff); }
-    virtual void SetUseLight(int) {}
-    virtual BOOL GetUseLight() { return TRUE; }
     virtual Point3 GetHSVColor(TimeValue, Interval& = FOREVER_VALID()) { return {}; }
     virtual void SetRGBColor(TimeValue, const Point3&) {}
     virtual void SetHSVColor(TimeValue, const Point3&) {}
@@ -161,6 +168,8 @@ class StandardLight : public host::BlockOwner<GenLight> {
     float GetIntensity(TimeValue t, Interval* valid = nullptr) override;
     int GetShadow() override;
     int GetDecayType() override;
+    BOOL GetUseLight() override;
+    void SetUseLight(int on) override;
     ExclList* GetExclList() override { return &exclList_; }
     ExclList& GetExclusionList() override { return exclList_; }
     void SetExclusionList(ExclList& list) override { exclList_ = list; }

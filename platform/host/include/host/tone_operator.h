@@ -25,9 +25,13 @@ class ToneOperator : public ReferenceTarget {
             energy[i] /= physicalUnit_;
     }
     virtual float ScalePhysical(float energy) const { return energy / physicalUnit_; }
+    // Whether the operator maps the render's colours; one switched off leaves them linear.
+    virtual BOOL Active(TimeValue) const { return active_ ? TRUE : FALSE; }
+    virtual void SetActive(bool on, TimeValue) { active_ = on; }
 
   private:
     float physicalUnit_;
+    bool active_ = true;
 };
 
 // The core interface of the scene's tone operator.
