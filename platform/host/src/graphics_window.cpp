@@ -51,6 +51,14 @@ Point3 GetUIColor(int which) {
             return {1.0f, 1.0f, 1.0f};
         case COLOR_FREEZE:
             return {0.6f, 0.6f, 0.6f};
+        case COLOR_CAMERA_OBJ:
+            return {0.34f, 0.52f, 0.79f};
+        case COLOR_CAMERA_CONE:
+            return {0.53f, 0.69f, 0.95f};
+        case COLOR_TARGET_LINE:
+            return {0.31f, 0.31f, 0.55f};
+        case COLOR_CAMERA_CLIP:
+            return {1.0f, 0.5f, 0.0f};
         default:
             return {0.5f, 0.5f, 0.5f};
     }

@@ -103,10 +103,6 @@ Interval LumoCamera::ObjectValidity(TimeValue t) {
     return pblock->GetValidity(t);
 }
 
-void LumoCamera::GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) {
-    box = Box3(Point3(-6.4f, -6.4f, -11.4f), Point3(6.4f, 6.4f, 5));
-}
-
 // Save and load ------------------------------------------------------------------------------
 
 IOResult LumoCamera::Save(ISave* isave) {

@@ -10,9 +10,11 @@
 
 #include <host.h>
 #include <host/camera.h>
+#include <host/graphics_window.h>
 #include <host/ioapi.h>
 #include <host/units.h>
 
+#include "camera_display.h"
 #include "camera_params.h"
 #include "distortion_mapper.h"
 #include "physical_camera_sampler.h"
@@ -55,7 +57,17 @@ class LumoCamera : public GenCamera,
 
     ObjectState Eval(TimeValue) override { return ObjectState(this); }
     Interval ObjectValidity(TimeValue t) override;
-    void GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) override;
+    void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+    // Viewports: the icon, the target line and the depth-of-field surfaces.
+    int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
+    int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
+                ViewExp* vpt) override;
+    // The near, far and focus points of film point (a, b) of ownParams.
+    DofPoints computeDofDisplayPoints(double a, double b, const float up[2], const float view[3]);
+    // The node's rotation and position, scaled to keep the icon's size on the screen.
+    Matrix3 getIconTM(TimeValue t, INode* node, ViewExp* vpt);
+    // show_camera_cone: Always, or Selected while the node is.
+    bool showsDofSurfaces(INode* node);
 
     // Camera queries
     RefResult EvalCameraState(TimeValue t, Interval& valid, CameraState* cs) override;

@@ -43,6 +43,10 @@ void MakeHitRegion(HitRegion& hr, int type, int crossing, int epsilon, IPoint2* 
 // Colours the host's user interface uses for objects.
 constexpr int COLOR_SELECTION = 0;
 constexpr int COLOR_FREEZE = 2;
+constexpr int COLOR_CAMERA_OBJ = 30;
+constexpr int COLOR_CAMERA_CONE = 31;
+constexpr int COLOR_TARGET_LINE = 36;
+constexpr int COLOR_CAMERA_CLIP = 50;
 Point3 GetUIColor(int which);
 
 enum ColorType { LINE_COLOR, FILL_COLOR, TEXT_COLOR };
