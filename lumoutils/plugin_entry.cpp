@@ -28,9 +28,14 @@ const char* GetString(int id) {
                : nullptr;
 }
 
-// Weak: a library whose string 1 is something else gives its description as a constant.
+// A library whose string 1 serves another purpose names its description's id at build time,
+// or defines its own description, which takes the place of this weak one.
+#ifndef LUMO_DESCRIPTION_STRING
+#define LUMO_DESCRIPTION_STRING 1
+#endif
+
 __attribute__((weak)) const char* LibDescription() {
-    return GetString(1);
+    return GetString(LUMO_DESCRIPTION_STRING);
 }
 
 unsigned long LibVersion() {
