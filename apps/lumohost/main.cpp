@@ -21,7 +21,7 @@ int usage() {
            "                       [--camera NODE]\n"
            "       (--memory 0: no cap on the memory of geometry built as rays reach it)\n"
            "       lumohost viewport [SCENE] [-o OUT.png] [--size WxH] [--pick X Y]\n"
-           "                         [--plugins DIR]\n";
+           "                         [--plugins DIR] [--camera NODE] [--select NODE...]\n";
     return 2;
 }
 
