@@ -1,5 +1,8 @@
 #include "scene_json.h"
 
+#include "scene_actions.h"
+#include "host/target.h"
+
 #include <host/units.h>
 
 #include <cmath>
@@ -9,8 +12,10 @@
 #include <vector>
 
 #include <host/fpinterface.h>
+#include <host/lights.h>
 #include <host/modifier.h>
 #include <host/render_element.h>
+#include <host/target.h>
 
 #include "scene_json_params.h"
 #include "scene_json_reader.h"
@@ -88,6 +93,12 @@ class SceneBuilder {
     // The entry's "modifiers", bottom up, each on top of the ones before.
     void addModifiers(const Entry& e);
     void placeObject(const Entry& e);
+    // A light or camera with a "target" gets a NAME.Target node there (keyed where its keys
+    // aim) that it looks at.
+    void addTargetNode(const Entry& e);
+    // A light's "exclusion": the nodes it leaves out (or, with "include", the only ones it
+    // lights), and whether the list also keeps their shadows.
+    void setExclusion(const Entry& e);
     void checkCameraScale(const Entry& e, const Transform& tr);
     void readRender(const json& doc, RenderSettings& s);
     int idField(const std::string& label, const json& entry, const char* field);
@@ -359,6 +370,70 @@ void SceneBuilder::linkObject(const Entry& e) {
     }
 }
 
+void SceneBuilder::setExclusion(const Entry& e) {
+    const json& entry = *e.entry;
+    if (!entry.contains("exclusion"))
+        return;
+    const std::string label = e.label + " exclusion";
+    auto* light = dynamic_cast<GenLight*>(e.made);
+    ExclList* list = light ? light->GetExclList() : nullptr;
+    if (!list)
+        refuse(e.label, "\"exclusion\" is for lights that keep an exclusion list");
+    const json& x = entry["exclusion"];
+    if (!x.is_object())
+        refuse(label, "expects {\"nodes\": [...], \"include\": false, \"shadows\": true}");
+    checkFields(label, x, {"nodes", "include", "shadows"});
+    auto flag = [&](const char* field, bool def) {
+        if (!x.contains(field))
+            return def;
+        if (!x[field].is_boolean())
+            refuse(label, inQuotes(field) + " expects true or false");
+        return x[field].get<bool>();
+    };
+    ExclList made;
+    made.SetFlag(NT_INCLUDE, flag("include", false));
+    made.SetFlag(NT_AFFECT_ILLUM, TRUE);
+    made.SetFlag(NT_AFFECT_SHADOWCAST, flag("shadows", true));
+    if (x.contains("nodes")) {
+        const json& nodes = x["nodes"];
+        if (!nodes.is_array())
+            refuse(label, "\"nodes\" expects an array of object names");
+        for (const json& n : nodes) {
+            if (!n.is_string() || !names_.nodes.count(n.get<std::string>()))
+                refuse(label, "\"nodes\" names no object " +
+                                  (n.is_string() ? inQuotes(n.get<std::string>()) : n.dump()));
+            made.Append(names_.nodes.at(n.get<std::string>()));
+        }
+    }
+    light->SetExclusionList(made);
+}
+
+void SceneBuilder::addTargetNode(const Entry& e) {
+    const json& entry = *e.entry;
+    const SClass_ID sc = e.made->SuperClassID();
+    if (!entry.contains("target") || (sc != LIGHT_CLASS_ID && sc != CAMERA_CLASS_ID))
+        return;
+    INode* node = names_.nodes.at(entry["name"].get<std::string>());
+    const std::string name = std::string(node->GetName()) + ".Target";
+    if (names_.nodes.count(name))
+        refuse(e.label, "its target node " + inQuotes(name) + " would take the name of an object");
+    auto* target = new INode;
+    nodes_.push_back(target);
+    target->SetName(name.c_str());
+    target->SetObjectRef(new TargetObject);
+    target->SetIsTarget(TRUE);
+    Transform base = transformOf(e.label, entry, Transform{});
+    target->SetNodeTM(0, Matrix3::Translation(base.target));
+    if (entry.contains("keys"))
+        for (const json& k : entry["keys"]) {
+            auto t =
+                static_cast<TimeValue>(std::lround(k["frame"].get<double>() * GetTicksPerFrame()));
+            target->SetNodeTM(t, Matrix3::Translation(transformOf(e.label, k, base).target));
+        }
+    node->SetTarget(target);
+    names_.nodes[name] = target;
+}
+
 // A camera scaled to nothing on an axis has no view: every ray of it would be NaN.
 void SceneBuilder::checkCameraScale(const Entry& e, const Transform& tr) {
     if (e.made->SuperClassID() == CAMERA_CLASS_ID &&
@@ -403,7 +478,8 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
         refuse(label, "expects an object");
     checkFields(label, r,
                 {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
-                 "output", "gi", "geometrySamples", "environment", "legacyUnits", "physicalUnits"});
+                 "output", "gi", "geometrySamples", "environment", "legacyUnits", "physicalUnits",
+                 "physicalScale", "lightSamplers"});
     auto integer = [&](const char* field, int& out, int lo, int hi) {
         if (!r.contains(field))
             return;
@@ -431,6 +507,17 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
             refuse(label, "\"shutter\" expects [open, close] in frames with open <= close");
         s.shutterOpen = v[0].get<float>();
         s.shutterClose = v[1].get<float>();
+    }
+    if (r.contains("lightSamplers")) {
+        if (!r["lightSamplers"].is_boolean())
+            refuse(label, "\"lightSamplers\" expects true or false");
+        s.lightSamplers = r["lightSamplers"].get<bool>();
+    }
+    if (r.contains("physicalScale")) {
+        const json& v = r["physicalScale"];
+        if (!v.is_number() || !(v.get<double>() >= 1e-6 && v.get<double>() <= 1e9))
+            refuse(label, "\"physicalScale\" expects a number in [1e-6, 1e9]");
+        s.physicalScale = v.get<float>();
     }
     if (r.contains("background"))
         s.background = Color(triple(label, r, "background", {}));
@@ -495,7 +582,8 @@ bool isObject(Animatable* a) {
 void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     if (!doc.is_object())
         refuse("scene", "expects a JSON object");
-    checkFields("scene", doc, {"render", "maps", "materials", "objects", "elements", "units"});
+    checkFields("scene", doc,
+                {"render", "maps", "materials", "objects", "elements", "units", "create"});
     names_.folder = settings.sceneFolder;
     double metres = kDefaultMetresPerUnit;
     if (doc.contains("units")) {
@@ -528,7 +616,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     for (const Entry& e : objects) {
         checkFields(e.label, *e.entry,
                     {"name", "class", "params", "position", "rotation", "scale", "target", "parent",
-                     "material", "keys", "objectID", "renderable", "modifiers"});
+                     "material", "keys", "objectID", "renderable", "modifiers", "exclusion"});
         auto* node = new INode;
         nodes_.push_back(node);
         node->SetGBufID(ULONG(idField(e.label, *e.entry, "objectID")));
@@ -553,6 +641,8 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         addModifiers(e);
     for (const Entry& e : objects)
         linkObject(e);
+    for (const Entry& e : objects)
+        setExclusion(e);
     // Parents take their keys before their children, whose world transforms depend on them.
     std::vector<INode*> order;
     for (INode* n : nodes_)
@@ -568,10 +658,18 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         }
     for (INode* n : order)
         placeObject(*entryOf_[n]);
+    for (const Entry& e : objects)
+        addTargetNode(e);
     RenderSettings s = settings;
     readRender(doc, s);
     s.metresPerUnit = metres;
     s.elements = createElements(doc);
+    std::set<std::string> taken;
+    for (const auto& [name, node] : names_.nodes)
+        taken.insert(name);
+    std::string why;
+    if (!checkCreations(doc, taken, why))
+        throw Refused{why};
 
     committed_ = true;
     for (INode* n : nodes_)
@@ -582,6 +680,11 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         ip_->SetUseEnvironmentMap(TRUE);
     }
     settings = s;
+    // Creation by clicks runs in the built scene, as the user would click in it.
+    if (!runCreations(ip_, doc, why)) {
+        ip_->ResetScene();  // a refused scene leaves nothing behind, the created nodes included
+        throw Refused{why};
+    }
 }
 
 }  // namespace

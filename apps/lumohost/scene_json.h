@@ -48,6 +48,10 @@ struct RenderSettings {
     // The renderer's unit switches: the older conversion of spectra to colours, and physical
     // values turned into the image's through the exposure control's physical scale.
     bool legacyUnits = false, physicalUnits = true;
+    // The physical value that renders as 1 (a tone operator for the render); 0: no operator,
+    // lights then take 1500.
+    float physicalScale = 0;
+    bool lightSamplers = false;  // area lights through the renderer's light samplers
     double metresPerUnit = 0.0254;
     std::string sceneFolder;  // in: where relative file names of the scene resolve  // the scene's
                               // "units"; the host's default is the inch  // indirect light; 0

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/control.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/ioapi.h"
 #include "host/modifier.h"
+#include "host/render.h"
 #include "host/texmap.h"
 #include "host/transform_keys.h"
 
@@ -43,11 +45,127 @@ IOResult readMatrix(ILoad* iload, Matrix3& m) {
 }
 }  // namespace
 
+// The node's own keys seen as its transform controller, for the tools and systems that talk
+// to controllers.
+class NodeKeysControl : public Control {
+  public:
+    explicit NodeKeysControl(INode* node) : node_(node) {}
+    SClass_ID SuperClassID() override { return CTRL_MATRIX3_CLASS_ID; }
+    Class_ID ClassID() override { return PRS_CONTROL_CLASS_ID; }
+    void GetClassName(MSTR& name) override { name = "Position/Rotation/Scale"; }
+    void GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod) override {
+        Matrix3& tm = *static_cast<Matrix3*>(val);
+        tm = node_->localTM(t, &valid) * tm;
+    }
+    void SetValue(TimeValue t, void* val, int, GetSetMethod) override {
+        const auto& packet = *static_cast<SetXFormPacket*>(val);
+        Matrix3 world = node_->localTM(t, nullptr) * packet.tmParent;
+        node_->setKey(t, host::ApplyXForm(world, packet) * Inverse(packet.tmParent));
+    }
+    // Owned by its node, never deleted through the reference system.
+    void DeleteThis() override {}
+
+  private:
+    INode* node_;
+};
+
+namespace {
+
+// A node's bake settings; its elements are kept as references, so they live while it does.
+class NodeBakeProperties : public INodeBakeProperties, public ReferenceMaker {
+  public:
+    ~NodeBakeProperties() override { DeleteAllRefsFromMe(); }
+    BOOL GetBakeEnabled() override { return enabled_ ? TRUE : FALSE; }
+    void SetBakeEnabled(BOOL on) override { enabled_ = on != FALSE; }
+    int GetNBakeElements() override { return int(elements_.size()); }
+    MaxBakeElement* GetBakeElement(int i) override {
+        return i >= 0 && i < GetNBakeElements() ? elements_[std::size_t(i)] : nullptr;
+    }
+    BOOL AddBakeElement(MaxBakeElement* element) override {
+        if (!element)
+            return FALSE;
+        elements_.push_back(nullptr);
+        if (ReplaceReference(NumRefs() - 1, element) != REF_SUCCEED) {
+            elements_.pop_back();
+            return FALSE;
+        }
+        return TRUE;
+    }
+    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+    int NumRefs() override { return int(elements_.size()); }
+    ReferenceTarget* GetReference(int i) override { return GetBakeElement(i); }
+    void SetReference(int i, ReferenceTarget* t) override {
+        if (i >= 0 && i < NumRefs())
+            elements_[std::size_t(i)] = dynamic_cast<MaxBakeElement*>(t);
+    }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+
+  private:
+    bool enabled_ = false;
+    std::vector<MaxBakeElement*> elements_;
+};
+
+}  // namespace
+
+BaseInterface* INode::GetInterface(Interface_ID id) {
+    if (id == NODE_INTERFACE)
+        return &nodeInterface_;
+    if (id == NODE_BAKE_PROPERTIES_INTERFACE) {
+        if (!bake_)
+            bake_ = new NodeBakeProperties;
+        return bake_;
+    }
+    return ReferenceTarget::GetInterface(id);
+}
+
+MaxBakeElement::~MaxBakeElement() {
+    delete bitmap_;
+}
+
+void MaxBakeElement::SetRenderBitmap(Bitmap* map) {
+    if (map != bitmap_)
+        delete bitmap_;
+    bitmap_ = map;
+}
+
 INode::~INode() {
+    delete bake_;
+    delete keysControl_;
     for (INode* child : children_)
         child->parent_ = nullptr;
     if (parent_)
         std::erase(parent_->children_, this);
+    SetTarget(nullptr);
+    for (INode* aimer : aimedBy_)
+        aimer->target_ = nullptr;
+}
+
+bool INode::SetTarget(INode* target) {
+    for (INode* t = target; t; t = t->target_)
+        if (t == this)
+            return false;
+    if (target_)
+        std::erase(target_->aimedBy_, this);
+    target_ = target;
+    if (target_)
+        target_->aimedBy_.push_back(this);
+    NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+    return true;
+}
+
+ULONG INode::nextHandle() {
+    static ULONG last = 0;
+    return ++last;
+}
+
+RefResult INode::NotifyRefChanged(Interval, ReferenceTarget*, PartID& part, RefMessage message) {
+    if (message == REFMSG_GET_NODE_HANDLE && part) {
+        *reinterpret_cast<ULONG*>(part) = handle_;
+        return REF_STOP;
+    }
+    return REF_SUCCEED;
 }
 
 ObjectState INode::EvalWorldState(TimeValue t, BOOL) {
@@ -98,12 +216,55 @@ Matrix3 INode::parentTM(TimeValue t, Interval* valid) {
 }
 
 Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
+    if (tmControl_) {
+        Matrix3 tm = tmControl_->InheritsParentTransform() ? parentTM(t, valid) : Matrix3();
+        Interval v = FOREVER;
+        tmControl_->GetValue(t, &tm, v, CTRL_RELATIVE);
+        if (valid)
+            *valid &= v;
+        return tm;
+    }
     Matrix3 local = localTM(t, valid);
-    return local * parentTM(t, valid);
+    Matrix3 tm = local * parentTM(t, valid);
+    if (!target_)
+        return tm;
+    const Point3 eye = tm.GetTrans();
+    Point3 z = (eye - target_->GetNodeTM(t, valid).GetTrans()).Normalize();
+    if (z.LengthSquared() == 0)
+        z = Point3(0, 0, 1);
+    const Point3 up = std::abs(z.z) > 0.999f ? Point3(0, 1, 0) : Point3(0, 0, 1);
+    const Point3 x = (up ^ z).Normalize();
+    const Point3 y = z ^ x;
+    return Matrix3(x * tm.GetRow(0).Length(), y * tm.GetRow(1).Length(), z * tm.GetRow(2).Length(),
+                   eye);
+}
+
+Control* INode::GetTMController() {
+    if (tmControl_)
+        return tmControl_;
+    if (!keysControl_)
+        keysControl_ = new NodeKeysControl(this);
+    return keysControl_;
+}
+
+BOOL INode::SetTMController(Control* control) {
+    if (control == keysControl_)
+        control = nullptr;
+    return ReplaceReference(2, control) == REF_SUCCEED ? TRUE : FALSE;
 }
 
 void INode::SetNodeTM(TimeValue t, const Matrix3& tm) {
-    Matrix3 local = tm * Inverse(parentTM(t, nullptr));
+    if (tmControl_) {
+        Matrix3 parent = tmControl_->InheritsParentTransform() ? parentTM(t, nullptr) : Matrix3();
+        SetXFormPacket packet(tm, parent);
+        tmControl_->SetValue(t, &packet);
+        NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+        return;
+    }
+    setKey(t, tm * Inverse(parentTM(t, nullptr)));
+}
+
+void INode::setKey(TimeValue t, const Matrix3& local) {
     auto it = std::lower_bound(keys_.begin(), keys_.end(), t,
                                [](const auto& k, TimeValue time) { return k.first < time; });
     if (it != keys_.end() && it->first == t)
@@ -156,7 +317,16 @@ int INode::Selected() {
 }
 
 ReferenceTarget* INode::GetReference(int i) {
-    return i == 0 ? static_cast<ReferenceTarget*>(object_) : i == 1 ? mtl_ : nullptr;
+    switch (i) {
+        case 0:
+            return object_;
+        case 1:
+            return mtl_;
+        case 2:
+            return tmControl_;
+        default:
+            return nullptr;
+    }
 }
 
 void INode::SetReference(int i, ReferenceTarget* target) {
@@ -164,6 +334,8 @@ void INode::SetReference(int i, ReferenceTarget* target) {
         object_ = dynamic_cast<Object*>(target);
     else if (i == 1)
         mtl_ = dynamic_cast<Mtl*>(target);
+    else if (i == 2)
+        tmControl_ = dynamic_cast<Control*>(target);
 }
 
 IOResult INode::Save(ISave* isave) {

@@ -166,6 +166,8 @@ LumoContext* LumoContext::spawnSecondary(RayKind secondaryKind) {
     s->mode = mode;
     s->nestCount = nestCount;
     s->diffs = diffs;
+    s->currentLight = currentLight;
+    s->shadowRayValue = shadowRayValue;
     s->volumeCount = volumeCount;
     for (int i = 0; i < volumeCount; ++i)
         s->volumes[i] = volumes[i];
@@ -318,6 +320,23 @@ Color LumoContext::getDiffuseLight() {
         diffuseLightValid = true;
     }
     return diffuseLightCache;
+}
+
+LumoContext* LumoContext::newSamplingContext(const Color& lightMult, const Point3& normal) const {
+    LumoContext* s = const_cast<LumoContext*>(this)->spawnSecondary(RayKind::Shadow);
+    if (!s)
+        return nullptr;
+    s->rayFlags = (rayFlags & ~(kRayCamera | kRayTransparency)) | kRayTransparency;
+    s->rayWeight = lightMult;
+    s->shadingNormal = normal;
+    return s;
+}
+
+void LumoContext::setEmissionRay(const double origin[3], const float dir[3], const Color& color,
+                                 float value, double tmax) {
+    setRay(origin, dir, 0.0, tmax);
+    rayWeight = color;
+    emissionValue = value;
 }
 
 void LumoContext::releaseSecondaryConst(LumoContext* secondary) const {

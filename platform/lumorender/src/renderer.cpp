@@ -12,7 +12,7 @@
 #include "host/camera.h"
 #include "host/notify.h"
 #include "host/texmap.h"
-#include "host_lights.h"
+#include "host/tone_operator.h"
 #include "host_material.h"
 #include "lumocore/core.h"
 #include "lumocore/render_elements.h"
@@ -97,6 +97,9 @@ class RenderSession {
     TimeValue t_ = 0;
     LumoCore core_;
     MaterialShader shader_;
+    RendContext rendContext_;
+    RenderGlobalContext globals_;
+    RenderLights lights_;
     EnvironmentMapShader environment_;
     Texmap* environmentMap_ = nullptr;
     std::vector<RenderObjectEntry> objects_;
@@ -136,6 +139,12 @@ bool RenderSession::setUpCore(std::string& error) {
     core_.setDirectLightSource(&shader_);
     core_.settings().giSamples = job_.giSamples;
     core_.settings().giBounces = job_.giBounces;
+    core_.settings().useLightSamplers = job_.lightSamplers;
+    globals_.renderer = ip_->GetCurrentRenderer();
+    globals_.pToneOp = GetToneOperatorInterface()->GetToneOperator();
+    globals_.time = t_;
+    globals_.devWidth = job_.width;
+    globals_.devHeight = job_.height;
     return true;
 }
 
@@ -154,8 +163,7 @@ bool RenderSession::collectScene(std::string& error) {
             continue;
         SClass_ID sc = os.obj->SuperClassID();
         if (sc == LIGHT_CLASS_ID) {
-            if (auto light = makeHostLight(node, t_))
-                shader_.addLight(std::move(light));
+            lights_.add(node, t_, globals_);
             continue;
         }
         if (sc == CAMERA_CLASS_ID) {
@@ -198,6 +206,8 @@ bool RenderSession::collectScene(std::string& error) {
         if (surface->update(t_))
             surfaces_.push_back(std::move(surface));
     }
+    lights_.resolveExclusions();
+    shader_.setLights(&lights_);
     environmentMap_ = EnvironmentMapShader::sceneMap(ip_);
     collectMtlBases(environmentMap_, mtlBases_);
     return true;
@@ -262,6 +272,14 @@ void RenderSession::beginObjects() {
     }
     for (LumoRenderMtl* m : materials_)
         m->renderBegin(t_, &core_);
+    // Every material learns which of the frame's channels show subsurface light, so that a
+    // material with a scattered term of its own can write it there too.
+    const std::vector<RenderChannel*>& channels = core_.frameData().channels;
+    for (LumoRenderMtl* m : materials_)
+        for (int i = 0; i < int(channels.size()); ++i)
+            if (channels[std::size_t(i)] &&
+                channels[std::size_t(i)]->getAlias() == kSubsurfaceChannelAlias)
+                m->addRenderChannel(i);
     for (RenderObjectEntry& e : objects_) {
         if (!e.initialised)
             continue;
@@ -275,6 +293,7 @@ void RenderSession::compileFrame() {
     BroadcastNotification(NOTIFY_PRE_RENDERFRAME);
     core_.beginFrame();
     frameOpen_ = true;
+    lights_.update(t_, rendContext_, globals_);
     placeShutter();
     for (LumoRenderElementBase* e : elements_)
         e->frameBegin(&core_.frameData());
@@ -374,6 +393,8 @@ void RenderSession::finish() {
     core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
     core_.setDirectLightSource(nullptr);
+    shader_.setLights(nullptr);
+    lights_.clear();
     core_.setEnvironment(nullptr);
 }
 

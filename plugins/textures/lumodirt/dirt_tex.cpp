@@ -148,7 +148,8 @@ IOResult LumoDirt::Save(ISave* isave) {
 }
 
 IOResult LumoDirt::Load(ILoad* iload) {
-    return skeleton::load(*this, iload, [&](USHORT id) -> IOResult {
+    return skeleton::load(*this, iload, [&](ILoad*) -> IOResult {
+        const USHORT id = iload->CurChunkID();
         switch (id) {
             case kExcludeNamesChunk:
             case kAffectNamesChunk: {
@@ -414,7 +415,7 @@ AColor LumoDirt::EvalColor(ShadeContext& sc) {
 }
 
 ParamDlg* LumoDirt::CreateParamDlg(HWND editor, IMtlParams* params) {
-    return new SkelTexParamDlg(this, editor, params, &dirtDlgProc, dirtButtons(), 2);
+    return new SkelTexParamDlg(this, editor, params, &dirtDlgProc, nullptr, dirtButtons(), 2);
 }
 
 ParamMap2UserDlgProc* LumoDirt::userDlgProc() {

@@ -29,11 +29,12 @@ class SkelTexDlgProc : public ParamMap2UserDlgProc {
 
 class SkelTexParamDlg : public ParamDlg {
   public:
-    // Opens the rollout of `thing`'s block 0 in the editor, titled with its sub-anim name and
-    // handled by `proc` after the map; the extra controls (push buttons) follow the block's.
+    // Opens the rollout of `thing`'s block 0 in the editor, titled with its sub-anim name (or
+    // `title` when given) and handled by `proc` after the map; the extra controls (push
+    // buttons) follow the block's.
     SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
-                    ParamMap2UserDlgProc* proc, Pb2ExtraControl** extra = nullptr,
-                    int extraCount = 0);
+                    ParamMap2UserDlgProc* proc, const char* title = nullptr,
+                    Pb2ExtraControl** extra = nullptr, int extraCount = 0);
 
     Class_ID ClassID() override { return thing_ ? thing_->ClassID() : Class_ID(0, 0); }
     void SetThing(ReferenceTarget* m) override;

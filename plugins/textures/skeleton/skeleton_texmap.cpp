@@ -18,13 +18,13 @@ IOResult save(MtlBase& object, ISave* isave) {
 }
 
 IOResult load(MtlBase& object, ILoad* iload) {
-    return load(object, iload, [](USHORT) { return IO_OK; });
+    // Chunks of other ids (older versions, other writers) are skipped.
+    return load(object, iload, [](ILoad*) { return IO_OK; });
 }
 
-IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(USHORT)>& chunk) {
-    // Chunks of other ids (older versions, other writers) are skipped.
+IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(ILoad*)>& other) {
     return ReadChunks(iload, [&](USHORT id) {
-        return id == kSkeletonBaseChunk ? object.LoadBase(iload) : chunk(id);
+        return id == kSkeletonBaseChunk ? object.LoadBase(iload) : other(iload);
     });
 }
 
@@ -47,11 +47,11 @@ void invalidateBlockUI(IParamBlock2* pblock) {
 }  // namespace skeleton
 
 SkelTexParamDlg::SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
-                                 ParamMap2UserDlgProc* proc, Pb2ExtraControl** extra,
-                                 int extraCount)
+                                 ParamMap2UserDlgProc* proc, const char* rolloutTitle,
+                                 Pb2ExtraControl** extra, int extraCount)
     : thing_(thing), mtlParams_(params) {
     IParamBlock2* pblock = thing_ ? thing_->GetParamBlock(0) : nullptr;
-    MSTR title = thing_ ? thing_->SubAnimName(0) : MSTR();
+    MSTR title = rolloutTitle ? MSTR(rolloutTitle) : thing_ ? thing_->SubAnimName(0) : MSTR();
     win::DialogTemplate* dialog = Pb2TemplateGenerator::GenerateTemplateEx(
         pblock, title.c_str(), kSkeletonRolloutWidth, extra, extraCount);
     paramMap_ = CreateMParamMap2(0, pblock, mtlParams_, hInstance, editor, nullptr, nullptr, dialog,

@@ -39,9 +39,8 @@ constexpr USHORT kSkeletonBaseChunk = 0x4000;
 namespace skeleton {
 IOResult save(MtlBase& object, ISave* isave);
 IOResult load(MtlBase& object, ILoad* iload);
-// The same for an object with chunks of its own: `chunk` reads every chunk but the base's
-// (and answers IO_OK for one it does not know); the first failure ends the load.
-IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(USHORT)>& chunk);
+// The same, handing every chunk of another id to `other` (its result counts as the chunk's).
+IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(ILoad*)>& other);
 // The procedure of rollouts whose deliverable adds no dialog logic (one per deliverable).
 ParamMap2UserDlgProc* defaultDlgProc();
 ParamDlg* createParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,

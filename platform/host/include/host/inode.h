@@ -9,6 +9,7 @@
 #include "host/object.h"
 
 class Mtl;
+class Control;
 
 // The node's published interface, which tells a scene node from other dependents.
 constexpr Interface_ID NODE_INTERFACE(0x67b113ca, 0x34204b2b);
@@ -22,9 +23,8 @@ class INode : public ReferenceTarget {
     void GetClassName(MSTR& name) override { name = "Node"; }
     bool DeleteWhenUnreferenced() override { return false; }
     using ReferenceTarget::GetInterface;
-    BaseInterface* GetInterface(Interface_ID id) override {
-        return id == NODE_INTERFACE ? &nodeInterface_ : ReferenceTarget::GetInterface(id);
-    }
+    // The node's own interface, and its bake properties (made on first use).
+    BaseInterface* GetInterface(Interface_ID id) override;
 
     const char* GetName() const { return name_.c_str(); }
     void SetName(const char* name) { name_ = name ? name : ""; }
@@ -42,12 +42,24 @@ class INode : public ReferenceTarget {
     // Sets a key at t so that the node's world transform there is `tm`.
     void SetNodeTM(TimeValue t, const Matrix3& tm);
     int NumTMKeys() const { return static_cast<int>(keys_.size()); }
+    // The transform controller: the one assigned (reference 2), else the node's keys as a
+    // PRS controller that the node owns. Never null.
+    Control* GetTMController();
+    // Assigns the controller (null: back to the node's keys). False when it would close a
+    // cycle of references.
+    BOOL SetTMController(Control* control);
+    // Whether a controller is assigned, not the node's keys.
+    bool HasAssignedTMController() const { return tmControl_ != nullptr; }
 
     // The material the node renders with (reference 1), or null.
     Mtl* GetMtl() { return mtl_; }
     void SetMtl(Mtl* mtl);
     BOOL Renderable() { return renderable_ ? TRUE : FALSE; }
     void SetRenderable(BOOL on) { renderable_ = on != FALSE; }
+    // How visible the node is to a render, 0 to 1: a node of visibility 0 neither shows,
+    // blocks light nor reflects it.
+    float GetVisibility(TimeValue) const { return visibility_; }
+    void SetVisibility(TimeValue, float v) { visibility_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
     // The id the renderer gives the node for a render, and the node's object (G-buffer) id.
     int GetRenderID() const { return renderID_; }
     void SetRenderID(int id) { renderID_ = id; }
@@ -73,6 +85,16 @@ class INode : public ReferenceTarget {
     Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
     Matrix3 GetObjTMAfterWSM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
 
+    // Target nodes: a node bound to a target looks at it, keeping its own position and scale:
+    // its local -Z points at the target's position and its +Y stays as near the world's up
+    // (+Z) as it can. Binding a node to a target that looks back at it, directly or through
+    // others, is refused (false). A target that goes away frees the nodes aimed at it.
+    INode* GetTarget() { return target_; }
+    bool SetTarget(INode* target);
+    // Marks the node as some node's target (the host draws and selects those apart).
+    BOOL IsTarget() const { return isTarget_ ? TRUE : FALSE; }
+    void SetIsTarget(BOOL on) { isTarget_ = on != FALSE; }
+
     INode* GetParentNode() { return parent_; }
     int NumberOfChildren() const { return static_cast<int>(children_.size()); }
     INode* GetChildNode(int i);
@@ -84,12 +106,15 @@ class INode : public ReferenceTarget {
     BOOL IsRootNode() const { return isRoot_ ? TRUE : FALSE; }
     int Selected();
 
-    int NumRefs() override { return 2; }
+    int NumRefs() override { return 3; }
     ReferenceTarget* GetReference(int i) override;
     void SetReference(int i, ReferenceTarget* target) override;
-    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
-        return REF_SUCCEED;
-    }
+    // Answers the node-handle query (REFMSG_GET_NODE_HANDLE, the part a pointer to a ULONG)
+    // with its handle, so that an object finds the node that shows it.
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID& part,
+                               RefMessage message) override;
+    // The node's handle: unique for the session, never 0.
+    ULONG GetHandle() const { return handle_; }
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;
 
@@ -102,10 +127,18 @@ class INode : public ReferenceTarget {
     std::string name_;
     Matrix3 localTM(TimeValue t, Interval* valid) const;
     Matrix3 parentTM(TimeValue t, Interval* valid);
+    void setKey(TimeValue t, const Matrix3& local);
+    friend class NodeKeysControl;
+    Control* tmControl_ = nullptr;
+    ULONG handle_ = nextHandle();
+    static ULONG nextHandle();
+    Control* keysControl_ = nullptr;  // owned; made on first use
+    BaseInterface* bake_ = nullptr;   // owned; made on first use
 
     Object* object_ = nullptr;
     Mtl* mtl_ = nullptr;
     bool renderable_ = true;
+    float visibility_ = 1;
     int renderID_ = -1;
     ULONG gbufID_ = 0;
     bool groupHead_ = false;
@@ -115,6 +148,9 @@ class INode : public ReferenceTarget {
     std::vector<std::pair<TimeValue, Matrix3>> keys_;  // sorted by time
     INode* parent_ = nullptr;
     std::vector<INode*> children_;
+    INode* target_ = nullptr;
+    std::vector<INode*> aimedBy_;  // the nodes whose target this node is
+    bool isTarget_ = false;
     bool isRoot_ = false;
     friend class SceneLoader;
     int loadedParentId_ = -1;  // the parent's scene id while a scene loads

@@ -8,17 +8,30 @@
 #include <vector>
 
 #include "host/inode.h"
+#include "host/ipoint2.h"
 
 class AssetEnumCallback;
 class ExclList;
+class INodeTab;
+
+// What CloneNodes makes of each node's object: a copy, or the same object (an instance).
+enum CloneType { NODE_COPY = 0, NODE_INSTANCE = 1, NODE_REFERENCE = 2 };
 class Texmap;
 namespace host {
 class EnvironmentSlot;
 }
 
+class ViewExp;
+
+// A command mode's mouse procedure: the viewport's window, the mouse message (MOUSE_POINT,
+// MOUSE_MOVE, ... of host/mouse_create.h), the click's number and the screen point. It
+// answers TRUE to go on, FALSE when the mode is done.
 class MouseCallBack {
   public:
     virtual ~MouseCallBack() = default;
+    virtual int proc(HWND /*window*/, int /*msg*/, int /*point*/, int /*flags*/, IPoint2 /*m*/) {
+        return FALSE;
+    }
 };
 class ChangeForegroundCallback {
   public:
@@ -43,10 +56,30 @@ constexpr int ROLLUP_CAT_STANDARD = 4000;
 
 class Modifier;
 
-// A renderer plug-in, as the host keeps its current one.
+struct ViewParams;
+struct RendParams;
+struct FrameRendParams;
+class Bitmap;
+class DefaultLight;
+class RendProgressCallback;
+
+// A renderer plug-in, as the host keeps its current one. A render opens the renderer on a
+// scene, renders one or more frames into bitmaps and closes it; a renderer that renders
+// nothing this way answers 0.
 class Renderer : public ReferenceTarget {
   public:
     SClass_ID SuperClassID() override { return RENDERER_CLASS_ID; }
+    virtual int Open(INode* /*scene*/, INode* /*viewNode*/, ViewParams* /*view*/,
+                     RendParams& /*params*/, HWND /*window*/, DefaultLight* /*lights*/ = nullptr,
+                     int /*numLights*/ = 0, RendProgressCallback* /*progress*/ = nullptr) {
+        return 0;
+    }
+    virtual int Render(TimeValue /*t*/, Bitmap* /*to*/, FrameRendParams& /*frame*/, HWND /*window*/,
+                       RendProgressCallback* /*progress*/ = nullptr,
+                       ViewParams* /*view*/ = nullptr) {
+        return 0;
+    }
+    virtual void Close(HWND /*window*/, RendProgressCallback* /*progress*/ = nullptr) {}
 };
 
 // A rollout page open in the command panel.
@@ -77,9 +110,18 @@ class Interface {
     virtual INode* GetRootNode() { return root_; }
     // A new node holding `object`, a child of the root, named after the object.
     virtual INode* CreateObjectNode(Object* object);
-    // Deletes the node (its children go up to its parent); the number of nodes deleted.
+    // Deletes the node (its children go up to its parent); the number of nodes deleted. A
+    // node of a system takes the system's other nodes along, unless overrideSlaves is set.
     virtual int DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
+    // Clones the nodes, and with each node of a system the system's other nodes, moved by
+    // `offset` (world). Objects are copied or shared by `cloneType`; controllers are cloned
+    // and refer to the clones of nodes cloned together. resultSource and resultTarget get
+    // the originals and their clones, in the same order. False when there was nothing.
+    virtual bool CloneNodes(INodeTab& nodes, Point3& offset, bool expandHierarchies = true,
+                            CloneType cloneType = NODE_COPY, INodeTab* resultSource = nullptr,
+                            INodeTab* resultTarget = nullptr);
     virtual INode* GetINodeByName(const char* name);
+    virtual INode* GetINodeByHandle(ULONG handle);
     // Every node under the root, parents before children.
     std::vector<INode*> SceneNodes();
     // Deletes every node; the time goes back to 0.
@@ -93,6 +135,8 @@ class Interface {
     // The renderer that renders the scene; not owned. Null until one is assigned.
     virtual Renderer* GetCurrentRenderer() { return renderer_; }
     virtual void AssignCurRenderer(Renderer* renderer) { renderer_ = renderer; }
+    // Fills render parameters of type `type` from the render settings (no viewport here).
+    virtual void SetupRendParams(RendParams& params, ViewExp* view, int type);
 
     // The environment map that rays leaving the scene see: the scene holds it (a reference,
     // saved with the scene and cleared with it), and the renderer reads it while its use flag
@@ -116,6 +160,18 @@ class Interface {
     virtual CommandMode* GetCommandMode();
     virtual void DeleteMode(CommandMode* mode);
     virtual void StopCreating() { stopCreatingRequests_++; }
+    // Leaves the mode (null: the current one), as a right click does.
+    virtual void RemoveMode(CommandMode* mode);
+
+    // Viewports: the one of a window (here the active one, which the creation driver sets);
+    // released after use. SetActiveViewport answers whether the click only activated it.
+    virtual ViewExp* GetViewport(HWND window);
+    virtual void ReleaseViewport(ViewExp* view);
+    virtual BOOL SetActiveViewport(HWND window);
+    void SetActiveViewExp(ViewExp* view) { activeView_ = view; }
+    int OpenViewports() const { return openViewports_; }
+    // Sets the node's transform relative to the construction plane (the world's XY plane).
+    virtual void SetNodeTMRelConstPlane(INode* node, const Matrix3& tm);
     int StopCreatingRequests() const { return stopCreatingRequests_; }
 
     // Rollup pages of the command panel: a dialog of the module, created under the panel.
@@ -156,10 +212,20 @@ class Interface {
     std::vector<RollupPage> rollups_;
     int stopCreatingRequests_ = 0;
     int redraws_ = 0;
+    ViewExp* activeView_ = nullptr;
+    int openViewports_ = 0;
     Renderer* renderer_ = nullptr;
     MSTR curFilePath_;
     std::unique_ptr<host::EnvironmentSlot> environment_;
     bool useEnvironmentMap_ = false;
+};
+
+// The host's instance manager: which nodes show the same object.
+class IInstanceMgr {
+  public:
+    static IInstanceMgr* GetInstanceMgr();
+    // The nodes whose object is the node's own, the node among them; their count.
+    unsigned GetInstances(INode& node, INodeTab& instances);
 };
 
 // The one interface of the running host.

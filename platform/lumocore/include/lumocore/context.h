@@ -16,6 +16,7 @@ class LumoCore;
 class ChannelWriter;
 class ShadeChainEnd;
 class LumoVolume;
+class LumoRenderLight;
 
 constexpr Class_ID LUMO_CONTEXT_CLASS_ID(0x777f469e, 0x4b0675f2);
 
@@ -215,6 +216,11 @@ class LumoContext : public ShadeContext {
     RayDifferentials diffs;
     float sampleDensity = 1;
     int samplerId = 0;
+    // Inside a fixed-count adaptive run: the sample being taken and the run's count (0 outside
+    // a run), for the secondary's stratified sample values.
+    int runSample = 0;
+    int runCount = 0;
+    std::uint64_t runSeed = 0;
     // The hit's volume, when its BSDF has one: a child ray that enters the surface travels in it.
     LumoVolume* hitVolume = nullptr;
     LumoVolume* volumes[kMaxVolumeNesting] = {};
@@ -222,6 +228,26 @@ class LumoContext : public ShadeContext {
     bool diffuseLightValid = false;
     Color diffuseLightCache;
     HitRecord traced;  // what the last trace() found
+
+    // Lights. The two low bits of `flags` are the surface mode: 2 shades a point that lights
+    // must not move off the surface for their shadow rays.
+    int surfaceMode() const { return int(flags & 3u); }
+    // The light whose shadow rays and samples this context traces; children keep it, and its
+    // exclusion list decides which surfaces cast its shadow.
+    const LumoRenderLight* currentLight = nullptr;
+    // A value every shadow ray of the context takes from it.
+    float shadowRayValue = 0;
+    // A context that samples the current light from this shading point: a shadow ray of its
+    // own with the BRDF's light multiplier and the normal that samples are tested against.
+    // Give it back with releaseSecondaryConst; null when the store is exhausted.
+    LumoContext* newSamplingContext(const Color& lightMult, const Point3& normal) const;
+    // What an emission ray (LumoRenderLight::emitPhoton) leaves besides the ray: the light it
+    // carries, its fifth sample value and the two emission densities it was drawn with.
+    void setEmissionRay(const double origin[3], const float dir[3], const Color& color, float value,
+                        double tmax);
+    Color emittedColor;
+    float emissionValue = 0;
+    float emissionPdfs[2] = {0, 0};
 };
 
 }  // namespace LumoUtils

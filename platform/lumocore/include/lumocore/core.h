@@ -32,6 +32,11 @@ class DirectLightSource {
     // Every light's contribution at the context's shading point through the BRDF, shadows
     // included: per light its samples go to eval, then multiplyLight and lightFinished.
     virtual Color directLight(LumoContext& ctx, BRDFSampler& brdf) = 0;
+    // Whether the hit surface casts the light's shadow (a light's exclusion list may leave it
+    // out); every surface casts every shadow unless the source says otherwise.
+    virtual bool castsShadow(const LumoRenderLight* /*light*/, const HitRecord& /*hit*/) {
+        return true;
+    }
 };
 
 // The optional facet of the services (id kServicesKeepFileNameInterface): whether light-map
@@ -113,6 +118,10 @@ class LumoCore {
     // ray and fills the hit record, nonzero on a hit.
     bool traceRay(RayRecord& ray, int thread);
     int intersectScene(LumoContext& ctx, HitRecord& hit);
+    // Traces a child context's ray for a material that reads the hit itself: nonzero on a hit,
+    // whose distance, point, normals and primitive (render id) fill `hit`. The context keeps
+    // the hit too, so that its setHit can take it afterwards.
+    int trace(LumoContext& ctx, HitRecord& hit);
     // Traces the rays of a bunch (tmin 0, no tmax) and fills `hits` and one hit record per
     // ray slot. Each hit primitive fills the records of its rays through its bunch form;
     // where that answers with an error, its rays are filled one by one. Answers the hits.
@@ -123,13 +132,17 @@ class LumoCore {
     // Runs the sampler over sample values until the estimate settles; answers the samples taken
     // and the weighted mean colour.
     int sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result);
-    // The next sample value of the context's stream, in [0, 1).
+    // The next sample value of the context's stream, in [0, 1). Inside a fixed-count run
+    // (below) the secondary's values for a dimension are spread over the run's samples, one
+    // per stratum of a rotated lattice, so that they pair evenly with the run's own value.
     float getSampleValue(LumoContext& ctx, int dimension);
 
     // Runs exactly `count` samples whose values are seeded by the context's pixel, sample and
     // the site's sampler id; answers the samples taken and the weighted mean colour.
+    // `setup`, when given, is applied to the child context the samples are taken in before
+    // the first of them.
     int sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result, int count,
-                       int samplerId);
+                       int samplerId, ChildContextSetup* setup = nullptr);
     // The same on the caller's own secondary S (spawned where its rays start): at most `count`
     // samples, one when count is 0 or less.
     int sampleAdaptive(Color& result, AdaptiveColorSampler& sampler, LumoContext& rc,
@@ -144,8 +157,14 @@ class LumoCore {
     void setDirectLightSource(DirectLightSource* source) { lights_ = source; }
     // What gets through from `origin` along `dir` up to `distance`: a transparency query
     // through every surface on the way (a surface that asks nothing is opaque).
+    // The ray skips the surface of render id `skipId` (by default the one `from` shades).
     Color shadowTransmittance(const LumoContext& from, const double origin[3], const Point3& dir,
                               double distance);
+    Color shadowTransmittance(const LumoContext& from, const double origin[3], const Point3& dir,
+                              double distance, std::int64_t skipId);
+    // What reaches the end of the shadow ray the context holds (its origin, unit direction,
+    // tmax as the distance and the surface it skips), as shadowTransmittance.
+    Color traceShadow(const LumoContext& shadowRay);
     // The light arriving over the hemisphere of the context's diffuse normal: the background,
     // or with indirect light asked for, cosine-weighted rays traced into the scene.
     Color indirectLight(LumoContext& ctx);

@@ -13,6 +13,7 @@
 #include "host/interface.h"
 #include "lumocore/exr_writer.h"
 #include "lumocore/framebuffer.h"
+#include "lumorender/render_settings.h"
 
 namespace LumoUtils {
 
@@ -36,6 +37,8 @@ struct RenderJob {
     // once it takes more than this; 0 keeps everything that was built.
     std::int64_t geometryMemoryBytes = std::int64_t(2) << 30;
     std::string cameraNode;  // empty: the scene's first camera, else a framing of the scene
+    // Area lights are lit through their light samplers instead of their own routine.
+    bool lightSamplers = false;
     // Told the pixels done and the pixel count as rows of tiles finish.
     std::function<void(long long done, long long total)> progress;
     // When set, makes the progress of a node's geometry preparation, told the items done and
@@ -56,6 +59,10 @@ class LumoRenderer : public Renderer {
   public:
     Class_ID ClassID() override { return LUMO_RENDERER_CLASS_ID; }
     void GetClassName(MSTR& name) override { name = "Lumo"; }
+    using Renderer::GetInterface;
+    BaseInterface* GetInterface(Interface_ID id) override {
+        return id == LUMO_RENDER_SETTINGS_INTERFACE ? &settings_ : Renderer::GetInterface(id);
+    }
 
     // Renders the scene of `ip` into `image` (made the job's size). False with a message when
     // nothing could be rendered.
@@ -66,6 +73,15 @@ class LumoRenderer : public Renderer {
     // through the exposure control's physical scale.
     bool legacyUnits = false;
     bool physicalUnits = true;
+
+  private:
+    // The switches above, as lights read them through the settings interface.
+    struct Settings : LumoRenderSettingsInterface {
+        explicit Settings(LumoRenderer* r) : renderer(r) {}
+        bool getLegacyUnits() override { return renderer->legacyUnits; }
+        bool getPhysicalUnits() override { return renderer->physicalUnits; }
+        LumoRenderer* renderer;
+    } settings_{this};
 };
 
 class LumoCore;

@@ -1,0 +1,174 @@
+#include <cmath>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "camera_dlgproc.h"
+#include "lumo_camera.h"
+#include "plugin_entry.h"
+#include "resource.h"
+#include "sctex.h"
+
+namespace {
+
+class CameraDisplay : public ::testing::Test {
+  protected:
+    CameraDisplay() {
+        // The library's rollouts come from its resources, linked into this program.
+        DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
+        before_ = GetMasterScale(UNITS_METERS);
+        SetMasterScale(0.001);
+        camera = new LumoCamera;
+        node = GetCOREInterface()->CreateObjectNode(camera);
+    }
+    ~CameraDisplay() override {
+        GetCOREInterface()->DeleteNode(node);
+        SetMasterScale(before_);
+    }
+    // Segments drawn in a top view.
+    std::size_t segments() {
+        ViewExp vpt(1.0f, 640);
+        camera->Display(0, node, &vpt, 0);
+        return vpt.getGW()->primitives().size();
+    }
+
+    LumoCamera* camera;
+    INode* node;
+    double before_;
+};
+
+TEST_F(CameraDisplay, NearAndFarSurfacesFromTheHyperfocalDistance) {
+    camera->fillCameraParams(0, camera->ownParams, nullptr, 0);
+    const float up[2] = {0, 1}, view[3] = {0, 0, 1};
+    // f² / (c N) = 40² / (0.025 * 8) = 8000 against a focus of 200.
+    DofPoints d = camera->computeDofDisplayPoints(0, 0, up, view);
+    EXPECT_NEAR(d.focusPoint.z, -200, 1e-3);
+    EXPECT_NEAR(d.nearPoint.z, -200 * 0.97561, 1e-2);
+    EXPECT_NEAR(d.farPoint.z, -200 * 1.02564, 1e-2);
+    camera->pblock->SetValue(pc_f_number, 0, 1000.0f);  // hyperfocal 64 < 200
+    camera->fillCameraParams(0, camera->ownParams, nullptr, 0);
+    d = camera->computeDofDisplayPoints(0, 0, up, view);
+    EXPECT_FLOAT_EQ(d.farPoint.z, d.nearPoint.z);
+}
+
+TEST_F(CameraDisplay, ConeShownAsTheSettingAndTheSelectionSay) {
+    const std::size_t icon = 48, target = 1, dof = 4 + 3 * 144;
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 2);  // Never
+    GetCOREInterface()->SelectNode(node);
+    EXPECT_EQ(segments(), icon + target);
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 0);  // Selected
+    EXPECT_EQ(segments(), icon + target + dof);
+    GetCOREInterface()->ClearNodeSelection();
+    EXPECT_EQ(segments(), icon + target);
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 1);  // Always
+    EXPECT_EQ(segments(), icon + target + dof);
+    Box3 withCone, without;
+    camera->GetLocalBoundBox(0, node, nullptr, withCone);
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 2);
+    camera->GetLocalBoundBox(0, node, nullptr, without);
+    EXPECT_LT(withCone.pmin.z, without.pmin.z);
+    EXPECT_NEAR(without.pmin.z, -200, 1e-3);
+}
+
+TEST_F(CameraDisplay, HitTestFindsTheIcon) {
+    ViewExp vpt(1.0f, 640);
+    IPoint2 centre(320, 240), away(20, 20);
+    Point3 s = vpt.getGW()->screenOf(Point3());
+    centre = IPoint2(int(s.x), int(s.y));
+    EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &centre, &vpt), 1);
+    EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &away, &vpt), 0);
+}
+
+TEST_F(CameraDisplay, RolloutRulesAndTheLensFileBrowser) {
+    Interface* ip = GetCOREInterface();
+    camera->BeginEditParams(ip, BEGIN_EDIT_CREATE, nullptr);
+    IParamMap2* basic = camera->pblock->GetMap(pc_map_basic);
+    IParamMap2* distortion = camera->pblock->GetMap(pc_map_distortion);
+    ASSERT_TRUE(basic && distortion);
+    auto enabled = [](IParamMap2* m, int id) {
+        return IsWindowEnabled(GetDlgItem(m->GetHWnd(), id)) != FALSE;
+    };
+    EXPECT_TRUE(enabled(basic, IDC_SHUTTER_SPEED_EDIT));
+    EXPECT_FALSE(enabled(basic, IDC_LATENCY_EDIT));
+    EXPECT_FALSE(enabled(basic, IDC_FOV_EDIT));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(basic->GetHWnd(), IDC_TDIST_TEXT)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(basic->GetHWnd(), IDC_TDIST_EDIT)));
+    camera->pblock->SetValue(pc_type, 0, 2);
+    camera->pblock->SetValue(pc_specify_fov, 0, 1);
+    EXPECT_FALSE(enabled(basic, IDC_SHUTTER_SPEED_EDIT));
+    EXPECT_TRUE(enabled(basic, IDC_LATENCY_EDIT));
+    EXPECT_TRUE(enabled(basic, IDC_FOV_EDIT));
+    EXPECT_FALSE(enabled(basic, IDC_FOCAL_EDIT));
+    EXPECT_FALSE(enabled(distortion, IDC_LENS_FILE_BUTTON));
+    EXPECT_TRUE(enabled(distortion, IDC_DISTORTION_EDIT));
+    camera->pblock->SetValue(pc_distortion_type, 0, 2);
+    EXPECT_TRUE(enabled(distortion, IDC_LENS_FILE_BUTTON));
+    EXPECT_TRUE(enabled(distortion, IDC_LENS_FILE_EDIT));
+    EXPECT_FALSE(enabled(distortion, IDC_DISTORTION_EDIT));
+    EXPECT_FALSE(enabled(distortion, IDC_DIST_MAP));
+    camera->pblock->SetValue(pc_distortion_type, 0, 3);
+    EXPECT_TRUE(enabled(distortion, IDC_DIST_MAP));
+    EXPECT_FALSE(enabled(distortion, IDC_LENS_FILE_BUTTON));
+
+    std::vector<std::pair<std::string, std::string>> filters;
+    std::string title;
+    auto previous = win::setFileDialogHandler(
+        [&](win::FileDialogKind, OPENFILENAMEA& r) -> std::optional<std::string> {
+            filters = win::fileDialogFilters(r);
+            title = r.lpstrTitle;
+            return std::string("/lenses/wide.lxlens");
+        });
+    SendMessageA(distortion->GetHWnd(), WM_COMMAND, MAKEWPARAM(IDC_LENS_FILE_BUTTON, BN_CLICKED),
+                 0);
+    win::setFileDialogHandler(previous);
+    EXPECT_STREQ(camera->pblock->GetStr(pc_lens_file, 0), "/lenses/wide.lxlens");
+    EXPECT_EQ(title, "Choose lens file");
+    ASSERT_EQ(filters.size(), 4u);
+    EXPECT_EQ(filters[0].second, "*.lens;*.lxlens");
+    EXPECT_EQ(filters[2].first, "Lumo lens file (*.lxlens)");
+    camera->EndEditParams(ip, END_EDIT_REMOVEUI, nullptr);
+}
+
+TEST(CameraGuesses, VerticalShiftKeepsVerticalsUpright) {
+    // A camera looking along +y, tilted up by 30 degrees about its x axis.
+    double th = 30 * 3.14159265358979 / 180;
+    Matrix3 level(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3());
+    EXPECT_NEAR(guessVerticalShift(level), 0, 1e-7);
+    Matrix3 up(Point3(1, 0, 0), Point3(0, -float(std::sin(th)), float(std::cos(th))),
+               Point3(0, -float(std::cos(th)), -float(std::sin(th))), Point3());
+    EXPECT_NEAR(guessVerticalShift(up), std::tan(th), 1e-5);
+    Matrix3 down(Point3(1, 0, 0), Point3(0, float(std::sin(th)), float(std::cos(th))),
+                 Point3(0, -float(std::cos(th)), float(std::sin(th))), Point3());
+    EXPECT_NEAR(guessVerticalShift(down), -std::tan(th), 1e-5);
+    // Looking straight down: no finite shift, none set.
+    Matrix3 straightDown(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3());
+    EXPECT_EQ(guessVerticalShift(straightDown), 0);
+}
+
+TEST(SCTexContext, AnswersFromItsMembers) {
+    SCTex sc;
+    sc.size = 4;
+    sc.point = Point3(2, 0, 4);
+    sc.uvw = Point3(0.25f, 0.75f, 0.5f);
+    sc.duvw = Point3(0.01f, 0.02f, 0);
+    EXPECT_EQ(sc.PObjRelBox(), Point3(0, -1, 1));
+    Point2 uv, duv;
+    sc.ScreenUV(uv, duv);
+    EXPECT_EQ(uv.x, 0.25f);
+    EXPECT_EQ(uv.y, 0.75f);
+    EXPECT_EQ(duv.y, 0.02f);
+    EXPECT_EQ(sc.UVW(3), sc.uvw);
+    EXPECT_EQ(sc.PointTo(sc.point, REF_WORLD), sc.point);
+    sc.SetNormal(Point3(1, 0, 0));
+    sc.SetView(Point3(0, 1, 0));
+    EXPECT_EQ(sc.OrigNormal(), Point3(1, 0, 0));
+    EXPECT_EQ(sc.OrigView(), Point3(0, 1, 0));
+    EXPECT_TRUE(sc.InMtlEditor());
+    EXPECT_EQ(sc.NodeID(), -1);
+}
+
+}  // namespace
