@@ -170,7 +170,7 @@ TEST_F(SceneFile, TheEnvironmentMapAndItsSwitchAreSavedWithTheScene) {
     std::string error;
     ASSERT_TRUE(host::LoadScene(ip(), bytes.data(), bytes.size(), error)) << error;
     ASSERT_NE(ip()->GetEnvironmentMap(), nullptr);
-    EXPECT_EQ(ip()->GetEnvironmentMap()->ClassID(), sky->ClassID());
+    EXPECT_EQ(ip()->GetEnvironmentMap()->ClassID(), checkerClassID);
     EXPECT_TRUE(ip()->GetUseEnvironmentMap());
 
     // A scene without an environment loads without one, whatever was open.
