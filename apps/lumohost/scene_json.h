@@ -43,11 +43,10 @@ struct RenderSettings {
     int geometrySamples = 2;                     // motion-blur samples of moving geometry
     int frame = 0;
     Color background{0, 0, 0};
-    int giSamples = 0, giBounces = 1;
-    double metresPerUnit = 0.0254;
-    std::string sceneFolder;  // in: where relative file names of the scene resolve  // the scene's
-                              // "units"; the host's default is the inch  // indirect light; 0
-                              // samples: the background stands in
+    int giSamples = 0, giBounces = 1;   // indirect light; 0 samples: the background stands in
+    double metresPerUnit = 0.0254;      // the scene's "units"; the host's default is the inch
+    std::string sceneFolder;            // in: where relative file names of the scene resolve
+    std::vector<std::string> channels;  // the renderer's own channels the scene asks for
     std::string output;
     std::shared_ptr<SceneElements> elements;  // null when the file names none
 };

@@ -257,6 +257,15 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
         {"gi not an object", R"({"render": {"gi": 4}})", {"render", "\"gi\""}},
         {"gi samples negative", R"({"render": {"gi": {"samples": -1}}})", {"gi", "\"samples\""}},
         {"gi unknown key", R"({"render": {"gi": {"sample": 4}}})", {"gi", "\"sample\""}},
+        {"channels not a list",
+         R"({"render": {"channels": "lighting"}})",
+         {"render", "\"channels\"", "\"lighting\""}},
+        {"unknown renderer channel",
+         R"({"render": {"channels": ["lighting", "lightning"]}})",
+         {"render", "\"channels\"", "\"lightning\""}},
+        {"channel not a name",
+         R"({"render": {"channels": [107]}})",
+         {"render", "\"channels\"", "107"}},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
