@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 
 namespace LumoUtils {
 
@@ -14,9 +15,12 @@ void formatText(ErrorRecord& r, const char* format, va_list args) {
     r.text[ErrorRecord::kTextSize - 1] = '\0';
 }
 
-// A new record of one reference with this code and text.
+// A new record of one reference with this code and text; null when memory is out, so that a
+// reader reporting a failed allocation does not throw from its report.
 ErrorRecord* newRecord(int code, const char* format, va_list args) {
-    auto* r = new ErrorRecord;
+    auto* r = new (std::nothrow) ErrorRecord;
+    if (!r)
+        return nullptr;
     r->init();
     formatText(*r, format, args);
     r->code = code;
@@ -50,6 +54,8 @@ ErrorHandle& makeErrorRecord(ErrorHandle& out, void* userData, int code, const c
     va_start(args, format);
     ErrorRecord* r = newRecord(code, format, args);
     va_end(args);
+    if (!r)
+        return out;
     r->userData = userData;
     out = r;
     return out;
@@ -61,6 +67,8 @@ ErrorHandle& makeErrorRecordWithCause(ErrorHandle& out, const ErrorHandle& cause
     va_start(args, format);
     ErrorRecord* r = newRecord(code, format, args);
     va_end(args);
+    if (!r)
+        return out;
     copyErrorHandle(r->cause, cause);
     out = r;
     return out;

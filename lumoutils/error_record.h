@@ -21,6 +21,7 @@ struct ErrorRecord {
 
 using ErrorHandle = ErrorRecord*;
 
+// Leaves `out` as it was when the record cannot be allocated.
 ErrorHandle& makeErrorRecord(ErrorHandle& out, void* userData, int code, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 // Makes a record that wraps cause: the new record holds its own count on it.

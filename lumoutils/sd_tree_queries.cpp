@@ -86,6 +86,16 @@ int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q) {
         return 0;
     float tol = toleranceOf(q.bestSq, q.toleranceExponent);
     float w = q.bestSq + tol;
+    // Every candidate below (a corner, a point of an edge, a point inside) lies in the face's
+    // box, so a box farther than w gives none; the margin covers the candidates' rounding.
+    float boxSq = 0;
+    for (int a = 0; a < 3; ++a) {
+        float lo = std::min({V0[a], V1[a], V2[a]}), hi = std::max({V0[a], V1[a], V2[a]});
+        float e = std::max({lo - P[a], 0.0f, P[a] - hi});
+        boxSq += e * e;
+    }
+    if (boxSq > w * 1.001f)
+        return 0;
     bool accepted = false;
     auto accept = [&](float c, const Point3& at) {
         q.bestSq = c;

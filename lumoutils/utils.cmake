@@ -1,10 +1,11 @@
-# The maker's utility types: strings and tables, error records, aligned memory, the file-open
+# The maker's utility types: strings and tables, the colour space, error records, aligned memory, the file-open
 # wrapper, the reader-writer spin lock, bounded debug formatting, chunked sequences with the
 # per-thread pools, and the face tree. Users link `lumoutils` and include the headers by their
 # plain names from this folder, e.g. #include "charstring.h" or #include "sd_tree.h".
 add_library(lumoutils STATIC
   ${CMAKE_CURRENT_LIST_DIR}/aligned_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/charstring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/color_space.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_asset_accessor.cpp
@@ -23,6 +24,7 @@ lumo_test(lumoutils_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/aligned_memory_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/charstring_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/color_space_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debug_print_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/error_record_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/file_asset_accessor_test.cpp

@@ -2,23 +2,26 @@
 # Builds the fuzz targets (clang, libFuzzer + ASan + UBSan) and runs each for its share of a
 # bounded time: the Ptex reader (seeded with the small sample files and the hand-made seeds of
 # platform/ptex/fuzz/corpus), the scene-file loader and the JSON scene loader (seeded with the
-# example scenes, saved as scene files for the first). Usage: scripts/fuzz.sh [TOTAL_SECONDS]
+# example scenes, saved as scene files for the first) and the IES profile reader (seeded with the
+# example scenes' profiles). Usage: scripts/fuzz.sh [TOTAL_SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
-total=${1:-75}
+total=${1:-135}
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 out="$repo/build-fuzz"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target ptex_fuzz scene_file_fuzz scene_json_fuzz \
-  scene_seeds >"$out/build.log" 2>&1 || { tail -n 40 "$out/build.log" >&2; exit 1; }
+  scene_seeds ies_fuzz >"$out/build.log" 2>&1 || { tail -n 40 "$out/build.log" >&2; exit 1; }
 
 corpus="$out/corpus"
 rm -rf "$corpus"
 mkdir -p "$corpus/ptex"
 find platform/ptex/testdata -name '*.ptx' -size -64k -exec cp {} "$corpus/ptex/" \;
 cp platform/ptex/fuzz/corpus/*.ptx "$corpus/ptex/"
+mkdir -p "$corpus/ies"
+cp scenes/ies/*.ies "$corpus/ies/"
 "$out/bin/scene_seeds" scenes/*.json "$corpus" 2>"$out/scene_seeds.log" || { cat "$out/scene_seeds.log" >&2; exit 1; }
 chmod -R u+w "$corpus"
 
@@ -35,6 +38,7 @@ run() {
   grep -E "stat::number_of_executed_units|stat::average_exec_per_sec" "$out/$name.log" | \
     sed "s/^/fuzz: $name: /"
 }
-run ptex_fuzz 40 65536 ptex
-run scene_file_fuzz 35 65536 scene
-run scene_json_fuzz 25 16384 json
+run ptex_fuzz 22 65536 ptex
+run scene_file_fuzz 19 65536 scene
+run scene_json_fuzz 14 16384 json
+run ies_fuzz 45 16384 ies

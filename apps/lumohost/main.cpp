@@ -8,6 +8,7 @@
 #include "params_command.h"
 #include "plugin_loader.h"
 #include "render_command.h"
+#include "viewport_command.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ int usage() {
            "       lumohost params CLASS [--plugins DIR]\n"
            "       lumohost render [SCENE] [-o OUT.png] [--threads N] [--size WxH] [--spp N]\n"
            "                       [--elements OUT.exr] [--memory MB] [--plugins DIR]\n"
-           "       (--memory 0: no cap on the memory of geometry built as rays reach it)\n";
+           "       (--memory 0: no cap on the memory of geometry built as rays reach it)\n"
+           "       lumohost viewport [SCENE] [-o OUT.png] [--size WxH] [--pick X Y]\n"
+           "                         [--plugins DIR]\n";
     return 2;
 }
 
@@ -50,6 +53,10 @@ int main(int argc, char** argv) {
     }
     if (command == "render") {
         int rc = lumohost::runRender(args, std::cout, std::cerr);
+        return rc == 2 ? usage() : rc;
+    }
+    if (command == "viewport") {
+        int rc = lumohost::runViewport(args, std::cout, std::cerr);
         return rc == 2 ? usage() : rc;
     }
     return usage();

@@ -19,60 +19,9 @@
 #include "lumorender/renderer.h"
 #include "plugin_loader.h"
 #include "scene_json.h"
+#include "scene_session.h"
 
 namespace lumohost {
-
-namespace {
-
-bool parseInt(const std::string& s, int lo, int hi, int& v) {
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, v);
-    return ec == std::errc() && p == end && v >= lo && v <= hi;
-}
-
-bool parseSize(const std::string& s, int& w, int& h) {
-    std::size_t x = s.find('x');
-    return x != std::string::npos && parseInt(s.substr(0, x), 1, 16384, w) &&
-           parseInt(s.substr(x + 1), 1, 16384, h);
-}
-
-// Far larger than any scene; a longer file (or a device without end) is not one.
-constexpr std::size_t kMaxSceneBytes = std::size_t(64) << 20;
-
-// The scene file's text, or the reason it can't be read as one.
-bool readScene(const std::string& path, std::string& text, std::string& why) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        why = "is a folder, not a scene file";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = std::string("cannot be read: ") + std::strerror(errno);
-        return false;
-    }
-    text.clear();
-    char buffer[1 << 16];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, std::size_t(in.gcount()));
-        if (text.size() > kMaxSceneBytes) {
-            why = "is larger than " + std::to_string(kMaxSceneBytes >> 20) +
-                  " MB, too large for a scene file";
-            return false;
-        }
-    }
-    if (in.bad()) {
-        why = "cannot be read";
-        return false;
-    }
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
-        why = "is empty";
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -97,24 +46,18 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std:
             else if (a == "--plugins")
                 out.pluginFolder = v;
             else if (a == "--threads")
-                ok = parseInt(v, 1, 1024, out.threads);
+                ok = parseIntArg(v, 1, 1024, out.threads);
             else if (a == "--spp")
-                ok = parseInt(v, 1, 65536, out.spp);
+                ok = parseIntArg(v, 1, 65536, out.spp);
             else if (a == "--memory")
-                ok = parseInt(v, 0, 1 << 20, out.memoryMB);
+                ok = parseIntArg(v, 0, 1 << 20, out.memoryMB);
             else
-                ok = parseSize(v, out.width, out.height);
+                ok = parseSizeArg(v, out.width, out.height);
             if (!ok) {
                 error = "bad value for " + a + ": \"" + v + "\"";
                 return false;
             }
-        } else if (!a.empty() && a[0] == '-') {
-            error = "unknown option " + a;
-            return false;
-        } else if (out.scene.empty()) {
-            out.scene = a;
-        } else {
-            error = "more than one scene given";
+        } else if (!takeSceneArg(a, out.scene, error)) {
             return false;
         }
     }
@@ -128,34 +71,11 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "lumohost render: " << error << "\n";
         return 2;
     }
-    std::string text;
-    if (ra.scene.empty()) {
-        text = demoSceneJson();
-    } else if (!readScene(ra.scene, text, error)) {
-        err << "lumohost render: " << ra.scene << " " << error << "\n";
-        return 1;
-    }
-
     PluginSet plugins;
-    plugins.loadFolder(ra.pluginFolder.empty() ? defaultPluginFolder() : ra.pluginFolder);
-    // Outside plug-ins come after the suite, as the host finds them in its own folder.
-    if (std::filesystem::is_directory(defaultOutsideFolder()))
-        plugins.loadFolder(defaultOutsideFolder());
-    printRefusals(plugins, err);
-    host::registerBuiltinClasses();
-    LumoUtils::registerLumoRenderer();
-
-    Interface* ip = GetCOREInterface();
-    ip->SetCurFilePath(ra.scene);  // the scene's own file names resolve beside it
     RenderSettings settings;
-    settings.sceneFolder = ra.scene.empty()
-                               ? std::filesystem::current_path().string()
-                               : std::filesystem::absolute(ra.scene).parent_path().string();
-    if (!loadSceneJson(text, ip, settings, error)) {
-        err << "lumohost render: " << (ra.scene.empty() ? "demo" : ra.scene) << ": " << error
-            << "\n";
+    if (!openScene("render", ra.scene, ra.pluginFolder, plugins, settings, err))
         return 1;
-    }
+    Interface* ip = GetCOREInterface();
 
     LumoUtils::RenderJob job;
     job.width = ra.width > 0 ? ra.width : settings.width;

@@ -23,6 +23,7 @@
 #include "host/matrix3.h"
 #include "host/mesh.h"
 #include "host/modifier.h"
+#include "host/mouse_create.h"
 #include "host/notify.h"
 #include "host/object.h"
 #include "host/point3.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -55,8 +56,75 @@ Point3 GetUIColor(int which) {
     }
 }
 
+ViewProjection ViewProjection::Orthographic(float pixelsPerUnit, const Point3& origin) {
+    ViewProjection v;
+    v.scale_ = pixelsPerUnit > 0 ? pixelsPerUnit : 1.0f;
+    v.toView_ = Matrix3::Translation(-origin);
+    v.fromView_ = Matrix3::Translation(origin);
+    return v;
+}
+
+ViewProjection ViewProjection::Top(float pixelsPerUnit, const Point3& centre, int width,
+                                   int height) {
+    ViewProjection v = Orthographic(pixelsPerUnit);
+    v.toView_ = Matrix3::Translation(-centre) * Matrix3::Scale(Point3(1, -1, 1));
+    v.fromView_ = Inverse(v.toView_);
+    v.centreX_ = 0.5f * float(std::max(width, 1));
+    v.centreY_ = 0.5f * float(std::max(height, 1));
+    return v;
+}
+
+ViewProjection ViewProjection::Perspective(const Matrix3& cameraToWorld, float horizontalFov,
+                                           int width, int height) {
+    ViewProjection v;
+    v.perspective_ = true;
+    float fov = std::isfinite(horizontalFov) && horizontalFov > 1e-4f && horizontalFov < 3.14f
+                    ? horizontalFov
+                    : 0.785398f;
+    v.centreX_ = 0.5f * float(std::max(width, 1));
+    v.centreY_ = 0.5f * float(std::max(height, 1));
+    v.scale_ = v.centreX_ / std::tan(0.5f * fov);
+    v.fromView_ = cameraToWorld;
+    v.toView_ = Inverse(cameraToWorld);
+    return v;
+}
+
+Point3 ViewProjection::toScreen(const Point3& world) const {
+    Point3 v = world * toView_;
+    if (!perspective_)
+        return Point3(centreX_ + v.x * scale_, centreY_ + v.y * scale_, -v.z);
+    float depth = -v.z;
+    // Behind the eye there is no pixel; the depth tells the caller so.
+    float w = depth > 1e-6f ? depth : 1e-6f;
+    return Point3(centreX_ + scale_ * v.x / w, centreY_ - scale_ * v.y / w, depth);
+}
+
+void ViewProjection::rayThrough(float x, float y, Point3& origin, Point3& direction) const {
+    if (!perspective_) {
+        origin = Point3((x - centreX_) / scale_, (y - centreY_) / scale_, 1e6f) * fromView_;
+        direction = fromView_.VectorTransform(Point3(0, 0, -1)).Normalize();
+        return;
+    }
+    Point3 d((x - centreX_) / scale_, (centreY_ - y) / scale_, -1.0f);
+    origin = fromView_.GetTrans();
+    direction = fromView_.VectorTransform(d).Normalize();
+}
+
+float ViewProjection::pixelsPerUnit(const Point3& world) const {
+    if (!perspective_)
+        return scale_;
+    float depth = -(world * toView_).z;
+    return scale_ / std::max(depth, 1e-6f);
+}
+
 void GraphicsWindow::setColor(ColorType which, float r, float g, float b) {
-    (which == FILL_COLOR ? fillColour_ : lineColour_) = Point3(r, g, b);
+    Point3 c(r, g, b);
+    if (which == FILL_COLOR)
+        fillColour_ = c;
+    else if (which == TEXT_COLOR)
+        textColour_ = c;
+    else
+        lineColour_ = c;
 }
 
 void GraphicsWindow::triangleN(const Point3* xyz, const Point3* normals, const Point3*) {
@@ -67,7 +135,7 @@ void GraphicsWindow::triangleN(const Point3* xyz, const Point3* normals, const P
         pick(world, 3);
         return;
     }
-    Primitive p{Kind::Triangle, {world[0], world[1], world[2]}, {}, fillColour_};
+    Primitive p{Kind::Triangle, {world[0], world[1], world[2]}, {}, fillColour_, {}};
     if (normals)
         for (int i = 0; i < 3; ++i)
             p.normals[i] = VectorTransform(transform_, normals[i]);
@@ -80,13 +148,69 @@ void GraphicsWindow::segment(const Point3* xyz, int) {
         pick(world, 2);
         return;
     }
-    drawn_.push_back({Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_});
+    drawn_.push_back({Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_, {}});
+}
+
+void GraphicsWindow::getTextExtents(const char* text, SIZE* size) const {
+    if (!size)
+        return;
+    size->cx = text ? LONG(std::strlen(text)) * kCharWidth : 0;
+    size->cy = kCharHeight;
+}
+
+void GraphicsWindow::wTransPoint(const Point3* xyz, IPoint3* screen) const {
+    if (!xyz || !screen)
+        return;
+    Point3 s = screenOf(*xyz * transform_);
+    screen->x = int(std::lround(s.x));
+    screen->y = int(std::lround(s.y));
+    screen->z = int(std::lround(std::clamp(s.z, -2e9f, 2e9f)));
+}
+
+void GraphicsWindow::wText(const IPoint3* xyz, const char* text) {
+    if (!xyz || !text || !*text)
+        return;
+    if (limits_ & GW_PICK) {
+        // Hit anywhere on the text's cells, or near them.
+        SIZE size;
+        getTextExtents(text, &size);
+        float left = float(xyz->x), top = float(xyz->y);
+        float right = left + float(size.cx), bottom = top + float(size.cy);
+        if (region_.type == POINT_RGN) {
+            float dx = std::max({left - float(region_.pt.x), 0.0f, float(region_.pt.x) - right});
+            float dy = std::max({top - float(region_.pt.y), 0.0f, float(region_.pt.y) - bottom});
+            lowerHitCode(std::hypot(dx, dy));
+        } else if (left <= float(region_.rectMax.x) && right >= float(region_.rectMin.x) &&
+                   top <= float(region_.rectMax.y) && bottom >= float(region_.rectMin.y)) {
+            lowerHitCode(0);
+        }
+        return;
+    }
+    Primitive p{Kind::Text, {}, {}, textColour_, text};
+    p.points[0] = Point3(float(xyz->x), float(xyz->y), float(xyz->z));
+    drawn_.push_back(std::move(p));
+}
+
+void GraphicsWindow::text(const Point3* xyz, const char* text) {
+    if (!xyz)
+        return;
+    IPoint3 at;
+    wTransPoint(xyz, &at);
+    wText(&at, text);
+}
+
+void GraphicsWindow::lowerHitCode(float d) {
+    if (d <= float(region_.epsilon))
+        hitCode_ = std::min(hitCode_, DWORD(std::lround(d)));
 }
 
 void GraphicsWindow::pick(const Point3* world, int count) {
     Point3 s[3];
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         s[i] = screenOf(world[i]);
+        if (view_.perspective() && s[i].z <= 0)
+            return;  // behind the eye: nothing of it is on the screen to hit
+    }
     float d;
     if (region_.type == POINT_RGN) {
         d = screenDistance(float(region_.pt.x), float(region_.pt.y), s, count);
@@ -98,15 +222,43 @@ void GraphicsWindow::pick(const Point3* world, int count) {
                 s[i].y >= float(region_.rectMin.y) && s[i].y <= float(region_.rectMax.y))
                 d = 0;
     }
-    if (d <= float(region_.epsilon))
-        hitCode_ = std::min(hitCode_, DWORD(std::lround(d)));
+    lowerHitCode(d);
 }
 
 ViewExp::ViewExp(float pixelsPerUnit, int widthPixels, const Point3& origin)
-    : pixelsPerUnit_(pixelsPerUnit > 0 ? pixelsPerUnit : 1.0f),
-      width_(widthPixels > 0 ? widthPixels : 1),
-      gw_(Matrix3::Translation(-origin) * Matrix3::Scale(Point3(1, 1, 1) * pixelsPerUnit_)) {}
+    : width_(widthPixels > 0 ? widthPixels : 1),
+      height_(width_),
+      gw_(ViewProjection::Orthographic(pixelsPerUnit, origin)) {}
 
-float ViewExp::GetVPWorldWidth(const Point3&) {
-    return float(width_) / pixelsPerUnit_;
+ViewExp::ViewExp(const ViewProjection& view, int widthPixels, int heightPixels)
+    : width_(std::max(widthPixels, 1)), height_(std::max(heightPixels, 1)), gw_(view) {}
+
+float ViewExp::GetVPWorldWidth(const Point3& wPoint) {
+    return float(width_) / gw_.view().pixelsPerUnit(wPoint);
+}
+
+Point3 ViewExp::SnapPoint(IPoint2 in, IPoint2& out, Matrix3* plane2d, DWORD) {
+    const Matrix3 plane = plane2d ? *plane2d : Matrix3();
+    Point3 origin, dir;
+    gw_.view().rayThrough(float(in.x), float(in.y), origin, dir);
+    // Into the plane's own space, where the plane is z = 0.
+    const Matrix3 toPlane = Inverse(plane);
+    Point3 o = origin * toPlane, d = toPlane.VectorTransform(dir);
+    // A ray along the plane meets it nowhere; its point at the eye's height stands in.
+    float t = std::fabs(d.z) > 1e-9f ? -o.z / d.z : 0.0f;
+    Point3 p = o + d * t;
+    p.z = 0;
+    if (snapSpacing_ > 0) {
+        p.x = std::round(p.x / snapSpacing_) * snapSpacing_;
+        p.y = std::round(p.y / snapSpacing_) * snapSpacing_;
+    }
+    Point3 s = gw_.screenOf(p * plane);
+    out = {int(std::lround(s.x)), int(std::lround(s.y))};
+    return p;
+}
+
+void ViewExp::SnapPreview(IPoint2 in, IPoint2& out, Matrix3* plane2d, DWORD flags) {
+    SnapPoint(in, out, plane2d, flags);
+    ++previews_;
+    lastPreview_ = out;
 }

@@ -330,6 +330,8 @@ void LumoPtex::loadState(LumoContext& ctx) {
     options.lerp = lerp_;
     options.sharpness = sharpness_;
     int threads = std::max(1, core.frameData().renderThreads);
+    if (filterCounts_.size() < std::size_t(threads))
+        filterCounts_.resize(std::size_t(threads));
     for (int i = 0; i < threads; ++i) {
         auto filter = Ptex::Filter::create(texture_, options);
         if (!filter) {
@@ -346,8 +348,10 @@ void LumoPtex::loadState(LumoContext& ctx) {
         log_->detail("PTex file has mip-maps.");
     else
         log_->warning("PTex file has no mip-maps.");
-    if (view_)
+    if (view_) {
         view_->setUp(reverse_);
+        buildFrames(*view_, quadMesh_, numFaces_);
+    }
     chooseColorSpace(gammaType_, colorSpace_, inverseGamma_, rule_);
     chooseChannels(channels_, texture_->numChannels(), texture_->alphaChannel(), rule_);
 }
@@ -369,12 +373,19 @@ void LumoPtex::releaseState(ProgressLog* log) {
     log_ = nullptr;
 }
 
+int LumoPtex::filterCalls() const {
+    std::int64_t sum = 0;
+    for (const ThreadCount& c : filterCounts_)
+        sum += c.n;
+    return int(sum);
+}
+
 AColor LumoPtex::filtered(LumoContext& ctx) {
     const Ptex::Filter* filter = ctx.threadIndex >= 0 && ctx.threadIndex < int(filters_.size())
                                      ? filters_[std::size_t(ctx.threadIndex)].get()
                                      : nullptr;
     if (filter)
-        ++filterCalls_;
+        ++filterCounts_[std::size_t(ctx.threadIndex)].n;
     PtexFilterSettings settings{filterType_, width_, blur_};
     return evalPtex(ctx, view_.get(), quadMesh_, numFaces_, filter, settings, rule_);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,7 +91,10 @@ class LumoPtex : public LumoUtils::SkeletonTexture {
     const LumoUtils::PtexColorRule& colorRule() const { return rule_; }
     bool stateLoaded() const { return stateLoaded_; }
     bool hasTexture() const { return texture_ != nullptr; }
-    int filterCalls() const { return filterCalls_; }
+    // Filtered lookups over the map's life, all threads.
+    int filterCalls() const;
+    // The mesh the loaded texture is looked up on (null before the first lookup of a render).
+    const LumoUtils::OrigMeshInterface* meshView() const { return view_.get(); }
 
   private:
     void readParameters(TimeValue t);
@@ -128,5 +132,10 @@ class LumoPtex : public LumoUtils::SkeletonTexture {
     std::atomic<bool> cachesMade_ = false;
     std::atomic<bool> stateLoaded_ = false;
     std::mutex lock_;
-    std::atomic<int> filterCalls_ = 0;
+    // Counted per thread, on lines of their own: one shared counter bumped by every render
+    // thread costs more than the lookups it counts. Grown only between renders.
+    struct alignas(64) ThreadCount {
+        std::int64_t n = 0;
+    };
+    std::vector<ThreadCount> filterCounts_;
 };

@@ -3,6 +3,7 @@
 // render triangle's polygon, a polygon's corners and the Ptex face id of its first sub-face.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,17 @@
 #include <host/polyobj.h>
 
 namespace LumoUtils {
+
+// What a lookup keeps of a render triangle: no face of the texture; a face found per point (an
+// n-gon's corner sub-faces); or one fixed face, with the origin and the dual basis of its edges
+// (s = dualA . (p - origin), t = dualB . (p - origin)) and the quad's starting corner m.
+struct TriangleFrame {
+    enum Kind : std::uint8_t { None, PerPoint, Fixed };
+    Kind kind = None;
+    std::uint8_t m = 0;
+    int faceId = -1;
+    Point3 origin, dualA, dualB;
+};
 
 class OrigMeshInterface {
   public:
@@ -28,6 +40,8 @@ class OrigMeshInterface {
     int numPolygons = 0;
     int numTriangles = 0;
     bool reverse = false;
+    // Empty until buildFrames fills it for a texture.
+    std::vector<TriangleFrame> frames;
 };
 
 // Ptex files of triangle meshes: each render triangle is its own polygon and Ptex face.

@@ -68,6 +68,145 @@ void basisCoords(const Point3& a, const Point3& b, const Point3& w, double& s, d
     t = (d * dot(b, w) - l * dot(a, w)) / m;
 }
 
+namespace {
+
+// Where a render triangle's Ptex face lies: its origin and edges in object space, the face id
+// and the quad's starting corner m. A quad's triangles and a triangle mesh's triangles have one
+// frame whatever the point; an n-gon's corner sub-face depends on the point p.
+struct PolygonFrame {
+    Point3 O, E1, E2;
+    int faceId = -1, m = 0;
+};
+
+bool polygonFrame(const OrigMeshInterface& view, bool quadMesh, int numFaces, int f,
+                  const Point3& p, PolygonFrame& out) {
+    if (f < 0 || f >= view.numTriangles)
+        return false;
+    const int h = view.polygonOf(f);
+    const int deg = view.degree(h);
+    if (h < 0 || deg < 3)
+        return false;
+    int g = view.firstFaceId(h);
+    int m = 0;
+    if (quadMesh && deg == 4) {
+        int k = -1;
+        for (int c = 0; c < 4 && k < 0; ++c) {
+            int vtx = view.cornerVertex(h, c);
+            bool inTri = vtx == view.triangleVertex(f, 0) || vtx == view.triangleVertex(f, 1) ||
+                         vtx == view.triangleVertex(f, 2);
+            if (!inTri)
+                k = c;
+        }
+        // A quad whose corners all lie on its triangle has no corner to start from.
+        m = k < 0 ? 0 : (k + 2) % 4;
+        if (view.reverse)
+            m = (4 - m) % 4;
+        out.O = view.corner(h, m);
+        out.E1 = view.corner(h, (m + 1) % 4) - out.O;
+        out.E2 = view.corner(h, (m + 3) % 4) - out.O;
+    } else if (quadMesh) {
+        const Point3 centre = view.polygonCentre(h);
+        auto cornerAt = [&](int i) { return view.corner(h, ((i % deg) + deg) % deg); };
+        int i = 0;
+        for (; i < deg - 1; ++i, ++g) {
+            Point3 c = cornerAt(i), next = (c + cornerAt(i + 1)) * 0.5f,
+                   prev = (c + cornerAt(i - 1)) * 0.5f;
+            if (inTriangle(p, c, next, centre) || inTriangle(p, c, centre, prev))
+                break;
+        }
+        Point3 c = cornerAt(i), next = (c + cornerAt(i + 1)) * 0.5f,
+               prev = (c + cornerAt(i - 1)) * 0.5f;
+        if (inTriangle(p, c, next, prev)) {
+            out.O = c, out.E1 = next - c, out.E2 = prev - c, m = 0;
+        } else {
+            out.O = centre, out.E1 = prev - centre, out.E2 = next - centre, m = 2;
+        }
+    } else {
+        out.O = view.corner(h, 0);
+        out.E1 = view.corner(h, 1) - out.O;
+        out.E2 = view.corner(h, 2) - out.O;
+    }
+    if (g < 0 || g >= numFaces)
+        return false;
+    out.faceId = g;
+    out.m = m;
+    return true;
+}
+
+// Projections onto a frame, exact (least squares in double) or through the frame's dual
+// basis made once per render.
+struct ExactBasis {
+    const Point3 &E1, &E2;
+    void operator()(const Point3& w, double& s, double& t) const { basisCoords(E1, E2, w, s, t); }
+};
+struct DualBasis {
+    const TriangleFrame& frame;
+    void operator()(const Point3& w, double& s, double& t) const {
+        s = dot(frame.dualA, w);
+        t = dot(frame.dualB, w);
+    }
+};
+
+template <class Basis>
+void faceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p, const Point3& O,
+                int faceId, int m, bool quadMesh, bool withFootprint, const Basis& basis,
+                PtexFaceCoords& out) {
+    double s, t;
+    basis(p - O, s, t);
+    out = PtexFaceCoords();
+    out.faceId = faceId;
+    if (quadMesh)
+        rotate(m, s, t, true, out.u, out.v);
+    else
+        out.u = float(s), out.v = float(t);
+    if (withFootprint && mapping) {
+        Point3 pref(float(ctx.Pref[0]), float(ctx.Pref[1]), float(ctx.Pref[2]));
+        Point3 px = mapping->mapPoint(ctx, pref + ctx.dPdx);
+        Point3 py = mapping->mapPoint(ctx, pref + ctx.dPdy);
+        double a, b;
+        basis(px - p, a, b);
+        if (quadMesh)
+            rotate(m, a, b, false, out.uw1, out.vw1);
+        else
+            out.uw1 = float(a), out.vw1 = float(b);
+        basis(py - p, a, b);
+        if (quadMesh)
+            rotate(m, a, b, false, out.uw2, out.vw2);
+        else
+            out.uw2 = float(a), out.vw2 = float(b);
+    }
+}
+
+}  // namespace
+
+void buildFrames(OrigMeshInterface& view, bool quadMesh, int numFaces) {
+    view.frames.assign(std::size_t(std::max(0, view.numTriangles)), TriangleFrame());
+    for (int f = 0; f < view.numTriangles; ++f) {
+        TriangleFrame& frame = view.frames[std::size_t(f)];
+        const int h = view.polygonOf(f);
+        if (h >= 0 && quadMesh && view.degree(h) != 4) {
+            frame.kind = TriangleFrame::PerPoint;
+            continue;
+        }
+        PolygonFrame pf;
+        if (!polygonFrame(view, quadMesh, numFaces, f, Point3(), pf))
+            continue;  // stays None: the triangle has no face of the texture
+        const Point3 &a = pf.E1, &b = pf.E2;
+        double d = dot(a, a), e = dot(b, b), l = dot(a, b), det = d * e - l * l;
+        frame.kind = TriangleFrame::Fixed;
+        frame.faceId = pf.faceId;
+        frame.m = pf.m;
+        frame.origin = pf.O;
+        // The same degenerate rule as basisCoords: (0, 0) for every point.
+        if (std::abs(det) >= 1e-12) {
+            for (int k = 0; k < 3; ++k) {
+                frame.dualA[k] = float((e * a[k] - l * b[k]) / det);
+                frame.dualB[k] = float((d * b[k] - l * a[k]) / det);
+            }
+        }
+    }
+}
+
 bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh, int numFaces,
                   bool withFootprint, PtexFaceCoords& out) {
     const HitRecord& hit = ctx.hit;
@@ -92,79 +231,21 @@ bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh
         p = object->renderToObjectPoint(ctx, p);
 
     const int f = hit.faceIndex;
-    if (f < 0 || f >= view.numTriangles)
-        return false;
-    const int h = view.polygonOf(f);
-    const int deg = view.degree(h);
-    if (h < 0 || deg < 3)
-        return false;
-    int g = view.firstFaceId(h);
-    Point3 O, E1, E2;
-    int m = 0;
-    if (quadMesh && deg == 4) {
-        int k = -1;
-        for (int c = 0; c < 4 && k < 0; ++c) {
-            int vtx = view.cornerVertex(h, c);
-            bool inTri = vtx == view.triangleVertex(f, 0) || vtx == view.triangleVertex(f, 1) ||
-                         vtx == view.triangleVertex(f, 2);
-            if (!inTri)
-                k = c;
+    if (f >= 0 && std::size_t(f) < view.frames.size()) {
+        const TriangleFrame& frame = view.frames[std::size_t(f)];
+        if (frame.kind == TriangleFrame::None)
+            return false;
+        if (frame.kind == TriangleFrame::Fixed) {
+            faceCoords(ctx, mapping, p, frame.origin, frame.faceId, frame.m, quadMesh,
+                       withFootprint, DualBasis{frame}, out);
+            return true;
         }
-        // A quad whose corners all lie on its triangle has no corner to start from.
-        m = k < 0 ? 0 : (k + 2) % 4;
-        if (view.reverse)
-            m = (4 - m) % 4;
-        O = view.corner(h, m);
-        E1 = view.corner(h, (m + 1) % 4) - O;
-        E2 = view.corner(h, (m + 3) % 4) - O;
-    } else if (quadMesh) {
-        const Point3 centre = view.polygonCentre(h);
-        auto cornerAt = [&](int i) { return view.corner(h, ((i % deg) + deg) % deg); };
-        int i = 0;
-        for (; i < deg - 1; ++i, ++g) {
-            Point3 c = cornerAt(i), next = (c + cornerAt(i + 1)) * 0.5f,
-                   prev = (c + cornerAt(i - 1)) * 0.5f;
-            if (inTriangle(p, c, next, centre) || inTriangle(p, c, centre, prev))
-                break;
-        }
-        Point3 c = cornerAt(i), next = (c + cornerAt(i + 1)) * 0.5f,
-               prev = (c + cornerAt(i - 1)) * 0.5f;
-        if (inTriangle(p, c, next, prev)) {
-            O = c, E1 = next - O, E2 = prev - O, m = 0;
-        } else {
-            O = centre, E1 = prev - O, E2 = next - O, m = 2;
-        }
-    } else {
-        O = view.corner(h, 0);
-        E1 = view.corner(h, 1) - O;
-        E2 = view.corner(h, 2) - O;
     }
-    if (g < 0 || g >= numFaces)
+    PolygonFrame pf;
+    if (!polygonFrame(view, quadMesh, numFaces, f, p, pf))
         return false;
-    double s, t;
-    basisCoords(E1, E2, p - O, s, t);
-    out = PtexFaceCoords();
-    out.faceId = g;
-    if (quadMesh)
-        rotate(m, s, t, true, out.u, out.v);
-    else
-        out.u = float(s), out.v = float(t);
-    if (withFootprint && mapping) {
-        Point3 pref(float(ctx.Pref[0]), float(ctx.Pref[1]), float(ctx.Pref[2]));
-        Point3 px = mapping->mapPoint(ctx, pref + ctx.dPdx);
-        Point3 py = mapping->mapPoint(ctx, pref + ctx.dPdy);
-        double a, b;
-        basisCoords(E1, E2, px - p, a, b);
-        if (quadMesh)
-            rotate(m, a, b, false, out.uw1, out.vw1);
-        else
-            out.uw1 = float(a), out.vw1 = float(b);
-        basisCoords(E1, E2, py - p, a, b);
-        if (quadMesh)
-            rotate(m, a, b, false, out.uw2, out.vw2);
-        else
-            out.uw2 = float(a), out.vw2 = float(b);
-    }
+    faceCoords(ctx, mapping, p, pf.O, pf.faceId, pf.m, quadMesh, withFootprint,
+               ExactBasis{pf.E1, pf.E2}, out);
     return true;
 }
 

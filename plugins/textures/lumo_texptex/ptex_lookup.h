@@ -20,6 +20,10 @@ struct PtexFaceCoords {
 // basis.
 void basisCoords(const Point3& a, const Point3& b, const Point3& w, double& s, double& t);
 
+// Fills the view's per-triangle frames for a texture of numFaces faces: a render before it
+// finds each hit's face by walking the polygon, a render after it by one record.
+void buildFrames(OrigMeshInterface& view, bool quadMesh, int numFaces);
+
 // The Ptex face and coordinates of the context's hit; false when the hit has none (no face,
 // a face the view doesn't know, a face id past the texture's numFaces).
 bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh, int numFaces,

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <tuple>
 
 #include <host/assetmanagement.h>
+#include <lumocore/shade_facets.h>
+
+#include "identity_mapping.h"
 
 namespace LumoUtils {
 namespace {
@@ -213,6 +217,65 @@ TEST(PtexColor, AutoChannelsFollowTheTexturesChannelsAndAlpha) {
     chooseColorSpace(1, 1, 1.0f / 2.2f, rule);
     float values[3] = {1, 0.5f, 0};
     EXPECT_NEAR(rule.color(values).a, 0.3f + 0.295f, 1e-6f);
+}
+
+// The frames a render makes once must find what walking the polygon finds, for every kind of
+// triangle: a quad's halves (either vertex order), a triangle, an n-gon's corner sub-faces,
+// a triangle mesh's own faces, and faces past the texture.
+TEST(PtexFaceLookup, FramesMadeOnceFindWhatTheWalkFinds) {
+    MNMesh poly;
+    for (int i = 0; i < 9; ++i)
+        poly.NewVert(Point3(float(i % 3) + 0.1f * float(i * i % 4), float(i / 3), 0.2f * float(i)));
+    poly.NewFace({0, 1, 4, 3});
+    poly.NewFace({1, 2, 5});
+    poly.NewFace({3, 4, 7, 8, 6});
+    poly.NewFace({4, 5, 8, 7});
+    Mesh mesh;
+    poly.OutToTri(mesh);
+    IdentityMapping mapping;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> unit(0, 1);
+    auto compare = [&](OrigMeshInterface& view, bool quadMesh, int numFaces, const char* what) {
+        for (int f = 0; f < view.numTriangles; ++f) {
+            for (int k = 0; k < 20; ++k) {
+                float a = unit(rng), b = unit(rng);
+                if (a + b > 1)
+                    a = 1 - a, b = 1 - b;
+                const Face& face = mesh.faces[std::size_t(f)];
+                Point3 o = mesh.verts[face.v[0]];
+                Point3 p = o + (mesh.verts[face.v[1]] - o) * a + (mesh.verts[face.v[2]] - o) * b;
+                LumoContext ctx = hitAt(mesh, f, p);
+                ctx.shadeable = &mapping;
+                ctx.dPdx = Point3(0.01f, 0.002f, 0);
+                ctx.dPdy = Point3(-0.003f, 0.02f, 0.001f);
+                view.frames.clear();
+                PtexFaceCoords walked, framed;
+                bool foundWalking = findPtexFace(ctx, view, quadMesh, numFaces, true, walked);
+                buildFrames(view, quadMesh, numFaces);
+                bool foundFramed = findPtexFace(ctx, view, quadMesh, numFaces, true, framed);
+                ASSERT_EQ(foundWalking, foundFramed) << what << " triangle " << f;
+                if (!foundWalking)
+                    continue;
+                EXPECT_EQ(walked.faceId, framed.faceId) << what << " triangle " << f;
+                const float w[] = {walked.u,   walked.v,   walked.uw1,
+                                   walked.vw1, walked.uw2, walked.vw2};
+                const float g[] = {framed.u,   framed.v,   framed.uw1,
+                                   framed.vw1, framed.uw2, framed.vw2};
+                for (int i = 0; i < 6; ++i)
+                    EXPECT_NEAR(w[i], g[i], 1e-5f) << what << " triangle " << f << " value " << i;
+            }
+        }
+    };
+    for (bool reverse : {false, true}) {
+        OrigPolyMesh view(poly, mesh);
+        view.setUp(reverse);
+        compare(view, true, 12, reverse ? "polygons, reversed" : "polygons");
+        compare(view, true, 3, "polygons, texture of 3 faces");
+        OrigTriMesh tris(mesh);
+        tris.setUp(reverse);
+        compare(tris, false, int(mesh.faces.size()), "triangles");
+        compare(tris, false, 2, "triangles, texture of 2 faces");
+    }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The viewport, recorded: objects draw into a GraphicsWindow that keeps what they drew
-// (triangles and segments in world space, with their colours) instead of showing it, and in
-// pick mode measures how far the drawing comes to a hit region on the screen. The view is an
-// orthographic projection: world points map to pixels through one affine transform.
+// (triangles and segments in world space, texts at screen points, with their colours) instead
+// of showing it, and in pick mode measures how far the drawing comes to a hit region on the
+// screen. A view projects world points to pixels either orthographically (looking down -Z) or
+// through a perspective camera.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -42,20 +44,52 @@ constexpr int COLOR_SELECTION = 0;
 constexpr int COLOR_FREEZE = 2;
 Point3 GetUIColor(int which);
 
-enum ColorType { LINE_COLOR, FILL_COLOR };
+enum ColorType { LINE_COLOR, FILL_COLOR, TEXT_COLOR };
+
+// World points to pixels: x to the right, y down the screen, z the depth in world units
+// (nearer is smaller; zero or less is at or behind a perspective eye).
+class ViewProjection {
+  public:
+    // A top view: `pixelsPerUnit` pixels a world unit, `origin` at pixel (0, 0).
+    static ViewProjection Orthographic(float pixelsPerUnit, const Point3& origin = Point3());
+    // A top view as users see one: +Y up the screen, `centre` at the middle of the image.
+    static ViewProjection Top(float pixelsPerUnit, const Point3& centre, int width, int height);
+    // A host camera (it looks down its local -Z, +Y up) with a horizontal field of view
+    // (radians) over an image of the size given, as the renderer's camera rays are made.
+    static ViewProjection Perspective(const Matrix3& cameraToWorld, float horizontalFov, int width,
+                                      int height);
+
+    Point3 toScreen(const Point3& world) const;
+    // The world ray through a screen point (direction of unit length).
+    void rayThrough(float x, float y, Point3& origin, Point3& direction) const;
+    // How many pixels one world unit covers at a world point.
+    float pixelsPerUnit(const Point3& world) const;
+    bool perspective() const { return perspective_; }
+
+  private:
+    bool perspective_ = false;
+    Matrix3 toView_;    // world to camera (perspective) or to unscaled screen (orthographic)
+    Matrix3 fromView_;  // camera to world
+    float scale_ = 1;   // pixels a unit (orthographic) or focal length in pixels (perspective)
+    float centreX_ = 0, centreY_ = 0;
+};
 
 class GraphicsWindow {
   public:
-    enum class Kind { Triangle, Segment };
+    enum class Kind { Triangle, Segment, Text };
     struct Primitive {
         Kind kind;
-        Point3 points[3];  // world space; a segment uses the first two
+        Point3 points[3];  // world space; a segment uses the first two, a text the first,
+                           // its top-left corner on the screen (pixels and depth)
         Point3 normals[3];
         Point3 colour;
+        std::string text;
     };
+    // Text is drawn in a fixed-pitch font of cells this size.
+    static constexpr int kCharWidth = 6, kCharHeight = 12;
 
-    // World (pixels) from world space.
-    explicit GraphicsWindow(const Matrix3& worldToScreen = Matrix3()) : toScreen_(worldToScreen) {}
+    explicit GraphicsWindow(const ViewProjection& view = ViewProjection::Orthographic(1.0f))
+        : view_(view) {}
 
     void setTransform(const Matrix3& objectToWorld) { transform_ = objectToWorld; }
     const Matrix3& getTransform() const { return transform_; }
@@ -72,6 +106,13 @@ class GraphicsWindow {
     void segment(const Point3* xyz, int visible);
     void endSegments() {}
 
+    // Text: its pixel size, an object-space point to the screen, and text drawn with its
+    // top-left corner at a screen point (wText) or at an object-space point (text).
+    void getTextExtents(const char* text, SIZE* size) const;
+    void wTransPoint(const Point3* xyz, IPoint3* screen) const;
+    void wText(const IPoint3* xyz, const char* text);
+    void text(const Point3* xyz, const char* text);
+
     // Pick mode: with GW_PICK in the limits, drawing records nothing and lowers the hit
     // code to the smallest screen distance (pixels) of a primitive within the region's
     // epsilon.
@@ -82,36 +123,61 @@ class GraphicsWindow {
 
     const std::vector<Primitive>& primitives() const { return drawn_; }
     void clear() { drawn_.clear(); }
-    Point3 screenOf(const Point3& world) const { return world * toScreen_; }
-    const Matrix3& worldToScreen() const { return toScreen_; }
+    Point3 screenOf(const Point3& world) const { return view_.toScreen(world); }
+    const ViewProjection& view() const { return view_; }
 
   private:
     static constexpr DWORD kNoHit = 0xffffffff;
     void pick(const Point3* world, int count);
+    void lowerHitCode(float distance);
 
-    Matrix3 toScreen_;
+    ViewProjection view_;
     Matrix3 transform_;
     DWORD limits_ = GW_ILLUM;
-    Point3 lineColour_, fillColour_;
+    Point3 lineColour_, fillColour_, textColour_;
     HitRegion region_;
     DWORD hitCode_ = kNoHit;
     std::vector<Primitive> drawn_;
 };
 
-// A viewport: its graphics window and its scale.
+// SnapPoint and SnapPreview flags.
+constexpr DWORD SNAP_IN_3D = 0x0;
+constexpr DWORD SNAP_IN_PLANE = 0x1;
+
+// A viewport: its graphics window, its scale and the snaps of the cursor.
 class ViewExp {
   public:
-    // `pixelsPerUnit` pixels show one world unit; the viewport is `widthPixels` wide.
+    // A top view: `pixelsPerUnit` pixels show one world unit; the viewport is `widthPixels`
+    // wide.
     ViewExp(float pixelsPerUnit = 1.0f, int widthPixels = 640, const Point3& origin = Point3());
+    // A view through a camera (see ViewProjection::Perspective).
+    ViewExp(const ViewProjection& view, int widthPixels, int heightPixels);
 
     GraphicsWindow* getGW() { return &gw_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
     // The user's size of objects that keep their size on the screen (1 here).
     float NonScalingObjectSize() { return 1.0f; }
-    // The width of the world the viewport shows at a point (the same everywhere here).
+    // The width of the world the viewport shows at a world point.
     float GetVPWorldWidth(const Point3& wPoint);
+    // World units per 360 pixels at a world point, scaled to the viewport: objects that keep
+    // their screen size divide it by 360 (here equal to the world width).
+    float GetScreenScaleFactor(const Point3& wPoint) { return GetVPWorldWidth(wPoint); }
+
+    // Snaps apply to points on the construction plane: the world's XY plane, or plane2d's
+    // when given. A spacing above 0 snaps them to its grid; 0 turns snapping off.
+    void SetSnapSpacing(float spacing) { snapSpacing_ = spacing > 0 ? spacing : 0; }
+    // The construction-plane point under the screen point, snapped; `out` is its pixel.
+    Point3 SnapPoint(IPoint2 in, IPoint2& out, Matrix3* plane2d = nullptr, DWORD flags = 0);
+    // Shows the snapped cursor: recorded as the last preview.
+    void SnapPreview(IPoint2 in, IPoint2& out, Matrix3* plane2d = nullptr, DWORD flags = 0);
+    int SnapPreviewCount() const { return previews_; }
+    IPoint2 LastSnapPreview() const { return lastPreview_; }
 
   private:
-    float pixelsPerUnit_;
-    int width_;
+    int width_, height_;
     GraphicsWindow gw_;
+    float snapSpacing_ = 0;
+    int previews_ = 0;
+    IPoint2 lastPreview_;
 };

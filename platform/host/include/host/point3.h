@@ -83,6 +83,8 @@ struct Color {
     constexpr Color operator/(float s) const { return {r / s, g / s, b / s}; }
     constexpr Color& operator+=(const Color& c) { return *this = *this + c; }
     constexpr Color& operator*=(float s) { return *this = *this * s; }
+    constexpr Color& operator/=(float s) { return *this = *this / s; }
+    constexpr float maxComponent() const { return r > g ? (r > b ? r : b) : (g > b ? g : b); }
     constexpr bool operator==(const Color&) const = default;
     constexpr explicit operator Point3() const { return {r, g, b}; }
 };

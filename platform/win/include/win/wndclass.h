@@ -88,6 +88,9 @@ struct POINT {
 struct RECT {
     LONG left = 0, top = 0, right = 0, bottom = 0;
 };
+struct SIZE {
+    LONG cx = 0, cy = 0;
+};
 
 struct WNDCLASSA {
     UINT style;

@@ -1,0 +1,141 @@
+#include "viewport_command.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include <host.h>
+
+#include "lumocore/framebuffer.h"
+#include "scene_session.h"
+#include "viewport_image.h"
+
+namespace lumohost {
+
+namespace {
+
+// The host viewport's grey.
+const Point3 kViewportBackground(0.27f, 0.27f, 0.27f);
+
+INode* sceneCamera(Interface* ip, const std::string& name, TimeValue t) {
+    if (!name.empty())
+        return ip->GetINodeByName(name.c_str());
+    for (INode* node : ip->SceneNodes())
+        if (dynamic_cast<GenCamera*>(node->EvalWorldState(t).obj))
+            return node;
+    return nullptr;
+}
+
+Matrix3 withoutScale(const Matrix3& tm) {
+    Matrix3 r = tm;
+    for (int i = 0; i < 3; ++i)
+        r.SetRow(i, tm.GetRow(i).Normalize());
+    return r;
+}
+
+// The scene camera's view; without one, a top view holding every node's box.
+ViewProjection viewOf(Interface* ip, INode* camera, TimeValue t, int w, int h) {
+    if (camera) {
+        auto* cam = static_cast<GenCamera*>(camera->EvalWorldState(t).obj);
+        return ViewProjection::Perspective(withoutScale(camera->GetNodeTM(t)), cam->GetFOV(t), w,
+                                           h);
+    }
+    Box3 all;
+    for (INode* node : ip->SceneNodes())
+        if (Object* obj = node->EvalWorldState(t).obj) {
+            Box3 box;
+            obj->GetWorldBoundBox(t, node, nullptr, box);
+            all += box;
+        }
+    if (all.IsEmpty())
+        return ViewProjection::Top(1.0f, Point3(), w, h);
+    Point3 size = all.Width();
+    float extent = std::max({size.x, size.y, 1e-3f}) * 1.2f;
+    return ViewProjection::Top(float(std::min(w, h)) / extent, all.Center(), w, h);
+}
+
+}  // namespace
+
+bool parseViewportArgs(const std::vector<std::string>& args, ViewportArgs& out,
+                       std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-o" || a == "--size" || a == "--plugins") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = a + " needs a value";
+                return false;
+            }
+            const std::string& v = args[++i];
+            if (a == "-o")
+                out.output = v;
+            else if (a == "--plugins")
+                out.pluginFolder = v;
+            else if (!parseSizeArg(v, out.width, out.height)) {
+                error = "bad value for --size: \"" + v + "\"";
+                return false;
+            }
+        } else if (a == "--pick") {
+            if (i + 2 >= args.size() || !parseIntArg(args[i + 1], 0, 16383, out.pickX) ||
+                !parseIntArg(args[i + 2], 0, 16383, out.pickY)) {
+                error = "--pick needs a pixel: X Y, each in [0, 16383]";
+                return false;
+            }
+            out.pick = true;
+            i += 2;
+        } else if (!takeSceneArg(a, out.scene, error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int runViewport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    ViewportArgs va;
+    std::string error;
+    if (!parseViewportArgs(args, va, error)) {
+        err << "lumohost viewport: " << error << "\n";
+        return 2;
+    }
+    PluginSet plugins;
+    RenderSettings settings;
+    if (!openScene("viewport", va.scene, va.pluginFolder, plugins, settings, err))
+        return 1;
+    Interface* ip = GetCOREInterface();
+    const int w = va.width > 0 ? va.width : settings.width;
+    const int h = va.height > 0 ? va.height : settings.height;
+    const TimeValue t = TimeValue(settings.frame) * GetTicksPerFrame();
+    ip->SetTime(t, FALSE);
+    INode* camera = sceneCamera(ip, settings.cameraNode, t);
+    ViewExp view(viewOf(ip, camera, t, w, h), w, h);
+
+    std::vector<INode*> nodes;
+    for (INode* node : ip->SceneNodes())
+        if (!node->IsNodeHidden() && node->EvalWorldState(t).obj)
+            nodes.push_back(node);
+    for (INode* node : nodes)
+        node->EvalWorldState(t).obj->Display(t, node, &view, 0);
+    if (va.pick) {
+        IPoint2 at{va.pickX, va.pickY};
+        for (INode* node : nodes)
+            if (node->EvalWorldState(t).obj->HitTest(t, node, HITTYPE_POINT, 0, 0, &at, &view))
+                out << node->GetName() << "\n";
+    }
+    std::string output = va.output;
+    if (output.empty() && !va.pick)
+        output = "viewport.png";
+    int status = 0;
+    if (!output.empty()) {
+        ViewportImage image(w, h, kViewportBackground);
+        image.draw(*view.getGW());
+        if (LumoUtils::writePng(output, w, h, image.rgba8(), &error)) {
+            if (!va.pick)
+                out << "Wrote " << output << " (" << w << "x" << h << ")\n";
+        } else {
+            err << "lumohost viewport: " << error << "\n";
+            status = 1;
+        }
+    }
+    ip->ResetScene();
+    return status;
+}
+
+}  // namespace lumohost

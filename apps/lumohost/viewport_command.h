@@ -1,0 +1,29 @@
+// lumohost viewport: draws every node of a scene as the host's viewport shows it (each
+// object's Display, through the scene's camera) into a PNG, and with --pick lists the nodes
+// whose HitTest hits a pixel.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace lumohost {
+
+struct ViewportArgs {
+    std::string scene;  // empty: the demo scene
+    std::string output;
+    int width = 0, height = 0;  // 0: the scene's render size
+    bool pick = false;
+    int pickX = 0, pickY = 0;
+    std::string pluginFolder;
+};
+
+// Reads [SCENE] [-o OUT.png] [--size WxH] [--pick X Y] [--plugins DIR].
+bool parseViewportArgs(const std::vector<std::string>& args, ViewportArgs& out, std::string& error);
+
+// Exit status: 0 drawn (and picked), 1 the scene failed or the image can't be written, 2 bad
+// arguments. Without --pick the image goes to OUT.png (default "viewport.png"); with it, the
+// names of the nodes hit are printed one a line, and the image is written only with -o.
+int runViewport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace lumohost
