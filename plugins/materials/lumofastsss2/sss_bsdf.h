@@ -118,5 +118,8 @@ class FastSSS2Volume : public LumoVolume {
 // h * exp(-sigma_t * s * r), r the refracted path's stretch; 0 where the index is below 1
 // and the stretch has no real value.
 Color pathTransmittance(const Color& extinction, float h, float s, float ior);
+// The single scattering's sample count for n subdivisions, n squared: held to the range of an
+// int, which a million subdivisions (the block's maximum) would pass.
+int singleScatterSamples(int subdivs);
 
 }  // namespace LumoUtils
