@@ -129,6 +129,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "lumohost render: the Lumo renderer is not registered\n";
         return 1;
     }
+    renderer->legacyUnits = settings.legacyUnits;
+    renderer->physicalUnits = settings.physicalUnits;
     LumoUtils::Framebuffer image(1, 1);
     ip->AssignCurRenderer(renderer);
     bool ok = renderer->render(ip, job, image, error);

@@ -404,7 +404,8 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
         refuse(label, "expects an object");
     checkFields(label, r,
                 {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
-                 "output", "gi", "geometrySamples", "channels"});
+                 "output", "gi", "geometrySamples", "environment", "legacyUnits", "physicalUnits",
+                 "channels"});
     auto integer = [&](const char* field, int& out, int lo, int hi) {
         if (!r.contains(field))
             return;
@@ -435,6 +436,20 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
     }
     if (r.contains("background"))
         s.background = Color(triple(label, r, "background", {}));
+    if (r.contains("environment")) {
+        const json& m = r["environment"];
+        if (!m.is_string() || !names_.maps.count(m.get<std::string>()))
+            refuse(label, "\"environment\" names no map " +
+                              (m.is_string() ? inQuotes(m.get<std::string>()) : m.dump()));
+        s.environment = m.get<std::string>();
+    }
+    for (auto [field, out] :
+         {std::pair{"legacyUnits", &s.legacyUnits}, std::pair{"physicalUnits", &s.physicalUnits}})
+        if (r.contains(field)) {
+            if (!r[field].is_boolean())
+                refuse(label, inQuotes(field) + " expects true or false");
+            *out = r[field].get<bool>();
+        }
     if (r.contains("gi")) {
         const json& g = r["gi"];
         if (!g.is_object())
@@ -578,6 +593,10 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     for (INode* n : nodes_)
         if (!n->GetParentNode())
             ip_->GetRootNode()->AttachChild(n);
+    if (!s.environment.empty()) {
+        ip_->SetEnvironmentMap(names_.maps.at(s.environment));
+        ip_->SetUseEnvironmentMap(TRUE);
+    }
     settings = s;
 }
 

@@ -257,6 +257,18 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
         {"gi not an object", R"({"render": {"gi": 4}})", {"render", "\"gi\""}},
         {"gi samples negative", R"({"render": {"gi": {"samples": -1}}})", {"gi", "\"samples\""}},
         {"gi unknown key", R"({"render": {"gi": {"sample": 4}}})", {"gi", "\"sample\""}},
+        {"environment naming no map",
+         R"({"maps": [{"name": "sky", "class": "Checker"}], "render": {"environment": "skye"}})",
+         {"render", "\"environment\"", "skye"}},
+        {"environment naming a material",
+         R"({"materials": [{"name": "sky", "class": "Standard"}], "render": {"environment": "sky"}})",
+         {"render", "\"environment\"", "sky"}},
+        {"legacy units not a flag",
+         R"({"render": {"legacyUnits": 0}})",
+         {"render", "\"legacyUnits\""}},
+        {"physical units not a flag",
+         R"({"render": {"physicalUnits": "yes"}})",
+         {"render", "\"physicalUnits\""}},
         {"channels not a list",
          R"({"render": {"channels": "lighting"}})",
          {"render", "\"channels\"", "\"lighting\""}},
@@ -280,6 +292,28 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
         EXPECT_TRUE(ip()->SceneNodes().empty());
         EXPECT_EQ(s.width, 123);
     }
+}
+
+TEST_F(SceneJson, TheEnvironmentMapGoesIntoTheSceneSlotSwitchedOn) {
+    RenderSettings s;
+    std::string error;
+    EXPECT_FALSE(s.legacyUnits);
+    EXPECT_TRUE(s.physicalUnits);
+    ASSERT_TRUE(loadSceneJson(R"({"maps": [{"name": "sky", "class": "Checker"}],
+        "render": {"environment": "sky", "legacyUnits": true, "physicalUnits": false}})",
+                              ip(), s, error))
+        << error;
+    ASSERT_NE(ip()->GetEnvironmentMap(), nullptr);
+    EXPECT_EQ(ip()->GetEnvironmentMap()->GetName(), "sky");
+    EXPECT_TRUE(ip()->GetUseEnvironmentMap());
+    EXPECT_EQ(s.environment, "sky");
+    EXPECT_TRUE(s.legacyUnits);
+    EXPECT_FALSE(s.physicalUnits);
+    // A refused scene leaves the slot as it was.
+    EXPECT_FALSE(loadSceneJson(R"({"maps": [{"name": "b", "class": "Checker"}],
+        "render": {"environment": "b", "width": 0}})",
+                               ip(), s, error));
+    EXPECT_EQ(ip()->GetEnvironmentMap()->GetName(), "sky");
 }
 
 // A node left out of renders (the bake's target mesh) still stands in the scene.

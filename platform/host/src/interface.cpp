@@ -3,9 +3,34 @@
 #include <algorithm>
 
 #include "host/modifier.h"
+#include "host/texmap.h"
 #include "rollup_pages.h"
 
-Interface::Interface() : root_(new INode) {
+namespace host {
+
+// The scene's hold on its environment map: one reference, so the map lives while the scene
+// shows it and is deleted with the scene when nothing else refers to it.
+class EnvironmentSlot : public ReferenceMaker {
+  public:
+    SClass_ID SuperClassID() override { return REF_MAKER_CLASS_ID; }
+    int NumRefs() override { return 1; }
+    ReferenceTarget* GetReference(int i) override { return i == 0 ? map_ : nullptr; }
+    void SetReference(int i, ReferenceTarget* target) override {
+        if (i == 0)
+            map_ = dynamic_cast<Texmap*>(target);
+    }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    Texmap* map() const { return map_; }
+
+  private:
+    Texmap* map_ = nullptr;
+};
+
+}  // namespace host
+
+Interface::Interface() : root_(new INode), environment_(std::make_unique<host::EnvironmentSlot>()) {
     root_->isRoot_ = true;
     root_->SetName("Scene Root");
 }
@@ -13,6 +38,14 @@ Interface::Interface() : root_(new INode) {
 Interface::~Interface() {
     ResetScene();
     delete root_;
+}
+
+Texmap* Interface::GetEnvironmentMap() {
+    return environment_->map();
+}
+
+void Interface::SetEnvironmentMap(Texmap* map) {
+    environment_->ReplaceReference(0, map);
 }
 
 void Interface::SetTime(TimeValue t, BOOL) {
@@ -88,6 +121,8 @@ void Interface::ResetScene() {
         DeleteNode(root_->children_.back());
     selection_.clear();
     time_ = 0;
+    environment_->DeleteAllRefsFromMe();
+    useEnvironmentMap_ = false;
 }
 
 INode* Interface::GetSelNode(int i) {

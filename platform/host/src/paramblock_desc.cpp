@@ -2,6 +2,7 @@
 
 #include "host/classdesc.h"
 #include "host/iparamb2.h"
+#include "host/iparamm2.h"
 
 ParamBlockDesc2::ParamBlockDesc2(BlockID id, const char* internalName, int localName,
                                  ClassDesc2* classDesc, int blockFlags, int refNo,
@@ -152,4 +153,13 @@ const char* ParamTypeName(ParamType2 type) {
         default:
             return "unknown";
     }
+}
+
+void ParamBlockDesc2::SetUserDlgProc(ParamMap2UserDlgProc* proc) {
+    dlgProc = proc;
+    if (!rollouts.empty())
+        rollouts[0].dlgProc = proc;
+    if (cd)
+        if (IParamMap2* map = cd->GetParamMap(this))
+            map->SetUserDlgProc(proc);
 }

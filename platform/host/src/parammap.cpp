@@ -60,6 +60,14 @@ void IParamMap2::Enable(ParamID id, BOOL onOff, int) {
             EnableWindow(GetDlgItem(hwnd_, cid), onOff);
 }
 
+void IParamMap2::applyEnableList(const ParamDef& d) {
+    if (d.enable_ctrls.empty())
+        return;
+    BOOL on = block_->GetInt(d.ID, now()) ? TRUE : FALSE;
+    for (ParamID id : d.enable_ctrls)
+        Enable(id, on);
+}
+
 void IParamMap2::Invalidate(ParamID id, int) {
     if (!desc_ || !block_ || !hwnd_)
         return;
@@ -229,6 +237,7 @@ void IParamMap2::takeValue(const ParamDef& d, HWND control) {
         case TYPE_SINGLECHEKBOX:
         case TYPE_CHECKBUTTON:
             block_->SetValue(d.ID, t, IsDlgButtonChecked(hwnd_, cid) ? 1 : 0);
+            applyEnableList(d);
             break;
         case TYPE_RADIO: {
             auto it = std::find(d.ctrl_IDs.begin(), d.ctrl_IDs.end(), cid);
@@ -276,6 +285,12 @@ INT_PTR IParamMap2::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
                     pickCaptions_.emplace_back(pd.ctrl_IDs[0],
                                                win::windowText(GetDlgItem(hwnd_, pd.ctrl_IDs[0])));
             Invalidate();
+            for (const ParamDef& pd : desc_->paramdefs)
+                if (shows(pd) && !pd.enabled)
+                    Enable(pd.ID, FALSE);
+            for (const ParamDef& pd : desc_->paramdefs)
+                if (shows(pd) && !pd.enable_ctrls.empty())
+                    applyEnableList(pd);
         } else if (msg == WM_COMMAND &&
                    (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == EN_CHANGE)) {
             control = GetDlgItem(hwnd_, LOWORD(wParam));

@@ -11,6 +11,7 @@
 #include "host/interface.h"
 #include "host/ioapi.h"
 #include "host/iparamb2.h"
+#include "host/texmap.h"
 
 namespace {
 
@@ -104,6 +105,8 @@ class SceneLoader {
     std::vector<std::vector<std::int32_t>> refs_;
     TimeValue time_ = 0;
     std::vector<std::int32_t> selection_;
+    std::int32_t environment_ = -1;
+    std::int32_t useEnvironment_ = 0;
     bool committed_ = false;
 };
 
@@ -140,6 +143,11 @@ bool SceneLoader::parse(std::string& error) {
             for (auto& id : selection_)
                 if (ReadValue(&in_, id) != IO_OK)
                     return fail(error, "the scene settings are damaged");
+            // The environment follows the selection; files saved before it have none.
+            if (in_.CurChunkLength() >= 8u + 4u * static_cast<ULONG>(n) + 8u &&
+                (ReadValue(&in_, environment_) != IO_OK ||
+                 ReadValue(&in_, useEnvironment_) != IO_OK))
+                return fail(error, "the scene settings are damaged");
         } else if (in_.CurChunkID() == kObjectsChunk || in_.CurChunkID() == kSceneChunk) {
             return fail(error, "the scene file holds its objects or settings twice");
         }
@@ -344,6 +352,9 @@ bool SceneLoader::link(std::string& error) {
         if (!kindAt(id).node)
             return fail(error, "the selection names object " + std::to_string(id) +
                                    ", which is not a node of the file");
+    if (environment_ != -1 && !dynamic_cast<Texmap*>(at(environment_)))
+        return fail(error, "the environment names object " + std::to_string(environment_) +
+                               ", which is not a texture map of the file");
     return true;
 }
 
@@ -359,6 +370,8 @@ void SceneLoader::commit(Interface* ip) {
             node->loadedParentId_ = -1;
         }
     ip->SetTime(time_);
+    ip->SetEnvironmentMap(dynamic_cast<Texmap*>(at(environment_)));
+    ip->SetUseEnvironmentMap(useEnvironment_ != 0);
     in_.RunPostLoadCallbacks();
     ip->ClearNodeSelection();
     for (std::int32_t id : selection_)
@@ -380,6 +393,8 @@ std::vector<std::uint8_t> SaveScene(Interface* ip) {
     std::vector<ReferenceTarget*> objects;
     for (INode* n : ip->SceneNodes())
         objects.push_back(n);
+    if (ReferenceTarget* env = ip->GetEnvironmentMap())
+        objects.push_back(env);
     for (std::size_t i = 0; i < objects.size(); ++i)
         for (int j = 0; j < objects[i]->NumRefs(); ++j)
             if (ReferenceTarget* t = objects[i]->GetReference(j))
@@ -413,6 +428,9 @@ std::vector<std::uint8_t> SaveScene(Interface* ip) {
     WriteValue(&s, static_cast<std::int32_t>(ip->GetSelNodeCount()));
     for (int i = 0; i < ip->GetSelNodeCount(); ++i)
         WriteValue(&s, static_cast<std::int32_t>(s.GetRefID(ip->GetSelNode(i))));
+    ReferenceTarget* env = ip->GetEnvironmentMap();
+    WriteValue(&s, static_cast<std::int32_t>(s.GetRefID(env)));
+    WriteValue(&s, static_cast<std::int32_t>(ip->GetUseEnvironmentMap() ? 1 : 0));
     s.EndChunk();
     return s.Bytes();
 }

@@ -155,6 +155,38 @@ TEST_F(SceneFile, TheSavedSceneLoadsWhole) {
     EXPECT_NE(ball->GetMtl()->GetSubTexmap(0), nullptr);
 }
 
+TEST_F(SceneFile, TheEnvironmentMapAndItsSwitchAreSavedWithTheScene) {
+    auto& classes = host::ClassDirectory::instance();
+    ip()->ResetScene();
+    ip()->CreateObjectNode(static_cast<Object*>(classes.find("Sphere")->Create(FALSE)));
+    auto* sky = static_cast<Texmap*>(classes.find("Checker")->Create(FALSE));
+    ip()->SetEnvironmentMap(sky);
+    ip()->SetUseEnvironmentMap(TRUE);
+    Bytes bytes = host::SaveScene(ip());
+    ip()->ResetScene();
+    EXPECT_EQ(ip()->GetEnvironmentMap(), nullptr);
+    EXPECT_FALSE(ip()->GetUseEnvironmentMap());
+
+    std::string error;
+    ASSERT_TRUE(host::LoadScene(ip(), bytes.data(), bytes.size(), error)) << error;
+    ASSERT_NE(ip()->GetEnvironmentMap(), nullptr);
+    EXPECT_EQ(ip()->GetEnvironmentMap()->ClassID(), sky->ClassID());
+    EXPECT_TRUE(ip()->GetUseEnvironmentMap());
+
+    // A scene without an environment loads without one, whatever was open.
+    ASSERT_TRUE(host::LoadScene(ip(), saved_.data(), saved_.size(), error)) << error;
+    EXPECT_EQ(ip()->GetEnvironmentMap(), nullptr);
+    EXPECT_FALSE(ip()->GetUseEnvironmentMap());
+
+    // The environment must name a map of the file.
+    const Layout l = layoutOf(bytes);
+    Bytes damaged = bytes;
+    put32(damaged, l.scene.data() + 8, l.find(bytes, BASENODE_CLASS_ID));
+    EXPECT_FALSE(host::LoadScene(ip(), damaged.data(), damaged.size(), error));
+    EXPECT_NE(error.find("the environment"), std::string::npos) << error;
+    EXPECT_NE(ip()->GetINodeByName("ball"), nullptr);
+}
+
 TEST_F(SceneFile, EveryCutIsRefused) {
     // Every length short of the whole, each chunk boundary among them.
     for (std::size_t n = 0; n < saved_.size(); ++n)

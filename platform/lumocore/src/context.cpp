@@ -205,6 +205,7 @@ LumoContext* LumoContext::continueRay(int continueMode) const {
     if (!c)
         return nullptr;
     c->rayFlags = rayFlags;
+    c->raySharpness = raySharpness;  // the same ray, carried on
     c->ray = ray;
     c->ray.tmin = hitValid ? hit.distance : ray.tmin;
     c->ray.skipId = hitValid ? hit.id : ray.skipId;

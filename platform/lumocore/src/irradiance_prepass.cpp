@@ -67,9 +67,9 @@ double rateScale(int rate) {
 
 }  // namespace
 
-bool runIrradiancePrepasses(
-    LumoCore& core, const std::function<std::unique_ptr<CameraRayGenerator>(int, int)>& cameraFor,
-    int width, int height, const RenderOptions& options) {
+bool runIrradiancePrepasses(LumoCore& core,
+                            const std::function<std::unique_ptr<LumoCamera>(int, int)>& cameraFor,
+                            int width, int height, const RenderOptions& options) {
     core.newIrradianceMaps();
     std::set<int> rates;
     for (int i = 0; i < core.getNumIrradianceMapOwners(); ++i)
@@ -83,7 +83,7 @@ bool runIrradiancePrepasses(
         double scale = rateScale(rate);
         int w = std::max(1, int(std::lround(width * scale)));
         int h = std::max(1, int(std::lround(height * scale)));
-        std::unique_ptr<CameraRayGenerator> camera = cameraFor(w, h);
+        std::unique_ptr<LumoCamera> camera = cameraFor(w, h);
         if (!camera)
             continue;
         Framebuffer image(w, h);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,35 +77,139 @@ struct Tile {
     int x0, y0, x1, y1;
 };
 
-// The footprint of a camera ray: how its direction moves from pixel to pixel.
-void cameraDifferentials(const CameraRayGenerator& camera, const CameraSample& cs,
-                         const RayRecord& ray, RayDifferentials& diffs) {
-    diffs = RayDifferentials();
-    RayRecord rx, ry;
-    CameraSample sx = cs, sy = cs;
-    sx.imageX += 1;
-    sy.imageY += 1;
-    if (!camera.generateRay(sx, rx) || !camera.generateRay(sy, ry))
-        return;
-    for (int a = 0; a < 3; ++a) {
-        diffs.dOdx[a] = float(rx.origin[a] - ray.origin[a]);
-        diffs.dOdy[a] = float(ry.origin[a] - ray.origin[a]);
-        diffs.dDdx[a] = rx.dir[a] - ray.dir[a];
-        diffs.dDdy[a] = ry.dir[a] - ray.dir[a];
-    }
+// One primary sample's camera ray, with the sample stream as it stands after the camera's
+// draws: shading goes on drawing from there, so a sample's numbers are the same whether its
+// ray came alone or in a bundle.
+struct CameraRay {
+    RayRecord ray;
+    RayDifferentials diffs;
+    Color colour;
+    SampleStream samples;
+    bool ok = false;
+};
+
+void setDifferentials(const float* d, int stride, RayDifferentials& diffs) {
+    Point3* out[4] = {&diffs.dOdx, &diffs.dOdy, &diffs.dDdx, &diffs.dDdy};
+    for (int k = 0; k < 4; ++k)
+        *out[k] = Point3(d[(3 * k) * stride], d[(3 * k + 1) * stride], d[(3 * k + 2) * stride]);
 }
+
+// The camera rays of one tile row, pixel by pixel and sample by sample: one at a time, or, for
+// a camera that asks for bundles, kCameraBundleSize at a time in the same order.
+class CameraRaySource {
+  public:
+    CameraRaySource(LumoCamera& camera, const LumoCore& core, int spp, int x0, int x1, int y)
+        : camera_(camera),
+          spp_(spp),
+          x1_(x1),
+          y_(y),
+          frameSeed_(std::uint64_t(core.frameData().frameNumber)),
+          motionBlur_(core.isMotionBlur()),
+          depthOfField_(core.sequenceSettings().depthOfField),
+          bundles_(camera.wantsRayBundles() != 0),
+          nextX_(x0) {}
+
+    // The ray of sample s of pixel x, asked for in row order.
+    const CameraRay& get(int x, int s) {
+        if (!bundles_) {
+            Input in = draw(x, s);
+            single_.samples = in.samples;
+            double nearT = 0, farT = std::numeric_limits<double>::infinity();
+            float d[12], colour[3] = {1, 1, 1};
+            single_.ok = camera_.getScreenRay(in.x, in.y, in.time, in.u, in.v, single_.ray, &nearT,
+                                              &farT, d, colour) != 0;
+            single_.colour = Color(colour[0], colour[1], colour[2]);
+            if (single_.ok) {
+                single_.ray.tmin = nearT;
+                single_.ray.tmax = farT;
+                setDifferentials(d, 1, single_.diffs);
+            }
+            return single_;
+        }
+        if (used_ >= filled_)
+            fill();
+        return rays_[used_++];
+    }
+
+  private:
+    struct Input {
+        double x, y;
+        float u, v, time;
+        SampleStream samples;
+    };
+
+    Input draw(int x, int s) const {
+        SampleStream samples = SampleStream::forPixel(x, y_, s, frameSeed_);
+        Input in;
+        in.x = float(x) + (spp_ > 1 ? samples.next() : 0.5f);
+        in.y = float(y_) + (spp_ > 1 ? samples.next() : 0.5f);
+        in.u = samples.next();
+        in.v = samples.next();
+        in.time = motionBlur_ ? samples.next() : 0.0f;
+        // Without depth of field every ray leaves through the centre of the aperture.
+        if (!depthOfField_)
+            in.u = in.v = 0;
+        in.samples = samples;
+        return in;
+    }
+
+    // The next bundle, from the pixel and sample after the last one handed out.
+    void fill() {
+        bundle_.count = 0;
+        double x[kCameraBundleSize], y[kCameraBundleSize];
+        float u[kCameraBundleSize], v[kCameraBundleSize];
+        while (bundle_.count < kCameraBundleSize && nextX_ < x1_) {
+            int i = bundle_.count++;
+            Input in = draw(nextX_, nextS_);
+            x[i] = in.x, y[i] = in.y, u[i] = in.u, v[i] = in.v;
+            bundle_.time[i] = in.time;
+            rays_[i].samples = in.samples;
+            if (++nextS_ == spp_)
+                nextS_ = 0, ++nextX_;
+        }
+        camera_.getScreenRayBundle(bundle_, x, y, u, v);
+        for (int i = 0; i < bundle_.count; ++i) {
+            CameraRay& r = rays_[i];
+            r.ok = !(bundle_.nearT[i] == kFailedCameraRay && bundle_.farT[i] == kFailedCameraRay);
+            if (!r.ok)
+                continue;
+            r.ray = RayRecord();
+            for (int a = 0; a < 3; ++a) {
+                r.ray.origin[a] = bundle_.origin[a][i];
+                r.ray.dir[a] = bundle_.dir[a][i];
+            }
+            r.ray.time = bundle_.time[i];
+            r.ray.tmin = bundle_.nearT[i];
+            r.ray.tmax = bundle_.farT[i];
+            r.colour = Color(bundle_.colour[0][i], bundle_.colour[1][i], bundle_.colour[2][i]);
+            setDifferentials(&bundle_.derivatives[0][i], kCameraBundleSize, r.diffs);
+        }
+        filled_ = bundle_.count;
+        used_ = 0;
+    }
+
+    LumoCamera& camera_;
+    int spp_, x1_, y_;
+    std::uint64_t frameSeed_;
+    bool motionBlur_, depthOfField_, bundles_;
+    CameraRay single_;
+    CameraRayBundle bundle_;
+    CameraRay rays_[kCameraBundleSize];
+    int filled_ = 0, used_ = 0;
+    int nextX_, nextS_ = 0;
+};
 
 // rowDone is told the pixels of each finished tile row, so a slow tile still shows progress.
 template <class RowDone>
-void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& image,
+void renderTile(LumoCore& core, LumoCamera& camera, const Color& exposure, Framebuffer& image,
                 const Tile& tile, int spp, int thread, int contextMode, RowDone&& rowDone) {
     LumoContext& root = core.rootContext(thread);
     ChannelWriter& writer = core.channelWriter(thread);
     int channels = std::min(writer.channelCount(), image.channelCount());
     RenderElementSet* elements =
         contextMode == kContextModePrepass ? nullptr : core.frameData().elements;
-    bool motionBlur = core.isMotionBlur();
     for (int y = tile.y0; y < tile.y1; ++y) {
+        CameraRaySource rays(camera, core, spp, tile.x0, tile.x1, y);
         for (int x = tile.x0; x < tile.x1; ++x) {
             AColor sum(0, 0, 0, 0);
             for (int c = 0; c < channels; ++c)
@@ -112,20 +217,15 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
             if (elements)
                 elements->beginPixel(thread, writer);
             for (int s = 0; s < spp; ++s) {
-                root.samples =
-                    SampleStream::forPixel(x, y, s, std::uint64_t(core.frameData().frameNumber));
-                CameraSample cs;
-                cs.imageX = float(x) + (spp > 1 ? root.samples.next() : 0.5f);
-                cs.imageY = float(y) + (spp > 1 ? root.samples.next() : 0.5f);
-                cs.lensU = root.samples.next();
-                cs.lensV = root.samples.next();
-                cs.time = motionBlur ? root.samples.next() : 0.0f;
+                const CameraRay& cr = rays.get(x, s);
+                root.samples = cr.samples;
                 writer.beginSample();
                 root.kind = RayKind::Camera;
                 root.rayDepth = 0;
                 root.flags = 0;
                 root.mode = contextMode;
                 root.rayFlags = kRayCamera;
+                root.raySharpness = kCameraRaySharpness;
                 root.rayFlags2 = 0;
                 root.diffuseLevel = 0;
                 root.rayWeight = Color(1, 1, 1);
@@ -135,9 +235,11 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
                 root.pixelY = y;
                 root.sampleIndex = s;
                 root.takeHit(0, HitRecord());
-                if (!camera.generateRay(cs, root.ray))
+                // A failed camera ray is a black, transparent sample.
+                if (!cr.ok)
                     continue;
-                cameraDifferentials(camera, cs, root.ray, root.diffs);
+                root.ray = cr.ray;
+                root.diffs = cr.diffs;
                 HitRecord hit;
                 if (core.intersectScene(root, hit)) {
                     root.takeHit(1, hit);
@@ -150,11 +252,13 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
                     const Color& c = root.resultColor;
                     const Color& t = root.resultTransparency;
                     float alpha = 1.0f - (t.r + t.g + t.b) / 3.0f;
-                    sum = AColor(sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + alpha);
+                    sum = AColor(sum.r + c.r * cr.colour.r, sum.g + c.g * cr.colour.g,
+                                 sum.b + c.b * cr.colour.b, sum.a + alpha);
                 } else {
                     core.computeEnvironment(root);
                     const Color& c = root.resultColor;
-                    sum = AColor(sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a);
+                    sum = AColor(sum.r + c.r * cr.colour.r, sum.g + c.g * cr.colour.g,
+                                 sum.b + c.b * cr.colour.b, sum.a);
                 }
                 for (int c = 0; c < channels; ++c)
                     if (writer.written(c)) {
@@ -165,7 +269,8 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
                     elements->addSample(thread, writer);
             }
             float inv = 1.0f / float(spp);
-            image.pixel(x, y) = AColor(sum.r * inv, sum.g * inv, sum.b * inv, sum.a * inv);
+            image.pixel(x, y) = AColor(sum.r * inv * exposure.r, sum.g * inv * exposure.g,
+                                       sum.b * inv * exposure.b, sum.a * inv);
             for (int c = 0; c < channels; ++c)
                 image.channel(c, x, y) *= inv;
             // The elements' channels become pixels through their own callbacks.
@@ -178,7 +283,7 @@ void renderTile(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& i
 
 }  // namespace
 
-bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& image,
+bool renderFrame(LumoCore& core, LumoCamera& camera, Framebuffer& image,
                  const RenderOptions& options) {
     if (image.width() <= 0 || image.height() <= 0) {
         core.progressLog().error("Nothing to render: the image has no pixels");
@@ -192,6 +297,7 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
             tiles.push_back({x, y, std::min(x + tileSize, image.width()),
                              std::min(y + tileSize, image.height())});
     int threads = std::max(1, core.getNumThreads());
+    const Color exposure = camera.getExposureMultiplier();
     DynamicPrimitiveServer& server = core.primitiveServer();
     CollapseGate gate(server, threads);
     std::atomic<int> next{0};
@@ -214,8 +320,8 @@ bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& 
             if (i >= int(tiles.size()) || failed.load())
                 break;
             try {
-                renderTile(core, camera, image, tiles[i], spp, thread, options.contextMode,
-                           rowDone);
+                renderTile(core, camera, exposure, image, tiles[i], spp, thread,
+                           options.contextMode, rowDone);
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> lock(progressMutex);
                 if (!failed.exchange(true))

@@ -14,8 +14,13 @@ namespace {
 constexpr int kSize = 48;
 
 // A camera at the origin looking down -z, as host cameras do.
-PinholeCamera frontCamera() {
-    return PinholeCamera(Matrix3(), 0.9f, kSize, kSize);
+CorePinholeCamera frontCamera() {
+    return CorePinholeCamera(Matrix3(), 0.9f, kSize, kSize);
+}
+
+bool renderFront(LumoCore& core, Framebuffer& image, const RenderOptions& options) {
+    CorePinholeCamera camera = frontCamera();
+    return renderFrame(core, camera, image, options);
 }
 
 std::vector<std::uint8_t> renderSphere(int threads, int spp) {
@@ -29,7 +34,7 @@ std::vector<std::uint8_t> renderSphere(int threads, int spp) {
     RenderOptions options;
     options.samplesPerPixel = spp;
     options.tileSize = 8;
-    EXPECT_TRUE(renderFrame(core, frontCamera(), image, options));
+    EXPECT_TRUE(renderFront(core, image, options));
     return image.toRgba8();
 }
 
@@ -67,7 +72,7 @@ TEST(RenderLoop, AFailedAllocationInShadingStopsTheRenderWithAnError) {
     Framebuffer image(kSize, kSize);
     RenderOptions options;
     options.tileSize = 8;
-    EXPECT_FALSE(renderFrame(core, frontCamera(), image, options));
+    EXPECT_FALSE(renderFront(core, image, options));
     bool said = false;
     for (const LogLine& l : core.progressLog().lines())
         said = said || (l.level == LogLevel::Error && l.text.find("Rendering stopped") == 0);
@@ -101,7 +106,7 @@ std::vector<std::uint8_t> renderGroups(int threads, std::int64_t budget, std::in
         lastDone = done;
         total = all;
     };
-    EXPECT_TRUE(renderFrame(core, frontCamera(), image, options));
+    EXPECT_TRUE(renderFront(core, image, options));
     EXPECT_EQ(lastDone, total);
     *collapses = core.primitiveServer().collapses();
     core.endFrame();  // collapse before the primitives go

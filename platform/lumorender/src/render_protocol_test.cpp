@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "host/stdmat.h"
 #include "lumocore/context.h"
 #include "lumocore/core.h"
+#include "lumocore/render_elements.h"
 #include "lumocore/shade_facets.h"
+#include "lumorender/render_mtl.h"
 #include "lumorender/render_object.h"
 #include "lumorender/renderer.h"
 
@@ -265,6 +268,162 @@ TEST(RenderProtocol, TellsEveryMaterialAndMapOnceOfTheRendersBeginAndEnd) {
     EXPECT_EQ(map->facets, map->evaluations) << "host-mesh hits answer both facets";
     EXPECT_EQ(map->footprints, map->evaluations) << "camera hits carry their footprint";
     ip.ResetScene();
+}
+
+// A channel of a given alias whose values nobody reads.
+class AliasChannel : public RegionChannelCallback {
+  public:
+    explicit AliasChannel(int alias) : alias_(alias) {}
+    PluginInterface* getInterface(int) override { return nullptr; }
+    void clearValue(void*) override {}
+    void addValue(void*, const void*) override {}
+    void accumulateValue(void*, const void*, const Color*, void*, int) override {}
+    void scaleValue(void*, const Color*, int) override {}
+    void colorMapValue(float*, void*, ColorMapper*, void*, double, void*) override {}
+    void fetchValue(void*, void*, float*, PixelAccumulator*, PixelSource*, void*, int) override {}
+    int getDataType() override { return 2; }
+    int getAlias() override { return alias_; }
+    const char* getChannelName() override { return "alias"; }
+
+  private:
+    int alias_;
+};
+
+// An element whose channels carry the given aliases.
+class AliasElement : public ReferenceTarget, public LumoRenderElementBase {
+  public:
+    explicit AliasElement(std::vector<int> aliases) {
+        for (int a : aliases)
+            channels_.push_back(std::make_unique<AliasChannel>(a));
+    }
+    SClass_ID SuperClassID() override { return RENDER_ELEMENT_CLASS_ID; }
+    void* GetInterface(ULONG id) override {
+        return id == kRenderElementInterfaceID ? static_cast<LumoRenderElementBase*>(this)
+                                               : ReferenceTarget::GetInterface(id);
+    }
+    void registerChannel(RenderElementSet& set) override {
+        for (auto& c : channels_)
+            set.channels.append(c.get());
+    }
+    int isEnabled() override { return 1; }
+    void renderBegin() override {}
+    void renderEnd() override {}
+    void frameBegin(const FrameData*) override {}
+    void frameEnd(const FrameData*) override {}
+    void setPassFlag() override {}
+    void clearPassFlag() override {}
+
+  private:
+    std::vector<std::unique_ptr<AliasChannel>> channels_;
+};
+
+// Records the channels it is told of, and the frame's channel count when it is told.
+class ChannelNotedMtl : public Mtl, public LumoRenderMtl {
+  public:
+    void* GetInterface(ULONG id) override {
+        return id == LUMO_RENDER_MTL_INTERFACE ? static_cast<LumoRenderMtl*>(this)
+                                               : Mtl::GetInterface(id);
+    }
+    void renderBegin(TimeValue, LumoCore* c) override {
+        core = c;
+        channels.clear();
+    }
+    void renderEnd(LumoCore*) override {}
+    void frameBegin(TimeValue, LumoCore*) override { channelsAtFrame = channels; }
+    BSDFSampler* newBSDF(LumoContext&, bool) override { return nullptr; }
+    void deleteBSDF(LumoContext&, BSDFSampler*) override {}
+    void addRenderChannel(int index) override {
+        channels.push_back(index);
+        aliases.push_back(core->frameData().channels[std::size_t(index)]->getAlias());
+    }
+    LumoCore* core = nullptr;
+    std::vector<int> channels, channelsAtFrame, aliases;
+};
+
+TEST(RenderProtocol, TellsEveryMaterialTheSubsurfaceChannelsBeforeTheFrame) {
+    Interface ip;
+    auto* a = new ChannelNotedMtl;
+    auto* b = new ChannelNotedMtl;
+    for (Mtl* m : {static_cast<Mtl*>(a), static_cast<Mtl*>(b)}) {
+        INode* node = ip.CreateObjectNode(static_cast<Object*>(GetBoxDesc()->Create()));
+        node->SetMtl(m);
+    }
+    AliasElement first({kElementChannelAlias, kSubsurfaceChannelAlias});
+    AliasElement second({kSubsurfaceChannelAlias});
+    RenderJob job;
+    job.width = job.height = 2;
+    job.samplesPerPixel = 1;
+    job.threads = 1;
+    job.elements = {&first, &second};
+    Framebuffer image(1, 1);
+    std::string error;
+    LumoRenderer renderer;
+    ASSERT_TRUE(renderer.render(&ip, job, image, error)) << error;
+    for (ChannelNotedMtl* m : {a, b}) {
+        EXPECT_EQ(m->aliases, (std::vector<int>{kSubsurfaceChannelAlias, kSubsurfaceChannelAlias}));
+        EXPECT_EQ(m->channelsAtFrame, m->channels);
+        ASSERT_EQ(m->channels.size(), 2u);
+        EXPECT_LT(m->channels[0], m->channels[1]);
+    }
+    ip.ResetScene();
+}
+
+// An environment that shows each ray's direction, brighter for rays that see a sharp source.
+class DirectionMap : public Texmap {
+  public:
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    void Update(TimeValue t, Interval&) override {
+        updates.push_back(t);
+        LumoCore* core = getRenderGlobalContext();
+        threadsAtUpdate = core ? core->getNumThreads() : -1;
+    }
+    AColor EvalColor(ShadeContext& sc) override {
+        if (sc.ClassID() != LUMO_CONTEXT_CLASS_ID)
+            return AColor(1, 0, 1);
+        auto& ctx = static_cast<LumoContext&>(sc);
+        sharp += ctx.raySharpness == kCameraRaySharpness;
+        Point3 v = ctx.VectorTo(ctx.V(), REF_WORLD).Normalize();
+        return AColor(std::abs(v.x), std::abs(v.y), std::abs(v.z));
+    }
+    std::vector<TimeValue> updates;
+    int threadsAtUpdate = 0;
+    std::atomic<int> sharp = 0;
+};
+
+TEST(RenderProtocol, RaysLeavingTheSceneSeeTheEnvironmentMapWhileItIsInUse) {
+    EXPECT_EQ(getRenderGlobalContext(), nullptr) << "no render in progress";
+    Interface ip;
+    auto* map = new DirectionMap;
+    ip.SetEnvironmentMap(map);
+    RenderJob job;
+    job.width = job.height = 3;
+    job.samplesPerPixel = 1;
+    job.threads = 3;
+    job.frame = 2;
+    job.background = Color(0.5f, 0.25f, 0.125f);
+    Framebuffer image(1, 1);
+    std::string error;
+    LumoRenderer renderer;
+    ASSERT_TRUE(renderer.render(&ip, job, image, error)) << error;
+    EXPECT_TRUE(map->updates.empty()) << "the slot's switch is off";
+    EXPECT_EQ(Color(image.pixel(1, 1)), job.background);
+
+    ip.SetUseEnvironmentMap(TRUE);
+    ASSERT_TRUE(renderer.render(&ip, job, image, error)) << error;
+    EXPECT_EQ(map->updates, std::vector<TimeValue>{2 * GetTicksPerFrame()});
+    EXPECT_EQ(map->threadsAtUpdate, 3);
+    EXPECT_EQ(map->sharp, 9) << "every pixel's camera ray, and nothing else";
+    // The empty scene is framed from the front and above: the middle pixel looks along the
+    // camera's axis, (0, 1, -0.5) normalised.
+    AColor middle = image.pixel(1, 1);
+    EXPECT_NEAR(middle.r, 0, 1e-3f);
+    EXPECT_NEAR(middle.g, 0.894f, 2e-3f);
+    EXPECT_NEAR(middle.b, 0.447f, 2e-3f);
+    EXPECT_EQ(getRenderGlobalContext(), nullptr);
+    ip.ResetScene();
+    EXPECT_EQ(ip.GetEnvironmentMap(), nullptr);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "lumorender/renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "environment_map.h"
 #include "host/builtin_classes.h"
 #include "host/camera.h"
 #include "host/notify.h"
@@ -64,10 +66,18 @@ void collectMtlBases(MtlBase* m, std::vector<MtlBase*>& out) {
             collectMtlBases(mtl->GetSubMtl(i), out);
 }
 
+// The core of the render in progress, for getRenderGlobalContext.
+std::atomic<LumoCore*> currentCore{nullptr};
+
 class RenderSession {
   public:
-    RenderSession(Interface* ip, const RenderJob& job) : ip_(ip), job_(job) {}
-    ~RenderSession() { finish(); }
+    RenderSession(Interface* ip, const RenderJob& job) : ip_(ip), job_(job) {
+        currentCore.store(&core_);
+    }
+    ~RenderSession() {
+        finish();
+        currentCore.store(nullptr);
+    }
 
     bool run(Framebuffer& image, std::string& error);
 
@@ -79,6 +89,8 @@ class RenderSession {
     bool setUpElements(std::string& error);
     void beginObjects();
     void compileFrame();
+    // The camera's frameBegin, and the shutter it sets.
+    void placeShutter();
     void finish();
 
     Interface* ip_;
@@ -86,6 +98,8 @@ class RenderSession {
     TimeValue t_ = 0;
     LumoCore core_;
     MaterialShader shader_;
+    EnvironmentMapShader environment_;
+    Texmap* environmentMap_ = nullptr;
     std::vector<RenderObjectEntry> objects_;
     std::vector<std::unique_ptr<NodeSurface>> surfaces_;
     std::vector<LumoRenderMtl*> materials_;
@@ -93,6 +107,9 @@ class RenderSession {
     RenderElementSet elementSet_;
     std::vector<LumoRenderElementBase*> elements_;  // enabled, registered
     INode* camera_ = nullptr;
+    // The frame's camera: the camera object's own, else the core's pinhole.
+    LumoCamera* lumoCamera_ = nullptr;
+    std::unique_ptr<CorePinholeCamera> pinhole_;
     Box3 sceneBox_;
     bool begun_ = false, frameOpen_ = false;
 };
@@ -182,6 +199,8 @@ bool RenderSession::collectScene(std::string& error) {
         if (surface->update(t_))
             surfaces_.push_back(std::move(surface));
     }
+    environmentMap_ = EnvironmentMapShader::sceneMap(ip_);
+    collectMtlBases(environmentMap_, mtlBases_);
     return true;
 }
 
@@ -242,6 +261,7 @@ bool RenderSession::setUpElements(std::string& error) {
 
 void RenderSession::beginObjects() {
     begun_ = true;
+    lumoCamera_->renderBegin(&core_);
     for (MtlBase* m : mtlBases_)
         m->RenderBegin(t_);
     for (RenderObjectEntry& e : objects_) {
@@ -258,6 +278,14 @@ void RenderSession::beginObjects() {
     }
     for (LumoRenderMtl* m : materials_)
         m->renderBegin(t_, &core_);
+    // Every material learns which of the frame's channels show subsurface light, so that a
+    // material with a scattered term of its own can write it there too.
+    const std::vector<RenderChannel*>& channels = core_.frameData().channels;
+    for (LumoRenderMtl* m : materials_)
+        for (int i = 0; i < int(channels.size()); ++i)
+            if (channels[std::size_t(i)] &&
+                channels[std::size_t(i)]->getAlias() == kSubsurfaceChannelAlias)
+                m->addRenderChannel(i);
     for (RenderObjectEntry& e : objects_) {
         if (!e.initialised)
             continue;
@@ -271,10 +299,13 @@ void RenderSession::compileFrame() {
     BroadcastNotification(NOTIFY_PRE_RENDERFRAME);
     core_.beginFrame();
     frameOpen_ = true;
+    placeShutter();
     for (LumoRenderElementBase* e : elements_)
         e->frameBegin(&core_.frameData());
     for (LumoRenderMtl* m : materials_)
         m->frameBegin(t_, &core_);
+    environment_.begin(environmentMap_, t_);
+    core_.setEnvironment(environmentMap_ ? &environment_ : nullptr);
     for (RenderObjectEntry& e : objects_) {
         if (!e.initialised)
             continue;
@@ -303,10 +334,28 @@ void RenderSession::compileFrame() {
     core_.compileScene();
 }
 
+void RenderSession::placeShutter() {
+    // The camera sees the renderer's shutter and may move it before any geometry reads it.
+    CameraData& cam = core_.cameraData();
+    SequenceSettings& seq = core_.sequenceSettings();
+    double tpf = GetTicksPerFrame();
+    float length = float((cam.shutterClose - cam.shutterOpen) / tpf);
+    double centre = 0.5 * (cam.shutterOpen + cam.shutterClose) - t_;
+    seq.shutterLength = length;
+    seq.shutterCentre = centre;
+    lumoCamera_->frameBegin(&core_);
+    if (seq.shutterLength == length && seq.shutterCentre == centre)
+        return;
+    double half = 0.5 * double(seq.shutterLength) * tpf;
+    cam.shutterOpen = t_ + seq.shutterCentre - half;
+    cam.shutterClose = t_ + seq.shutterCentre + half;
+}
+
 void RenderSession::finish() {
     if (frameOpen_) {
         // The core lets go of expanded geometry before its owners free it.
         core_.endFrame();
+        lumoCamera_->frameEnd(&core_);
         for (RenderObjectEntry& e : objects_) {
             if (!e.initialised)
                 continue;
@@ -339,6 +388,7 @@ void RenderSession::finish() {
         }
         for (MtlBase* m : mtlBases_)
             m->RenderEnd(t_);
+        lumoCamera_->renderEnd(&core_);
         begun_ = false;
         forgetHostMaterials();
     }
@@ -348,6 +398,7 @@ void RenderSession::finish() {
     core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
     core_.setDirectLightSource(nullptr);
+    core_.setEnvironment(nullptr);
 }
 
 bool RenderSession::run(Framebuffer& image, std::string& error) {
@@ -376,9 +427,21 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     } else {
         camTM = framingCamera(sceneBox_, fov);
     }
-    core_.cameraData().worldToCamera = Inverse(camTM);
-    core_.cameraData().position = camTM.GetTrans();
-    PinholeCamera camera(camTM, fov, job_.width, job_.height);
+    CameraData& cam = core_.cameraData();
+    cam.worldToCamera = Inverse(camTM);
+    cam.position = camTM.GetTrans();
+    cam.cameraToWorld = camTM;
+    for (int a = 0; a < 3; ++a)
+        cam.translation[a] = camTM.GetTrans()[a];
+    cam.imageWidth = job_.width;
+    cam.imageHeight = job_.height;
+    cam.pixelAspect = 1;
+    cam.fov = fov;
+    pinhole_ = std::make_unique<CorePinholeCamera>(camTM, fov, job_.width, job_.height);
+    lumoCamera_ = pinhole_.get();
+    if (camera_)
+        if (void* c = camera_->EvalWorldState(t_).obj->GetInterface(kLumoCameraInterfaceID))
+            lumoCamera_ = static_cast<LumoCamera*>(c);
 
     if (!setUpElements(error))
         return false;
@@ -389,9 +452,9 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     options.samplesPerPixel = job_.samplesPerPixel;
     options.progress = job_.progress;
     bool ok = runIrradiancePrepasses(
-        core_, [&](int w, int h) { return std::make_unique<PinholeCamera>(camTM, fov, w, h); },
+        core_, [&](int w, int h) { return std::make_unique<CorePinholeCamera>(camTM, fov, w, h); },
         job_.width, job_.height, options);
-    ok = renderFrame(core_, camera, image, options) && ok;
+    ok = renderFrame(core_, *lumoCamera_, image, options) && ok;
     if (!ok)
         error = "the frame could not be rendered";
     else if (job_.channelLayers)
@@ -427,6 +490,10 @@ bool LumoRenderer::render(Interface* ip, const RenderJob& job, Framebuffer& imag
     }
     BroadcastNotification(NOTIFY_POST_RENDER, &renderTime);
     return ok;
+}
+
+LumoCore* getRenderGlobalContext() {
+    return currentCore.load();
 }
 
 ClassDesc2* GetLumoRendererDesc() {

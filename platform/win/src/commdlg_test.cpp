@@ -81,6 +81,29 @@ TEST(FileDialogs, APathThatDoesNotFitFailsAndLeavesTheBuffer) {
     EXPECT_FALSE(GetOpenFileNameA(&noBuffer));
 }
 
+TEST(MessageBoxes, ScriptedAnswersComeInTurnThenTheDefault) {
+    win::setLogSink([](const std::string&) {});
+    {
+        win::ScriptedMessageBoxes script({IDNO, IDYES});
+        EXPECT_EQ(MessageBoxA(nullptr, "Add a sky?", "Lumo Sun", MB_YESNO), IDNO);
+        EXPECT_EQ(MessageBoxA(nullptr, "Replace it?", "Lumo Sky", MB_YESNO), IDYES);
+        EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Lumo Sun", MB_YESNO), IDYES);
+        EXPECT_EQ(MessageBoxA(nullptr, "Done", "Lumo Sun", MB_OK), IDOK);
+        ASSERT_EQ(script.boxes().size(), 4u);
+        EXPECT_EQ(script.boxes()[1].text, "Replace it?");
+        EXPECT_EQ(script.boxes()[1].caption, "Lumo Sky");
+        EXPECT_EQ(script.boxes()[1].type, UINT(MB_YESNO));
+        {
+            win::ScriptedMessageBoxes inner({IDNO});
+            EXPECT_EQ(MessageBoxA(nullptr, "Inner?", "", MB_YESNO), IDNO);
+        }
+        EXPECT_EQ(MessageBoxA(nullptr, "Outer again", "", MB_YESNO), IDYES);
+        EXPECT_EQ(script.boxes().size(), 5u) << "the outer script answers again";
+    }
+    EXPECT_EQ(MessageBoxA(nullptr, "Unscripted", "", MB_YESNO), IDYES);
+    win::setLogSink(nullptr);
+}
+
 TEST(MessageBoxes, LogAndAnswerTheDefaultOrWhatTheHandlerSays) {
     std::vector<std::string> lines;
     win::setLogSink([&](const std::string& line) { lines.push_back(line); });

@@ -27,6 +27,23 @@ MessageBoxHandler setMessageBoxHandler(MessageBoxHandler h) {
     return h;
 }
 
+ScriptedMessageBoxes::ScriptedMessageBoxes(std::vector<int> answers)
+    : state_(std::make_shared<State>()) {
+    state_->answers = std::move(answers);
+    std::shared_ptr<State> state = state_;
+    previous_ = setMessageBoxHandler(
+        [state](const std::string& text, const std::string& caption, UINT type) {
+            state->boxes.push_back({text, caption, type});
+            if (state->next < state->answers.size())
+                return state->answers[state->next++];
+            return (type & 0xf) == MB_YESNO ? IDYES : IDOK;
+        });
+}
+
+ScriptedMessageBoxes::~ScriptedMessageBoxes() {
+    setMessageBoxHandler(std::move(previous_));
+}
+
 void setLogSink(LogSink s) {
     std::lock_guard lock(sinkMutex);
     sink() = std::move(s);

@@ -2,6 +2,7 @@
 
 #include <plugin_entry.h>
 
+#include <viewport_icon.h>
 #include "lumofur_classdesc.h"
 #include "resource.h"
 
@@ -51,10 +52,10 @@ RefResult LumoFur::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
             map && LumoFurChangesEnableState(params->LastNotifyParamID()))
             LumoFurEnableControls(params, map, GetCOREInterface()->GetTime());
         GetLumoFurDesc()->InvalidateUI(params->GetDesc());
-        previewTime_ = TIME_NegInfinity;
+        preview_.time = TIME_NegInfinity;
     } else if (target &&
                (target == pblocks_[lumofur_maps] || target == pblocks_[lumofur_display])) {
-        previewTime_ = TIME_NegInfinity;
+        preview_.time = TIME_NegInfinity;
     }
     return REF_SUCCEED;
 }
@@ -83,6 +84,75 @@ void LumoFur::ReleaseInterface(ULONG id, void* object) {
 }
 
 void LumoFur::buildPreview(TimeValue t, bool force) {
-    if (force || previewTime_ != t)
-        previewTime_ = t;
+    IParamBlock2* display = pblocks_[lumofur_display];
+    if (!display || !display->GetInt(fur_viewport_preview, 0)) {
+        preview_.polylines.clear();
+        return;
+    }
+    if (!force && (t == preview_.time || !display->GetInt(fur_viewport_autoUpdate, t)))
+        return;
+    preview_.polylines.clear();
+    IParamBlock2* params = pblocks_[lumofur_params];
+    INode* source = params ? params->GetINode(fur_sourceNode, t) : nullptr;
+    if (!source)
+        return;
+    ObjectState os = source->EvalWorldState(t);
+    LumoUtils::StaticMeshInfo info;
+    if (os.obj)
+        info.update(source, os.obj, t, nullptr, 0);
+    // The snapshot is in world space, as the viewport draws the polylines.
+    const Matrix3 tm = source->GetObjTMAfterWSM(t);
+    LumoUtils::StaticTransformedMesh snapshot;
+    snapshot.init(tm, &info, tm, nullptr, tm, 0.0f);
+    LumoUtils::TempHairGen generator(*this, t, snapshot);
+    LumoUtils::buildPreviewPolylines(snapshot, generator, display->GetInt(fur_viewport_maxHairs, t),
+                                     preview_.polylines);
+    preview_.box.Init();
+    for (const auto& line : preview_.polylines)
+        for (const Point3& p : line)
+            preview_.box += p;
+    preview_.time = t;
+}
+
+const char* LumoFur::iconLabel() {
+    IParamBlock2* display = pblocks_[lumofur_display];
+    return display && display->GetInt(fur_iconText_on, 0) ? "LumoFur" : nullptr;
+}
+
+void LumoFur::drawPreview(TimeValue t, INode* node, ViewExp* vpt) {
+    LumoUtils::drawViewportIcon(t, node, vpt, iconLabel());
+    GraphicsWindow* gw = vpt->getGW();
+    gw->setTransform(Matrix3());
+    gw->setColor(LINE_COLOR, LumoUtils::iconColour(node));
+    gw->startSegments();
+    for (const auto& line : preview_.polylines)
+        for (std::size_t k = 1; k < line.size(); ++k) {
+            const Point3 segment[2] = {line[k - 1], line[k]};
+            gw->segment(segment, 1);
+        }
+    gw->endSegments();
+}
+
+int LumoFur::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
+    if (!node || !vpt)
+        return 0;
+    buildPreview(t, false);
+    drawPreview(t, node, vpt);
+    return 0;
+}
+
+int LumoFur::HitTest(TimeValue t, INode* node, int type, int crossing, int, IPoint2* p,
+                     ViewExp* vpt) {
+    if (!node)
+        return 0;
+    return LumoUtils::hitTestDrawing(type, crossing, p, vpt, [&] { drawPreview(t, node, vpt); });
+}
+
+void LumoFur::GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) {
+    if (!node) {
+        box.Init();
+        return;
+    }
+    LumoUtils::iconWorldBox(t, node, vpt, "LumoFur", box);
+    box += preview_.box;
 }

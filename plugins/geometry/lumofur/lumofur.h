@@ -10,6 +10,7 @@
 #include <lumorender/render_object.h>
 
 #include "fur_params.h"
+#include "fur_preview.h"
 #include "lumofur_params.h"
 
 // On the renderer's side the fur keeps snapshots of its source node's mesh: one at the
@@ -53,6 +54,11 @@ class LumoFur : public GeomObject, public LumoUtils::LumoRenderObject {
     void InitNodeName(MSTR& name) override { name = "LumoFur"; }
     int DoOwnSelectHilite() override { return 1; }
     void GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) override { box = kIconBox; }
+    // The icon, its label and the preview hairs; the preview is rebuilt first when due.
+    int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
+    int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
+                ViewExp* vpt) override;
+    void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
     void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE) override;
     void* GetInterface(ULONG id) override;
     void ReleaseInterface(ULONG id, void* object) override;
@@ -86,10 +92,12 @@ class LumoFur : public GeomObject, public LumoUtils::LumoRenderObject {
     int faceCount() const { return static_cast<int>(faceAreas_.size()); }
     const float* faceAreas() const { return faceAreas_.empty() ? nullptr : faceAreas_.data(); }
 
-    // The viewport preview: rebuilt for time t (always, when forced) and marked out of date
-    // by any change of the blocks.
+    // The viewport preview: rebuilt for time t (when forced, or when t is a new time and
+    // automatic update is on) and marked out of date by any change of the blocks; empty
+    // while "viewport_preview" is off.
     void buildPreview(TimeValue t, bool force);
-    bool previewUpToDate(TimeValue t) const { return previewTime_ == t; }
+    bool previewUpToDate(TimeValue t) const { return preview_.time == t; }
+    const LumoUtils::FurPreview& preview() const { return preview_; }
 
   private:
     INode* sourceNode();
@@ -104,7 +112,8 @@ class LumoFur : public GeomObject, public LumoUtils::LumoRenderObject {
     std::vector<TimeValue> sampleTimes_;
     std::vector<std::unique_ptr<LumoUtils::StaticMeshInfo>> samples_;
     std::vector<float> faceAreas_;
-    // The viewport preview's record: the time it was built for; the smallest time marks it out
-    // of date. Its polylines and box come with the preview itself.
-    TimeValue previewTime_ = TIME_NegInfinity;
+    void drawPreview(TimeValue t, INode* node, ViewExp* vpt);
+    const char* iconLabel();
+
+    LumoUtils::FurPreview preview_;
 };

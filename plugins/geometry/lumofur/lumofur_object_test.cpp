@@ -65,6 +65,8 @@ TEST_F(FurObject, IsAnIconThatConvertsToNothing) {
 
 TEST_F(FurObject, AnyBlockChangePutsThePreviewOutOfDate) {
     LumoFur* fur = newFur();
+    // The preview is built on a source node; without one it stays out of date.
+    fur->GetParamBlock(0)->SetValue(fur_sourceNode, 0, ip->CreateObjectNode(new TestSphere));
     const struct {
         int block;
         ParamID id;

@@ -318,6 +318,8 @@ TEST_F(FurRollout, SpinnerChangesSetTheBlockWithinTheRange) {
 }
 
 TEST_F(FurRollout, ManualUpdateRebuildsThePreviewAndNotifiesDependents) {
+    // The preview is built on a source node; without one it stays out of date.
+    pb->SetValue(fur_sourceNode, 0, ip->CreateObjectNode(new TestSphere));
     ip->SetTime(320);
     SendMessageA(display, WM_COMMAND, MAKEWPARAM(IDC_MANUAL_UPDATE, BN_CLICKED), 0);
     EXPECT_TRUE(fur->previewUpToDate(320));

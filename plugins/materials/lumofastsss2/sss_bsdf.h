@@ -6,6 +6,7 @@
 
 #include "diffuse_brdf_roughness.h"
 #include "illumination_map.h"
+#include "lumocore/channels.h"
 #include "lumocore/renderer_channels.h"
 #include "lumocore/shading.h"
 #include "lumocore/volume.h"
@@ -13,7 +14,7 @@
 
 namespace LumoUtils {
 
-constexpr int kSSSChannelAlias = 133;
+constexpr int kSSSChannelAlias = kSubsurfaceChannelAlias;
 constexpr int kSingleScatterSamplerId = 0xfa6542;
 constexpr int kMaxRefractiveDepth = 150;
 

@@ -51,10 +51,10 @@ void invalidateBlockUI(IParamBlock2* pblock) {
 }  // namespace skeleton
 
 SkelTexParamDlg::SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
-                                 ParamMap2UserDlgProc* proc)
+                                 ParamMap2UserDlgProc* proc, const char* rolloutTitle)
     : thing_(thing), mtlParams_(params) {
     IParamBlock2* pblock = thing_ ? thing_->GetParamBlock(0) : nullptr;
-    MSTR title = thing_ ? thing_->SubAnimName(0) : MSTR();
+    MSTR title = rolloutTitle ? MSTR(rolloutTitle) : thing_ ? thing_->SubAnimName(0) : MSTR();
     win::DialogTemplate* dialog =
         Pb2TemplateGenerator::GenerateTemplate(pblock, title.c_str(), kSkeletonRolloutWidth);
     paramMap_ = CreateMParamMap2(0, pblock, mtlParams_, hInstance, editor, nullptr, nullptr, dialog,

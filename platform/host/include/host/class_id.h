@@ -33,6 +33,7 @@ using Interface_ID = Class_ID;
 constexpr SClass_ID GEN_HELPER_CLASS_ID = 0x0;
 constexpr SClass_ID BASENODE_CLASS_ID = 0x1;
 constexpr SClass_ID PARAMETER_BLOCK2_CLASS_ID = 0x82;
+constexpr SClass_ID REF_MAKER_CLASS_ID = 0x100;
 constexpr SClass_ID REF_TARGET_CLASS_ID = 0x200;
 constexpr SClass_ID GEOMOBJECT_CLASS_ID = 0x10;
 constexpr SClass_ID CAMERA_CLASS_ID = 0x20;

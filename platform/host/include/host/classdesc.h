@@ -34,6 +34,10 @@ class ClassDesc {
     virtual ParamBlockDesc2* GetParamBlockDesc(int) { return nullptr; }
     virtual ParamBlockDesc2* GetParamBlockDescByID(BlockID) { return nullptr; }
     virtual void AddParamBlockDesc(ParamBlockDesc2*) {}
+
+    // Interfaces the class publishes on its descriptor (static function interfaces, class
+    // kinds such as a natural light's), by two-part id; none unless the class has some.
+    virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
 };
 
 class ParamDlg;

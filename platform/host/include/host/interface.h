@@ -9,6 +9,10 @@
 #include "host/inode.h"
 
 class AssetEnumCallback;
+class Texmap;
+namespace host {
+class EnvironmentSlot;
+}
 
 class MouseCallBack {
   public:
@@ -88,6 +92,14 @@ class Interface {
     virtual Renderer* GetCurrentRenderer() { return renderer_; }
     virtual void AssignCurRenderer(Renderer* renderer) { renderer_ = renderer; }
 
+    // The environment map that rays leaving the scene see: the scene holds it (a reference,
+    // saved with the scene and cleared with it), and the renderer reads it while its use flag
+    // is on. Setting a map switches nothing on by itself.
+    virtual Texmap* GetEnvironmentMap();
+    virtual void SetEnvironmentMap(Texmap* map);
+    virtual BOOL GetUseEnvironmentMap() { return useEnvironmentMap_ ? TRUE : FALSE; }
+    virtual void SetUseEnvironmentMap(BOOL onOff) { useEnvironmentMap_ = onOff != FALSE; }
+
     // Selection
     virtual int GetSelNodeCount() { return static_cast<int>(selection_.size()); }
     virtual INode* GetSelNode(int i);
@@ -138,6 +150,8 @@ class Interface {
     int redraws_ = 0;
     Renderer* renderer_ = nullptr;
     MSTR curFilePath_;
+    std::unique_ptr<host::EnvironmentSlot> environment_;
+    bool useEnvironmentMap_ = false;
 };
 
 // The one interface of the running host.

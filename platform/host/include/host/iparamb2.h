@@ -148,6 +148,10 @@ struct ParamDef {
     // The control ids are fixed by the deliverable (not taken from its counter): generated
     // rollouts give a fixed-id spinner's label the id edit id + 4000.
     bool fixed_ids = false;
+    // A switch (a bool parameter) whose value enables the controls of these parameters of the
+    // same map; and whether the parameter's own controls start enabled when a rollout opens.
+    std::vector<ParamID> enable_ctrls;
+    bool enabled = true;
 
     ParamDef& def(double v) {
         default_value = v;
@@ -240,6 +244,14 @@ struct ParamDef {
         asset_type = type;
         return *this;
     }
+    ParamDef& enableCtrls(std::initializer_list<ParamID> ids) {
+        enable_ctrls = ids;
+        return *this;
+    }
+    ParamDef& initiallyDisabled() {
+        enabled = false;
+        return *this;
+    }
     ParamDef& fixedIds() {
         fixed_ids = true;
         return *this;
@@ -309,6 +321,9 @@ class ParamBlockDesc2 {
     int NumMaps() const { return rollouts.empty() ? 1 : static_cast<int>(rollouts.size()); }
     // The rollout of map `id`, or null.
     const Rollout* GetRollout(MapID id) const;
+    // The user procedure of the block's rollout, set while an object is edited (a class can
+    // make one per object it edits): a rollout open now takes it at once.
+    void SetUserDlgProc(ParamMap2UserDlgProc* proc);
 
     BlockID ID;
     const char* int_name;

@@ -63,6 +63,8 @@ class IParamMap2 {
     bool shows(const ParamDef& def) const { return def.map_id == mapId_; }
     void showValue(const ParamDef& def);
     void takeValue(const ParamDef& def, HWND control);
+    // Enables the controls of a switch's enable list exactly while the switch is on.
+    void applyEnableList(const ParamDef& def);
     void showNodeList(const ParamDef& def, TimeValue t);
     void editNodeList(const ParamDef& def, int button, TimeValue t);
     void chooseFile(const ParamDef& def, TimeValue t);

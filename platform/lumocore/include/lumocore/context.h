@@ -42,6 +42,8 @@ constexpr unsigned kRayRefraction = 0x4;
 constexpr unsigned kRayTransparency = 0x8;  // a shadow ray asking how much light passes
 constexpr unsigned kRayGI = 0x10;           // a diffuse (indirect-light) ray
 
+constexpr float kCameraRaySharpness = 1e18f;
+
 // The mode of a context that shades for the irradiance prepass.
 constexpr int kContextModePrepass = 3;
 
@@ -186,7 +188,11 @@ class LumoContext : public ShadeContext {
 
     unsigned rayFlags = kRayCamera;
     unsigned rayFlags2 = 0;  // low two bits: the ray type
-    int diffuseLevel = 0;    // diffuse bounces behind this ray
+    // How narrow a beam the ray stands for, as an environment that holds a small bright source
+    // (the sky's sun disc) reads it: kCameraRaySharpness for camera rays, which see the source
+    // whole, and 0 for rays spawned at a hit, which reach it through the source's own light.
+    float raySharpness = 0;
+    int diffuseLevel = 0;  // diffuse bounces behind this ray
     Color rayWeight{1, 1, 1};
     int nestCount = 0;
     bool hitInside = false;  // the ray hit the surface from inside (its back face)
@@ -195,6 +201,11 @@ class LumoContext : public ShadeContext {
     RayDifferentials diffs;
     float sampleDensity = 1;
     int samplerId = 0;
+    // Inside a fixed-count adaptive run: the sample being taken and the run's count (0 outside
+    // a run), for the secondary's stratified sample values.
+    int runSample = 0;
+    int runCount = 0;
+    std::uint64_t runSeed = 0;
     // The hit's volume, when its BSDF has one: a child ray that enters the surface travels in it.
     LumoVolume* hitVolume = nullptr;
     LumoVolume* volumes[kMaxVolumeNesting] = {};

@@ -65,6 +65,8 @@ class LumoCore {
     const CameraData& cameraData() const { return camera_; }
     RenderSettings& settings() { return settings_; }
     const RenderSettings& settings() const { return settings_; }
+    SequenceSettings& sequenceSettings() { return sequence_; }
+    const SequenceSettings& sequenceSettings() const { return sequence_; }
     ProgressLog& progressLog() { return log_; }
     DynamicPrimitiveServer& primitiveServer() { return server_; }
 
@@ -111,6 +113,10 @@ class LumoCore {
     // ray and fills the hit record, nonzero on a hit.
     bool traceRay(RayRecord& ray, int thread);
     int intersectScene(LumoContext& ctx, HitRecord& hit);
+    // Traces a child context's ray for a material that reads the hit itself: nonzero on a hit,
+    // whose distance, point, normals and primitive (render id) fill `hit`. The context keeps
+    // the hit too, so that its setHit can take it afterwards.
+    int trace(LumoContext& ctx, HitRecord& hit);
     // Traces the rays of a bunch (tmin 0, no tmax) and fills `hits` and one hit record per
     // ray slot. Each hit primitive fills the records of its rays through its bunch form;
     // where that answers with an error, its rays are filled one by one. Answers the hits.
@@ -121,7 +127,9 @@ class LumoCore {
     // Runs the sampler over sample values until the estimate settles; answers the samples taken
     // and the weighted mean colour.
     int sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result);
-    // The next sample value of the context's stream, in [0, 1).
+    // The next sample value of the context's stream, in [0, 1). Inside a fixed-count run
+    // (below) the secondary's values for a dimension are spread over the run's samples, one
+    // per stratum of a rotated lattice, so that they pair evenly with the run's own value.
     float getSampleValue(LumoContext& ctx, int dimension);
 
     // Runs exactly `count` samples whose values are seeded by the context's pixel, sample and
@@ -187,6 +195,7 @@ class LumoCore {
     FrameData frame_;
     CameraData camera_;
     RenderSettings settings_;
+    SequenceSettings sequence_;
     ProgressLog log_;
     DynamicPrimitiveServer server_;
     std::unique_ptr<Scene> scene_;

@@ -46,11 +46,48 @@ struct FrameData {
     int findChannel(int alias) const;
 };
 
+class ProgressLog;
+
+// What a camera reports of its lens for the frame (film width and focal length in mm).
+struct CameraLensReport {
+    static constexpr unsigned kInterfaceID = 0x77BF14CA;
+    float filmWidthMm = 0, focalLengthMm = 0, fNumber = 0;
+};
+
 struct CameraData {
     double shutterOpen = 0;  // host ticks
     double shutterClose = 0;
     Matrix3 worldToCamera;
     Point3 position;
+    int imageWidth = 0, imageHeight = 0;
+    float pixelAspect = 1;
+    // Axis rows of the camera-to-world transform; its translation in double.
+    Matrix3 cameraToWorld;
+    double translation[3] = {0, 0, 0};
+    // Written by the camera at frameBegin.
+    float fov = 0;  // radians
+    float focusDistance = 0, apertureDiameter = 0, bladeRotation = 0;
+    CameraLensReport lensReport;
+
+    // The lens report for its id, else null.
+    void* getInterface(unsigned id) {
+        return id == CameraLensReport::kInterfaceID ? &lensReport : nullptr;
+    }
+};
+
+// The render's camera settings. The renderer fills the shutter from its own job before the
+// camera's frameBegin, which may replace it (length in frames, centre in ticks after the frame
+// time); the motion-blur switch and the geometry-sample count are the FrameData's.
+struct SequenceSettings {
+    bool depthOfField = false;
+    float shutterLength = 0;
+    float videoFactor = 0;  // 1 for a video camera, whose shutter ends at the frame time
+    double shutterCentre = 0;
+    bool bladed = false;
+    int blades = 0;
+    float anisotropy = 0, centerBias = 0;
+    int subdivs[3] = {0, 0, 0};
+    ProgressLog* errorLog = nullptr;
 };
 
 struct RenderSettings {
@@ -66,6 +103,11 @@ struct RenderSettings {
     int giSamples = 0;
     int giBounces = 1;
     bool lightWeights = false;  // multiple importance sampling of direct light
+    // Switches materials set or read for the render. The core keeps them and reads neither:
+    // a material that shades from irradiance maps sets the first to 1, and the second asks
+    // every material for plain diffuse shading.
+    int irradianceShading = 0;
+    int plainShading = 0;
 };
 
 }  // namespace LumoUtils

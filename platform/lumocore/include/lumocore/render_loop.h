@@ -28,15 +28,17 @@ struct RenderOptions {
 
 // Renders the compiled scene of the core (on frameData().renderThreads threads, set up by
 // beginFrame) through the camera into the framebuffer. False when nothing could be rendered.
-bool renderFrame(LumoCore& core, const CameraRayGenerator& camera, Framebuffer& image,
+// The camera is asked for the rays (in bundles when it wants them) and for the exposure
+// multiplier of the averaged beauty.
+bool renderFrame(LumoCore& core, LumoCamera& camera, Framebuffer& image,
                  const RenderOptions& options);
 
 // Makes the render's irradiance maps through their owners, runs a prepass for each rate that
 // a map to be computed asks for (the camera's view at 2^rate of the image's size per side,
 // between 1/256 and 4), and finishes every map. cameraFor gives the camera at a size.
-bool runIrradiancePrepasses(
-    LumoCore& core, const std::function<std::unique_ptr<CameraRayGenerator>(int, int)>& cameraFor,
-    int width, int height, const RenderOptions& options);
+bool runIrradiancePrepasses(LumoCore& core,
+                            const std::function<std::unique_ptr<LumoCamera>(int, int)>& cameraFor,
+                            int width, int height, const RenderOptions& options);
 
 // A progress callback that writes to `out` only when the shown percentage changes: on a
 // terminal it redraws a bar in place; elsewhere (a log) it writes a line at each quarter, and

@@ -11,6 +11,7 @@ namespace LumoUtils {
 
 inline constexpr int kObjectShadeInstanceID = 2006012001;
 inline constexpr int kPointMappingID = 2011092901;
+inline constexpr int kBSDFExtensionID = 0x77770020;
 
 using DoublePoint3 = std::array<double, 3>;
 
@@ -34,6 +35,18 @@ class PointMapping : public PluginInterface {
   public:
     int getInterfaceID() override { return kPointMappingID; }
     virtual Point3 mapPoint(LumoContext& ctx, const Point3& renderPoint) = 0;
+};
+
+class BSDFSampler;
+
+// The BSDF of a hit's surface, asked of its shadeable ("EXT_BSDF"): `flag`'s lowest bit asks
+// for a BSDF that answers on both sides. Null when the surface's material has none.
+class BSDFInterface : public PluginInterface {
+  public:
+    int getInterfaceID() override { return kBSDFExtensionID; }
+    const char* getInterfaceName() override { return "EXT_BSDF"; }
+    virtual BSDFSampler* getBSDF(LumoContext& ctx, int flag) = 0;
+    virtual void releaseBSDF(LumoContext& ctx, BSDFSampler* bsdf) = 0;
 };
 
 }  // namespace LumoUtils

@@ -63,7 +63,18 @@ class LumoRenderer : public Renderer {
     // Renders the scene of `ip` into `image` (made the job's size). False with a message when
     // nothing could be rendered.
     bool render(Interface* ip, const RenderJob& job, Framebuffer& image, std::string& error);
+
+    // The renderer's unit switches, as its settings show them to lights and maps: the older
+    // conversion of spectra and skies to colours, and physical values turned into the image's
+    // through the exposure control's physical scale.
+    bool legacyUnits = false;
+    bool physicalUnits = true;
 };
+
+class LumoCore;
+// The renderer core of the render in progress, which reports the frame's data (its number of
+// render threads among them); null between renders.
+LumoCore* getRenderGlobalContext();
 
 ClassDesc2* GetLumoRendererDesc();
 // Adds the renderer's class to host::ClassDirectory; calling it again adds nothing.

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "win/types.h"
 
@@ -33,4 +35,30 @@ void log(const std::string& line);
 using MessageBoxHandler =
     std::function<int(const std::string& text, const std::string& caption, UINT type)>;
 MessageBoxHandler setMessageBoxHandler(MessageBoxHandler handler);
+
+// A user's answers given in advance: while it lives, message boxes take the next answer of the
+// script (the default button once it runs out) and are kept in the order asked. The handler
+// before it comes back when it goes.
+class ScriptedMessageBoxes {
+  public:
+    struct Box {
+        std::string text, caption;
+        UINT type;
+    };
+    explicit ScriptedMessageBoxes(std::vector<int> answers);
+    ~ScriptedMessageBoxes();
+    ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
+    ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
+
+    const std::vector<Box>& boxes() const { return state_->boxes; }
+
+  private:
+    struct State {
+        std::vector<int> answers;
+        std::size_t next = 0;
+        std::vector<Box> boxes;
+    };
+    std::shared_ptr<State> state_;
+    MessageBoxHandler previous_;
+};
 }  // namespace win
