@@ -162,6 +162,7 @@ TEST_F(SceneFile, TheEnvironmentMapAndItsSwitchAreSavedWithTheScene) {
     auto* sky = static_cast<Texmap*>(classes.find("Checker")->Create(FALSE));
     ip()->SetEnvironmentMap(sky);
     ip()->SetUseEnvironmentMap(TRUE);
+    const Class_ID skyClass = sky->ClassID();  // the reset below deletes the map
     Bytes bytes = host::SaveScene(ip());
     ip()->ResetScene();
     EXPECT_EQ(ip()->GetEnvironmentMap(), nullptr);
@@ -170,7 +171,7 @@ TEST_F(SceneFile, TheEnvironmentMapAndItsSwitchAreSavedWithTheScene) {
     std::string error;
     ASSERT_TRUE(host::LoadScene(ip(), bytes.data(), bytes.size(), error)) << error;
     ASSERT_NE(ip()->GetEnvironmentMap(), nullptr);
-    EXPECT_EQ(ip()->GetEnvironmentMap()->ClassID(), sky->ClassID());
+    EXPECT_EQ(ip()->GetEnvironmentMap()->ClassID(), skyClass);
     EXPECT_TRUE(ip()->GetUseEnvironmentMap());
 
     // A scene without an environment loads without one, whatever was open.
