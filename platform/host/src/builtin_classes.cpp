@@ -2,6 +2,8 @@
 
 #include "host/camera.h"
 #include "host/checker.h"
+#include "host/control.h"
+#include "host/daylight.h"
 #include "host/lights.h"
 #include "host/modifier.h"
 #include "host/primitives.h"
@@ -12,10 +14,12 @@ namespace host {
 void registerBuiltinClasses() {
     auto& directory = ClassDirectory::instance();
     // The directory keeps each descriptor once, so a second call adds nothing.
-    for (ClassDesc2* cd : {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(),
-                           GetStdMatDesc(), GetOmniLightDesc(), GetDirLightDesc(),
-                           GetTargetCameraDesc(), GetCheckerDesc(), GetDerivedObjectDesc()})
+    for (ClassDesc2* cd :
+         {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
+          GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc(),
+          GetDerivedObjectDesc(), GetDaylightSystemDesc()})
         directory.add(cd);
+    registerControlClasses();
 }
 
 }  // namespace host

@@ -99,12 +99,14 @@ void LumoCore::throughVolume(LumoContext& ctx, LumoVolume& volume) {
 }
 
 int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result,
-                             int count, int samplerId) {
+                             int count, int samplerId, ChildContextSetup* setup) {
     result = Color();
     count = std::max(1, count);
     LumoContext* s = rc.spawnSecondary(RayKind::Other);
     if (!s)
         return 0;
+    if (setup)
+        setup->apply(*s);
     // The values depend on where the sample stands, never on the thread that takes it.
     const std::uint64_t site = (std::uint64_t(std::uint32_t(samplerId)) << 16) ^
                                std::uint64_t(rc.rayDepth) ^

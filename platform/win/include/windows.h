@@ -4,6 +4,7 @@
 #include "win/commdlg.h"
 #include "win/debug.h"
 #include "win/gdi.h"
+#include "win/locale.h"
 #include "win/menu.h"
 #include "win/module.h"
 #include "win/registry.h"

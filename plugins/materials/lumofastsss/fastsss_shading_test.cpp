@@ -218,31 +218,33 @@ TEST(FastSSSNaive, NothingScattersFromBlackLayersOrWithoutADeepRadius) {
     }
 }
 
-TEST(FastSSSNaive, ExitsNearTheShadingPointAreLitFromOutside) {
+TEST(FastSSSNaive, OnlyExitsSeenFromInsideAreLit) {
     // The slab's top is where the sample rays leave: lit, so the colour is not black.
     Fixture f({square(0, 50), square(-4, 50, true)}, kFastSSSNaive);
     f.params.subdivs = 2;
     f.shading.renderBegin(&f.core);
-    LumoContext& ctx = f.hitFromAbove();
-    Color c = f.shading.naiveShade(ctx);
-    EXPECT_GT(c.r, 0.1f);
-    // A thin floating square far above the slab's top is no exit: its hits are seen from
-    // outside or lie too far off the normal's line.
-    Fixture g({square(0, 1)}, kFastSSSNaive);
-    g.params.subdivs = 2;
-    g.params.shallowRadius = 40;
-    g.params.deepRadius = 50;
-    g.shading.renderBegin(&g.core);
-    LumoContext& top = g.hitFromAbove();
-    FastSSSSampler s;
-    g.shading.setUpNaiveSampler(top, s);
-    LumoContext* h = top.spawnSecondary();
-    ASSERT_NE(h, nullptr);
-    Color result(9, 9, 9);
-    float w = 0;
-    s.sampleColor(result, top, *h, 0.999f, w);  // the far rim of the disc
-    EXPECT_EQ(result.r, 0.0f);
-    top.releaseSecondary(h);
+    EXPECT_GT(f.shading.naiveShade(f.hitFromAbove()).r, 0.1f);
+
+    // Every sample of a point on a surface that faces away from its own inside: the rays from
+    // under it meet it from outside, and are black; so is a ray that meets nothing.
+    for (bool down : {false, true}) {
+        Fixture g({square(0, 100, down)}, kFastSSSNaive);
+        g.shading.renderBegin(&g.core);
+        LumoContext& top = g.hitFromAbove();
+        FastSSSSampler s;
+        g.shading.setUpNaiveSampler(top, s);
+        LumoContext* h = top.spawnSecondary();
+        ASSERT_NE(h, nullptr);
+        int lit = 0;
+        for (float u : {0.05f, 0.3f, 0.6f, 0.9f}) {
+            Color result(9, 9, 9);
+            float w = 0;
+            s.sampleColor(result, top, *h, u, w);
+            lit += result.r > 0;
+        }
+        EXPECT_EQ(lit, down ? 0 : 4) << (down ? "facing down" : "facing up");
+        top.releaseSecondary(h);
+    }
 }
 
 TEST(FastSSSFast, MapSettingsRecord) {

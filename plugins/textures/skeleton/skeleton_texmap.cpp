@@ -18,10 +18,15 @@ IOResult save(MtlBase& object, ISave* isave) {
 }
 
 IOResult load(MtlBase& object, ILoad* iload) {
+    // Chunks of other ids (older versions, other writers) are skipped.
+    return load(object, iload, [](ILoad*) { return IO_OK; });
+}
+
+IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(ILoad*)>& other) {
     IOResult res;
     while ((res = iload->OpenChunk()) == IO_OK) {
-        // Chunks of other ids (older versions, other writers) are skipped.
-        IOResult inner = iload->CurChunkID() == kSkeletonBaseChunk ? object.LoadBase(iload) : IO_OK;
+        IOResult inner =
+            iload->CurChunkID() == kSkeletonBaseChunk ? object.LoadBase(iload) : other(iload);
         IOResult closed = iload->CloseChunk();
         if (inner != IO_OK)
             return inner;

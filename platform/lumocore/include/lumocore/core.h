@@ -134,8 +134,10 @@ class LumoCore {
 
     // Runs exactly `count` samples whose values are seeded by the context's pixel, sample and
     // the site's sampler id; answers the samples taken and the weighted mean colour.
+    // `setup`, when given, is applied to the child context the samples are taken in before
+    // the first of them.
     int sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result, int count,
-                       int samplerId);
+                       int samplerId, ChildContextSetup* setup = nullptr);
 
     // Shades the context's hit: through the hit's shadeable when it has one, else through the
     // surface shader.
