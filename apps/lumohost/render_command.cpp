@@ -106,6 +106,7 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     };
     if (settings.elements)
         job.elements = settings.elements->all();
+    job.channels = settings.channels;
     std::vector<LumoUtils::ExrLayer> layers;
     if (!ra.elementsOutput.empty())
         job.channelLayers = &layers;
@@ -166,8 +167,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (ra.elementsOutput.empty())
         return status;
     if (layers.empty()) {
-        err << "lumohost render: the scene has no enabled render elements; " << ra.elementsOutput
-            << " not written\n";
+        err << "lumohost render: the scene has no enabled render elements or renderer channels; "
+            << ra.elementsOutput << " not written\n";
         return 1;
     }
     if (!LumoUtils::writeLayersExr(ra.elementsOutput, image, layers, &error)) {

@@ -16,6 +16,7 @@
 #include <host/modifier.h>
 #include <host/render_element.h>
 #include <host/target.h>
+#include <lumocore/renderer_channels.h>
 
 #include "scene_json_params.h"
 #include "scene_json_reader.h"
@@ -479,7 +480,8 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
     checkFields(label, r,
                 {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
                  "output", "gi", "geometrySamples", "environment", "legacyUnits", "physicalUnits",
-                 "physicalScale", "lightSamplers"});
+                 "physicalScale", "lightSamplers",
+                 "channels"});
     auto integer = [&](const char* field, int& out, int lo, int hi) {
         if (!r.contains(field))
             return;
@@ -551,6 +553,22 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
         };
         whole("samples", s.giSamples, 0, 4096);
         whole("bounces", s.giBounces, 1, 16);
+    }
+    if (r.contains("channels")) {
+        const json& c = r["channels"];
+        std::string known;
+        for (const LumoUtils::RendererChannelInfo& info : LumoUtils::rendererChannels())
+            known += (known.empty() ? "" : ", ") + inQuotes(info.key);
+        if (!c.is_array())
+            refuse(label, "\"channels\" expects a list of channel names (" + known + ")");
+        for (const json& name : c) {
+            if (!name.is_string() || !LumoUtils::findRendererChannel(name.get<std::string>()))
+                refuse(label,
+                       "\"channels\" has no channel " +
+                           (name.is_string() ? inQuotes(name.get<std::string>()) : name.dump()) +
+                           " (the renderer's channels: " + known + ")");
+            s.channels.push_back(name.get<std::string>());
+        }
     }
     if (r.contains("output")) {
         if (!r["output"].is_string())

@@ -299,6 +299,15 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
         {"physical units not a flag",
          R"({"render": {"physicalUnits": "yes"}})",
          {"render", "\"physicalUnits\""}},
+        {"channels not a list",
+         R"({"render": {"channels": "lighting"}})",
+         {"render", "\"channels\"", "\"lighting\""}},
+        {"unknown renderer channel",
+         R"({"render": {"channels": ["lighting", "lightning"]}})",
+         {"render", "\"channels\"", "\"lightning\""}},
+        {"channel not a name",
+         R"({"render": {"channels": [107]}})",
+         {"render", "\"channels\"", "107"}},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);

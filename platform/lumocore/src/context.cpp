@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "lumocore/channels.h"
 #include "lumocore/core.h"
 #include "lumocore/shade_interfaces.h"
 #include "lumocore/volume.h"
@@ -271,7 +272,14 @@ Color LumoContext::traceAndShade() {
     if (trace()) {
         resultColor = Color();
         resultTransparency = Color();
+        // Channels hold what the camera sees: what a reflected, refracted or GI ray finds is
+        // in the colour it returns, and its shading writes no channel value.
+        int mode = channelWriter ? channelWriter->writeMode() : CHANNEL_WRITE;
+        if (channelWriter && !(rayFlags & kRayCamera))
+            channelWriter->setWriteMode(CHANNEL_IGNORE);
         core->shadeHit(*this);
+        if (channelWriter)
+            channelWriter->setWriteMode(mode);
     } else {
         core->computeEnvironment(*this);
     }

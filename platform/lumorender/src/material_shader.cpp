@@ -4,6 +4,7 @@
 
 #include "host_material.h"
 #include "lumocore/context.h"
+#include "lumocore/renderer_channels.h"
 #include "lumorender/lambert_bsdf.h"
 #include "node_surface.h"
 
@@ -36,6 +37,7 @@ void MaterialShader::shadeWithMaterial(LumoContext& ctx, Mtl* mtl) {
         ctx.hitVolume = surface.getVolume(ctx);
         // Prepass shading gathers its light through the irradiance samplers.
         Color lit = ctx.isPrepass() ? Color() : directLight(ctx, *brdf);
+        addSurfaceLighting(ctx, lit);
         surface.traceBSDFForward(ctx, 1);
         ctx.resultColor = lit + ctx.resultColor;
     } else {

@@ -17,6 +17,7 @@
 #include "lumocore/core.h"
 #include "lumocore/render_elements.h"
 #include "lumocore/render_loop.h"
+#include "lumocore/renderer_channels.h"
 #include "lumorender/render_object.h"
 #include "material_shader.h"
 #include "node_surface.h"
@@ -85,7 +86,7 @@ class RenderSession {
     bool collectScene(std::string& error);
     // The node's geometry lies within kMaxRenderCoordinate of the origin over the frame.
     bool withinRenderRange(INode* node, const Box3& atFrame);
-    void setUpElements();
+    bool setUpElements(std::string& error);
     void beginObjects();
     void compileFrame();
     // The camera's frameBegin, and the shutter it sets.
@@ -234,9 +235,22 @@ bool RenderSession::withinRenderRange(INode* node, const Box3& atFrame) {
     return true;
 }
 
-void RenderSession::setUpElements() {
+bool RenderSession::setUpElements(std::string& error) {
     FrameData& frame = core_.frameData();
     elementSet_.reserveFrameChannels(frame);
+    std::vector<const RendererChannelInfo*> asked;
+    for (const std::string& key : job_.channels) {
+        const RendererChannelInfo* info = findRendererChannel(key);
+        if (!info) {
+            error = "the renderer has no channel \"" + key + "\"";
+            return false;
+        }
+        // A channel asked for twice is still one channel.
+        if (std::find(asked.begin(), asked.end(), info) == asked.end()) {
+            asked.push_back(info);
+            elementSet_.addRendererChannel(*info);
+        }
+    }
     for (ReferenceTarget* target : job_.elements) {
         auto* element = target ? static_cast<LumoRenderElementBase*>(
                                      target->GetInterface(kRenderElementInterfaceID))
@@ -247,10 +261,12 @@ void RenderSession::setUpElements() {
         element->renderBegin();
         elements_.push_back(element);
     }
-    if (elements_.empty())
-        return;
-    elementSet_.publish(frame, frame.renderThreads);
-    frame.elements = &elementSet_;
+    // The set turns channel values into pixels, so renderer channels need it without elements.
+    if (!elements_.empty() || !asked.empty()) {
+        elementSet_.publish(frame, frame.renderThreads);
+        frame.elements = &elementSet_;
+    }
+    return true;
 }
 
 void RenderSession::beginObjects() {
@@ -440,7 +456,8 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
         if (void* c = camera_->EvalWorldState(t_).obj->GetInterface(kLumoCameraInterfaceID))
             lumoCamera_ = static_cast<LumoCamera*>(c);
 
-    setUpElements();
+    if (!setUpElements(error))
+        return false;
     beginObjects();
     compileFrame();
     image = Framebuffer(job_.width, job_.height, int(core_.frameData().channels.size()));

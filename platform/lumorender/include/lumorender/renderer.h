@@ -48,6 +48,9 @@ struct RenderJob {
     // The scene's render elements (host render elements); the enabled ones add their channels
     // to the image.
     std::vector<ReferenceTarget*> elements;
+    // The renderer's own channels the image gets, by scene name ("lighting"; the table is
+    // rendererChannels()). A name it does not know stops the render with a message.
+    std::vector<std::string> channels;
     // When set, receives the image's render channels as named layers.
     std::vector<ExrLayer>* channelLayers = nullptr;
     // When set, receives the number of user files (textures, lists, light maps, profiles) the
