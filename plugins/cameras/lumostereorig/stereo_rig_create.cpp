@@ -74,8 +74,8 @@ class RigCreationManager : public MouseCallBack, public ReferenceMaker {
 };
 
 RigCreationManager& manager() {
-    static RigCreationManager* m = new RigCreationManager;  // static for the library's life
-    return *m;
+    static RigCreationManager m;
+    return m;
 }
 
 class RigCreateMode : public CommandMode {
@@ -159,7 +159,10 @@ int RigCreationManager::proc(HWND window, int msg, int point, int, IPoint2 m) {
                 ip_->RedrawViews(ip_->GetTime(), 8);
             }
             break;
-        case MOUSE_ABORT:
+        case MOUSE_ABORT: {
+            // Before the first click the master belongs to nobody; after it, to the rig's
+            // controller, which goes with the centre.
+            const bool owned = slave_ != nullptr;
             if (left_)
                 ip_->DeleteNode(left_, FALSE, TRUE);
             if (right_)
@@ -171,11 +174,13 @@ int RigCreationManager::proc(HWND window, int msg, int point, int, IPoint2 m) {
             theHold.Cancel();
             DeleteAllRefsFromMe();
             slave_ = nullptr;
-            master_ = nullptr;
-            freshMaster();
+            if (!owned)
+                delete master_;
+            master_ = new RigMaster;
             ip_->RedrawViews(ip_->GetTime(), 4);
             answer = FALSE;
             break;
+        }
         case MOUSE_FREEMOVE:
             break;
         default:

@@ -122,8 +122,8 @@ FPStatus SlaveControl::_dispatch_fn(FunctionID fid, TimeValue, FPValue& result, 
 }
 
 RigDlgProc& rigDlgProc() {
-    static RigDlgProc* proc = new RigDlgProc;  // the rollouts may outlive static destruction
-    return *proc;
+    static RigDlgProc proc;
+    return proc;
 }
 
 void RigDlgProc::updateReplaceButton() {

@@ -40,7 +40,7 @@ class StereoRig : public ::testing::Test {
     }
     void TearDown() override {
         // A rig's controller goes with its centre node; one that never got a centre is ours.
-        if (!slave->centreNode())
+        if (!rigged)
             slave->DeleteMe();
         ip()->ResetScene();
     }
@@ -56,7 +56,8 @@ class StereoRig : public ::testing::Test {
         left = camera("left", {-10, 0, 0});
         right = camera("right", {10, 0, 0});
         INode* centre = nullptr;
-        EXPECT_TRUE(slave->replaceCameras(left, right, &centre));
+        rigged = slave->replaceCameras(left, right, &centre);
+        EXPECT_TRUE(rigged);
         return centre;
     }
 
@@ -64,6 +65,7 @@ class StereoRig : public ::testing::Test {
     SlaveControl* slave = nullptr;
     INode* left = nullptr;
     INode* right = nullptr;
+    bool rigged = false;
 };
 
 TEST_F(StereoRig, ReplaceRefusesEveryBadPairWithoutChange) {
