@@ -1,4 +1,5 @@
 #include "host/builtin_classes.h"
+#include "host/hair_fur.h"
 
 #include "host/camera.h"
 #include "host/checker.h"
@@ -12,10 +13,12 @@ namespace host {
 void registerBuiltinClasses() {
     auto& directory = ClassDirectory::instance();
     // The directory keeps each descriptor once, so a second call adds nothing.
-    for (ClassDesc2* cd : {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(),
-                           GetStdMatDesc(), GetOmniLightDesc(), GetDirLightDesc(),
-                           GetTargetCameraDesc(), GetCheckerDesc(), GetDerivedObjectDesc()})
+    for (ClassDesc2* cd :
+         {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
+          GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc(),
+          GetDerivedObjectDesc(), GetHairFurModDesc(), GetHairFurEffectDesc()})
         directory.add(cd);
+    RegisterCOREInterface(hairFurInterface());
 }
 
 }  // namespace host

@@ -39,17 +39,19 @@ class INodeTab {
     std::vector<INode*> nodes_;
 };
 
-// One typed value of a call: an int (TYPE_INT, TYPE_BOOL), a node table (TYPE_INODE_TAB) or
-// undefined.
+// One typed value of a call: an int (TYPE_INT, TYPE_BOOL), a node table (TYPE_INODE_TAB), a
+// string (TYPE_STRING, held by the value) or undefined.
 struct FPValue {
     int type = TYPE_VALUE_UNDEFINED;
     int i = 0;
     std::shared_ptr<INodeTab> n_tab;
+    std::string s;
 
-    static FPValue Int(int v) { return {TYPE_INT, v, nullptr}; }
+    static FPValue Int(int v) { return {TYPE_INT, v, nullptr, {}}; }
     static FPValue NodeTab(std::shared_ptr<INodeTab> t) {
-        return {TYPE_INODE_TAB, 0, std::move(t)};
+        return {TYPE_INODE_TAB, 0, std::move(t), {}};
     }
+    static FPValue String(const char* text) { return {TYPE_STRING, 0, nullptr, text ? text : ""}; }
     bool IsUndefined() const { return type == TYPE_VALUE_UNDEFINED; }
 };
 

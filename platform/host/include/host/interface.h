@@ -12,7 +12,8 @@ class AssetEnumCallback;
 class Texmap;
 namespace host {
 class EnvironmentSlot;
-}
+class EffectsSlot;
+}  // namespace host
 
 class MouseCallBack {
   public:
@@ -40,6 +41,16 @@ constexpr int CREATE_COMMAND = 9;  // CommandMode::Class of creation modes
 constexpr int ROLLUP_CAT_STANDARD = 4000;
 
 class Modifier;
+
+// Host folder ids of GetDir: where plug-ins keep their configuration and working files.
+constexpr int HOST_PLUGCFG_DIR = 29;
+
+// A render effect: applied by the host's renderers to the image, or a source of geometry
+// (the host's hair) that a renderer asks for.
+class Effect : public ReferenceTarget {
+  public:
+    SClass_ID SuperClassID() override { return RENDER_EFFECT_CLASS_ID; }
+};
 
 // A renderer plug-in, as the host keeps its current one.
 class Renderer : public ReferenceTarget {
@@ -133,6 +144,15 @@ class Interface {
     // Lists the files of every object of the scene (see host/assetmanagement.h).
     void EnumAuxFiles(AssetEnumCallback& callback, DWORD flags);
 
+    // A host folder by its id (HOST_PLUGCFG_DIR, ...), as a Windows drive path; "" for an
+    // unknown id.
+    virtual const char* GetDir(int which);
+
+    // Render effects, in the scene's order; the scene owns them.
+    virtual int NumEffects();
+    virtual Effect* GetEffect(int i);
+    virtual void AddEffect(Effect* effect);
+
     virtual void RedrawViews(TimeValue, DWORD = 0) { ++redraws_; }
     int RedrawCount() const { return redraws_; }
 
@@ -151,8 +171,18 @@ class Interface {
     Renderer* renderer_ = nullptr;
     MSTR curFilePath_;
     std::unique_ptr<host::EnvironmentSlot> environment_;
+    std::unique_ptr<host::EffectsSlot> effects_;
     bool useEnvironmentMap_ = false;
 };
 
 // The one interface of the running host.
 Interface* GetCOREInterface();
+// A core interface the host (or a plug-in) published by its id; null when none is.
+BaseInterface* GetCOREInterface(Interface_ID id);
+
+namespace host {
+// Publishes a core interface under its GetID(), replacing one published with that id before;
+// not owned. Unpublishing forgets it when it is the one published.
+void RegisterCOREInterface(BaseInterface* fpi);
+void UnregisterCOREInterface(BaseInterface* fpi);
+}  // namespace host
