@@ -55,6 +55,9 @@ class RunDrives {
 
 int main(int argc, char** argv) {
     RunDrives drives;
+    // Plug-ins' traces are for a debugger; LUMO_DEBUG_OUTPUT=1 shows them in the log.
+    const char* debug = std::getenv("LUMO_DEBUG_OUTPUT");
+    win::showDebugOutput(debug && *debug && *debug != '0');
     // Outside libraries that plug-ins load by bare name come from the outside folder.
     win::addModuleSearchFolder(lumohost::defaultOutsideFolder());
     std::vector<std::string> args(argv + 1, argv + argc);

@@ -66,7 +66,14 @@ class LumoRenderer : public Renderer {
     // through the exposure control's physical scale.
     bool legacyUnits = false;
     bool physicalUnits = true;
+
+    // The renderer's settings interface (LUMO_RENDERER_SETTINGS_INTERFACE): plug-ins ask for
+    // it to tell this renderer from the host's others.
+    using Renderer::GetInterface;
+    BaseInterface* GetInterface(Interface_ID id) override;
 };
+
+constexpr Interface_ID LUMO_RENDERER_SETTINGS_INTERFACE(0x08c17f84, 0x1747358c);
 
 class LumoCore;
 // The renderer core of the render in progress, which reports the frame's data (its number of
