@@ -29,9 +29,11 @@ class DiffuseBRDF_roughness : public BRDFSampler, public BSDFSampler {
 };
 
 // The multiple-importance weight of a light sample of probability p against a BRDF lobe of
-// height t: p^2 / (t^2 + p^2).
+// height t: p^2 / (t^2 + p^2); 0 where both are 0 (light at grazing angle that no sample can
+// reach), not 0/0.
 inline float lightSampleWeight(float p, float t) {
-    return p * p / (t * t + p * p);
+    const float d = t * t + p * p;
+    return d > 0 ? p * p / d : 0.0f;
 }
 
 }  // namespace LumoUtils

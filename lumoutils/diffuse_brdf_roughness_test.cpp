@@ -51,6 +51,12 @@ TEST(DiffuseBRDFRoughness, EvalFollowsTheRoughnessLaw) {
     DiffuseBRDF_roughness w = make(0, 1);
     light = Color(1, 1, 1);
     EXPECT_NEAR(w.eval(ctx, at60, light, orig, 1, kBrdfEvalDiffuse).g, c60 * 1 / (1 + 1), 1e-6f);
+    // Light at grazing angle with no probability: weight 0, not 0/0.
+    DiffuseBRDF_roughness flat = make(1, 1);
+    light = Color(1, 1, 1);
+    Color r = flat.eval(ctx, below, light, orig, 0, kBrdfEvalDiffuse);
+    EXPECT_EQ(r.g, 0.0f);
+    EXPECT_EQ(lightSampleWeight(0, 0), 0.0f);
 }
 
 TEST(DiffuseBRDFRoughness, SidesMultipliersAndForwardTrace) {

@@ -28,8 +28,14 @@ const char* GetString(int id) {
                : nullptr;
 }
 
-const char* LibDescription() {
-    return GetString(1);
+// A library whose string 1 serves another purpose names its description's id at build time,
+// or defines its own description, which takes the place of this weak one.
+#ifndef LUMO_DESCRIPTION_STRING
+#define LUMO_DESCRIPTION_STRING 1
+#endif
+
+__attribute__((weak)) const char* LibDescription() {
+    return GetString(LUMO_DESCRIPTION_STRING);
 }
 
 unsigned long LibVersion() {

@@ -29,6 +29,12 @@ const char* superClassName(unsigned long id) {
             return "texture map";
         case RENDER_ELEMENT_CLASS_ID:
             return "render element";
+        case SYSTEM_CLASS_ID:
+            return "system";
+        case CTRL_FLOAT_CLASS_ID:
+            return "float controller";
+        case CTRL_MATRIX3_CLASS_ID:
+            return "matrix controller";
         default:
             return "";
     }

@@ -86,17 +86,29 @@ void printBlock(ParamBlockDesc2* pbd, std::ostream& out) {
     }
 }
 
-ParamBlockDesc2* blockOfDialog(ClassDesc* cd, int dialogId) {
-    for (int i = 0; i < cd->NumParamBlockDescs(); ++i)
-        if (ParamBlockDesc2* pbd = cd->GetParamBlockDesc(i); pbd && pbd->dlg_template == dialogId)
+// The block whose rollout (of a multi-map block: whose map) uses the dialog, and that map.
+ParamBlockDesc2* blockOfDialog(ClassDesc* cd, int dialogId, MapID& map) {
+    map = 0;
+    for (int i = 0; i < cd->NumParamBlockDescs(); ++i) {
+        ParamBlockDesc2* pbd = cd->GetParamBlockDesc(i);
+        if (!pbd)
+            continue;
+        for (const Rollout& r : pbd->rollouts)
+            if (r.dialogId == dialogId && dialogId != 0) {
+                map = r.map;
+                return pbd;
+            }
+        if (pbd->dlg_template == dialogId)
             return pbd;
+    }
     return nullptr;
 }
 
 void printRollout(ClassDesc* cd, const RollupPage& page, std::ostream& out) {
     char line[320];
     out << "rollout \"" << page.title << "\" (dialog " << GetDlgCtrlID(page.window) << ")\n";
-    ParamBlockDesc2* pbd = blockOfDialog(cd, GetDlgCtrlID(page.window));
+    MapID map = 0;
+    ParamBlockDesc2* pbd = blockOfDialog(cd, GetDlgCtrlID(page.window), map);
     for (HWND c : win::children(page.window)) {
         win::ControlKind kind = win::controlKind(c);
         std::string state = IsWindowEnabled(c) ? "enabled" : "disabled";
@@ -106,7 +118,7 @@ void printRollout(ClassDesc* cd, const RollupPage& page, std::ostream& out) {
         std::string bound;
         if (pbd && GetDlgCtrlID(c) >= 0)
             for (const ParamDef& d : pbd->paramdefs)
-                for (int id : d.ctrl_IDs)
+                for (int id : d.map_id == map ? d.ctrl_IDs : std::vector<int>())
                     if (id == GetDlgCtrlID(c))
                         bound = d.int_name;
         std::snprintf(line, sizeof line, "  %5d  %-13s %-30s %-20s %s\n", GetDlgCtrlID(c),

@@ -59,7 +59,8 @@ void ViewportImage::draw(const GraphicsWindow& gw) {
 void ViewportImage::triangle(const ViewProjection& view, const GraphicsWindow::Primitive& p,
                              bool lit) {
     Point3 colour = p.colour;
-    if (lit) {
+    // Vertex-coloured triangles carry their own shading (the mean of their corners).
+    if (lit && !p.cornerColours) {
         // A headlight: faces toward the eye at full colour, edge-on ones at half.
         Point3 n = CrossProd(p.points[1] - p.points[0], p.points[2] - p.points[0]).Normalize();
         Point3 o, dir;

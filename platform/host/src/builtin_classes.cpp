@@ -3,6 +3,8 @@
 
 #include "host/camera.h"
 #include "host/checker.h"
+#include "host/control.h"
+#include "host/daylight.h"
 #include "host/lights.h"
 #include "host/modifier.h"
 #include "host/primitives.h"
@@ -16,8 +18,10 @@ void registerBuiltinClasses() {
     for (ClassDesc2* cd :
          {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
           GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc(),
-          GetDerivedObjectDesc(), GetHairFurModDesc(), GetHairFurEffectDesc()})
+          GetDerivedObjectDesc(), GetDaylightSystemDesc(), GetHairFurModDesc(),
+          GetHairFurEffectDesc()})
         directory.add(cd);
+    registerControlClasses();
     RegisterCOREInterface(hairFurInterface());
 }
 

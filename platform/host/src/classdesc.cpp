@@ -5,6 +5,7 @@
 
 #include "host/interface.h"
 #include "host/iparamm2.h"
+#include "win/module.h"
 
 ParamBlockDesc2* ClassDesc2::GetParamBlockDesc(int i) {
     return i >= 0 && i < NumParamBlockDescs() ? pbDescs_[i] : nullptr;
@@ -45,12 +46,24 @@ void ClassDesc2::BeginEditParams(IObjParam* ip, ReferenceMaker* owner, ULONG, An
         if (d->dlgProc)
             d->dlgProc->SetThing(owner->IsRefTarget() ? static_cast<ReferenceTarget*>(owner)
                                                       : nullptr);
-        char title[256];
-        if (!LoadStringA(HInstance(), static_cast<UINT>(d->title), title, sizeof title))
-            title[0] = '\0';
-        if (IParamMap2* map = CreateCPParamMap2(pb, ip, HInstance(), d->dlg_template, title,
-                                                d->rollup_flags, d->dlgProc))
-            openMaps_.push_back(map);
+        // A multi-map block opens one rollout per map, in the order of its rollouts.
+        std::vector<Rollout> rollouts =
+            d->flags & P_MULTIMAP ? d->rollouts : std::vector<Rollout>();
+        if (rollouts.empty())
+            rollouts.push_back(
+                {d->dlg_template, d->title, d->test_flags, d->rollup_flags, d->dlgProc, 0});
+        for (const Rollout& r : rollouts) {
+            char title[256];
+            if (!LoadStringA(HInstance(), static_cast<UINT>(r.titleId), title, sizeof title))
+                title[0] = '\0';
+            if (r.dlgProc && r.dlgProc != d->dlgProc)
+                r.dlgProc->SetThing(owner->IsRefTarget() ? static_cast<ReferenceTarget*>(owner)
+                                                         : nullptr);
+            const win::DialogTemplate* dialog = win::findDialog(HInstance(), r.dialogId);
+            if (IParamMap2* map = CreateCPParamMap2(r.map, pb, ip, HInstance(), dialog, title,
+                                                    r.rollupFlags, r.dlgProc))
+                openMaps_.push_back(map);
+        }
     }
 }
 

@@ -51,6 +51,14 @@ Point3 GetUIColor(int which) {
             return {1.0f, 1.0f, 1.0f};
         case COLOR_FREEZE:
             return {0.6f, 0.6f, 0.6f};
+        case COLOR_CAMERA_OBJ:
+            return {0.34f, 0.52f, 0.79f};
+        case COLOR_CAMERA_CONE:
+            return {0.53f, 0.69f, 0.95f};
+        case COLOR_TARGET_LINE:
+            return {0.31f, 0.31f, 0.55f};
+        case COLOR_CAMERA_CLIP:
+            return {1.0f, 0.5f, 0.0f};
         default:
             return {0.5f, 0.5f, 0.5f};
     }
@@ -135,11 +143,31 @@ void GraphicsWindow::triangleN(const Point3* xyz, const Point3* normals, const P
         pick(world, 3);
         return;
     }
-    Primitive p{Kind::Triangle, {world[0], world[1], world[2]}, {}, fillColour_, {}};
+    Primitive p{Kind::Triangle, {world[0], world[1], world[2]}, {}, fillColour_, {}, false, {}};
     if (normals)
         for (int i = 0; i < 3; ++i)
             p.normals[i] = VectorTransform(transform_, normals[i]);
     drawn_.push_back(p);
+}
+
+void GraphicsWindow::triangle(const Point3* xyz, const Point3* rgb) {
+    triangleN(xyz, nullptr, nullptr);
+    if ((limits_ & GW_PICK) || !rgb || !(limits_ & GW_COLOR_VERTS))
+        return;
+    Primitive& p = drawn_.back();
+    p.cornerColours = true;
+    p.colour = (rgb[0] + rgb[1] + rgb[2]) / 3.0f;
+    for (int i = 0; i < 3; ++i)
+        p.colours[i] = rgb[i];
+}
+
+void GraphicsWindow::polyline(int count, const Point3* xyz, const Point3*, int closed, int*) {
+    for (int i = 0; i + 1 < count; ++i)
+        segment(xyz + i, 1);
+    if (closed && count > 2) {
+        const Point3 back[2] = {xyz[count - 1], xyz[0]};
+        segment(back, 1);
+    }
 }
 
 void GraphicsWindow::segment(const Point3* xyz, int) {
@@ -148,7 +176,8 @@ void GraphicsWindow::segment(const Point3* xyz, int) {
         pick(world, 2);
         return;
     }
-    drawn_.push_back({Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_, {}});
+    drawn_.push_back(
+        {Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_, {}, false, {}});
 }
 
 void GraphicsWindow::getTextExtents(const char* text, SIZE* size) const {
@@ -186,7 +215,7 @@ void GraphicsWindow::wText(const IPoint3* xyz, const char* text) {
         }
         return;
     }
-    Primitive p{Kind::Text, {}, {}, textColour_, text};
+    Primitive p{Kind::Text, {}, {}, textColour_, text, false, {}};
     p.points[0] = Point3(float(xyz->x), float(xyz->y), float(xyz->z));
     drawn_.push_back(std::move(p));
 }
@@ -255,6 +284,37 @@ Point3 ViewExp::SnapPoint(IPoint2 in, IPoint2& out, Matrix3* plane2d, DWORD) {
     Point3 s = gw_.screenOf(p * plane);
     out = {int(std::lround(s.x)), int(std::lround(s.y))};
     return p;
+}
+
+Point3 ViewExp::GetPointOnCP(const IPoint2& ps) {
+    const float spacing = snapSpacing_;
+    snapSpacing_ = 0;
+    IPoint2 unused;
+    Point3 p = SnapPoint(ps, unused);
+    snapSpacing_ = spacing;
+    return p;
+}
+
+float ViewExp::GetCPDisp(const Point3&, const Point3& dir, const IPoint2& sp1, const IPoint2& sp2,
+                         BOOL snap) {
+    Point3 d = dir.Normalize();
+    float length;
+    if (std::fabs(d.z) > 0.999f) {
+        // Up out of the plane: screen pixels upwards, at the scale of the plane's origin.
+        const float unitsPerPixel = GetVPWorldWidth(Point3()) / float(width_ > 0 ? width_ : 1);
+        length = float(sp1.y - sp2.y) * unitsPerPixel * (d.z > 0 ? 1.0f : -1.0f);
+    } else {
+        length = DotProd(GetPointOnCP(sp2) - GetPointOnCP(sp1), d);
+    }
+    return snap ? SnapLength(length) : length;
+}
+
+float ViewExp::SnapLength(float length) {
+    return snapSpacing_ > 0 ? std::round(length / snapSpacing_) * snapSpacing_ : length;
+}
+
+BOOL ViewExp::IsCPEdgeOnInView() {
+    return FALSE;
 }
 
 void ViewExp::SnapPreview(IPoint2 in, IPoint2& out, Matrix3* plane2d, DWORD flags) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/control.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/ioapi.h"
@@ -43,11 +44,49 @@ IOResult readMatrix(ILoad* iload, Matrix3& m) {
 }
 }  // namespace
 
+// The node's own keys seen as its transform controller, for the tools and systems that talk
+// to controllers.
+class NodeKeysControl : public Control {
+  public:
+    explicit NodeKeysControl(INode* node) : node_(node) {}
+    SClass_ID SuperClassID() override { return CTRL_MATRIX3_CLASS_ID; }
+    Class_ID ClassID() override { return PRS_CONTROL_CLASS_ID; }
+    void GetClassName(MSTR& name) override { name = "Position/Rotation/Scale"; }
+    void GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod) override {
+        Matrix3& tm = *static_cast<Matrix3*>(val);
+        tm = node_->localTM(t, &valid) * tm;
+    }
+    void SetValue(TimeValue t, void* val, int, GetSetMethod) override {
+        const auto& packet = *static_cast<SetXFormPacket*>(val);
+        Matrix3 world = node_->localTM(t, nullptr) * packet.tmParent;
+        node_->setKey(t, host::ApplyXForm(world, packet) * Inverse(packet.tmParent));
+    }
+    // Owned by its node, never deleted through the reference system.
+    void DeleteThis() override {}
+
+  private:
+    INode* node_;
+};
+
 INode::~INode() {
+    delete keysControl_;
     for (INode* child : children_)
         child->parent_ = nullptr;
     if (parent_)
         std::erase(parent_->children_, this);
+}
+
+ULONG INode::nextHandle() {
+    static ULONG last = 0;
+    return ++last;
+}
+
+RefResult INode::NotifyRefChanged(Interval, ReferenceTarget*, PartID& part, RefMessage message) {
+    if (message == REFMSG_GET_NODE_HANDLE && part) {
+        *reinterpret_cast<ULONG*>(part) = handle_;
+        return REF_STOP;
+    }
+    return REF_SUCCEED;
 }
 
 ObjectState INode::EvalWorldState(TimeValue t, BOOL) {
@@ -98,12 +137,44 @@ Matrix3 INode::parentTM(TimeValue t, Interval* valid) {
 }
 
 Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
+    if (tmControl_) {
+        Matrix3 tm = tmControl_->InheritsParentTransform() ? parentTM(t, valid) : Matrix3();
+        Interval v = FOREVER;
+        tmControl_->GetValue(t, &tm, v, CTRL_RELATIVE);
+        if (valid)
+            *valid &= v;
+        return tm;
+    }
     Matrix3 local = localTM(t, valid);
     return local * parentTM(t, valid);
 }
 
+Control* INode::GetTMController() {
+    if (tmControl_)
+        return tmControl_;
+    if (!keysControl_)
+        keysControl_ = new NodeKeysControl(this);
+    return keysControl_;
+}
+
+BOOL INode::SetTMController(Control* control) {
+    if (control == keysControl_)
+        control = nullptr;
+    return ReplaceReference(2, control) == REF_SUCCEED ? TRUE : FALSE;
+}
+
 void INode::SetNodeTM(TimeValue t, const Matrix3& tm) {
-    Matrix3 local = tm * Inverse(parentTM(t, nullptr));
+    if (tmControl_) {
+        Matrix3 parent = tmControl_->InheritsParentTransform() ? parentTM(t, nullptr) : Matrix3();
+        SetXFormPacket packet(tm, parent);
+        tmControl_->SetValue(t, &packet);
+        NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+        return;
+    }
+    setKey(t, tm * Inverse(parentTM(t, nullptr)));
+}
+
+void INode::setKey(TimeValue t, const Matrix3& local) {
     auto it = std::lower_bound(keys_.begin(), keys_.end(), t,
                                [](const auto& k, TimeValue time) { return k.first < time; });
     if (it != keys_.end() && it->first == t)
@@ -156,7 +227,16 @@ int INode::Selected() {
 }
 
 ReferenceTarget* INode::GetReference(int i) {
-    return i == 0 ? static_cast<ReferenceTarget*>(object_) : i == 1 ? mtl_ : nullptr;
+    switch (i) {
+        case 0:
+            return object_;
+        case 1:
+            return mtl_;
+        case 2:
+            return tmControl_;
+        default:
+            return nullptr;
+    }
 }
 
 void INode::SetReference(int i, ReferenceTarget* target) {
@@ -164,6 +244,8 @@ void INode::SetReference(int i, ReferenceTarget* target) {
         object_ = dynamic_cast<Object*>(target);
     else if (i == 1)
         mtl_ = dynamic_cast<Mtl*>(target);
+    else if (i == 2)
+        tmControl_ = dynamic_cast<Control*>(target);
 }
 
 IOResult INode::Save(ISave* isave) {

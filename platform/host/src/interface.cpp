@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
+#include "host/control.h"
+#include "host/fpinterface.h"
 #include "host/modifier.h"
 #include "host/texmap.h"
 #include "rollup_pages.h"
@@ -95,12 +98,102 @@ void Interface::forgetNode(INode* node) {
         parent->AttachChild(node->children_.back());
 }
 
-int Interface::DeleteNode(INode* node, BOOL, BOOL) {
+namespace {
+
+// The nodes that go with `node` when it is cloned, deleted, merged or saved: the node itself
+// first, then those its system's master names.
+INodeTab systemNodes(INode* node, SysNodeContext context) {
+    INodeTab nodes;
+    nodes.Append(node);
+    if (node->HasAssignedTMController())
+        if (auto* master =
+                static_cast<ReferenceTarget*>(node->GetTMController()->GetInterface(I_MASTER)))
+            master->GetSystemNodes(nodes, context);
+    return nodes;
+}
+
+}  // namespace
+
+int Interface::DeleteNode(INode* node, BOOL redraw, BOOL overrideSlaves) {
     if (!node || node == root_ || node->deleting())
         return 0;
+    if (!overrideSlaves) {
+        INodeTab nodes = systemNodes(node, kSNCDelete);
+        if (nodes.Count() > 1) {
+            // The nodes are listed before any goes, as deleting one can change what the
+            // master would answer.
+            std::vector<INode*> all;
+            for (int i = 0; i < nodes.Count(); ++i)
+                all.push_back(nodes[i]);
+            int deleted = 0;
+            for (INode* n : all)
+                deleted += DeleteNode(n, redraw, TRUE);
+            return deleted;
+        }
+    }
     forgetNode(node);
     node->DeleteMe();
     return 1;
+}
+
+bool Interface::CloneNodes(INodeTab& nodes, Point3& offset, bool, CloneType cloneType,
+                           INodeTab* resultSource, INodeTab* resultTarget) {
+    INodeTab sources;
+    for (int i = 0; i < nodes.Count(); ++i) {
+        if (!nodes[i] || nodes[i] == root_)
+            continue;
+        INodeTab group = systemNodes(nodes[i], kSNCClone);
+        for (int j = 0; j < group.Count(); ++j)
+            if (group[j])
+                sources.AppendUnique(group[j]);
+    }
+    if (sources.Count() == 0)
+        return false;
+    // Every clone exists before any controller is cloned, so that constraints and holders
+    // find the clones of the nodes they name in the map.
+    RemapDir remap;
+    std::vector<INode*> clones;
+    for (int i = 0; i < sources.Count(); ++i) {
+        auto* copy = new INode;
+        remap.AddEntry(sources[i], copy);
+        clones.push_back(copy);
+    }
+    for (int i = 0; i < sources.Count(); ++i) {
+        INode* from = sources[i];
+        INode* copy = clones[std::size_t(i)];
+        std::string base = from->GetName();
+        std::string name = base;
+        for (int k = 1; GetINodeByName(name.c_str()); ++k)
+            name = base + std::to_string(1000 + k).substr(1);
+        copy->SetName(name.c_str());
+        copy->CopyProperties(from);
+        copy->SetGroupHead(from->IsGroupHead());
+        INode* parent = from->parent_;
+        if (auto* mapped = dynamic_cast<INode*>(remap.FindMapping(parent)))
+            parent = mapped;
+        (parent ? parent : root_)->AttachChild(copy, 0);
+        for (auto [t, local] : from->keys_) {
+            // Only nodes whose parent stays put move by the offset; the others follow theirs.
+            if (!remap.FindMapping(from->parent_))
+                local.SetTrans(local.GetTrans() + offset);
+            copy->keys_.emplace_back(t, local);
+        }
+        if (Object* object = from->GetObjectRef())
+            copy->SetObjectRef(cloneType == NODE_COPY ? static_cast<Object*>(remap.CloneRef(object))
+                                                      : object);
+        copy->SetMtl(from->GetMtl());
+    }
+    for (int i = 0; i < sources.Count(); ++i)
+        if (sources[i]->tmControl_)
+            clones[std::size_t(i)]->SetTMController(
+                static_cast<Control*>(remap.CloneRef(sources[i]->tmControl_)));
+    for (int i = 0; i < sources.Count(); ++i) {
+        if (resultSource)
+            resultSource->Append(sources[i]);
+        if (resultTarget)
+            resultTarget->Append(clones[std::size_t(i)]);
+    }
+    return true;
 }
 
 bool Interface::AddModifier(INode* node, Modifier* mod, int before) {
@@ -116,6 +209,27 @@ bool Interface::AddModifier(INode* node, Modifier* mod, int before) {
     }
     node->SetObjectRef(stack);
     return stack->AddModifier(mod, nullptr, before);
+}
+
+INode* Interface::GetINodeByHandle(ULONG handle) {
+    for (INode* n : SceneNodes())
+        if (n->GetHandle() == handle)
+            return n;
+    return nullptr;
+}
+
+IInstanceMgr* IInstanceMgr::GetInstanceMgr() {
+    static IInstanceMgr manager;
+    return &manager;
+}
+
+unsigned IInstanceMgr::GetInstances(INode& node, INodeTab& instances) {
+    instances = INodeTab();
+    Object* object = node.GetObjectRef();
+    for (INode* n : GetCOREInterface()->SceneNodes())
+        if (n == &node || (object && n->GetObjectRef() == object))
+            instances.Append(n);
+    return unsigned(instances.Count());
 }
 
 INode* Interface::GetINodeByName(const char* name) {

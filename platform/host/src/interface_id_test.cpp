@@ -1,7 +1,9 @@
 // Interfaces by two-part id: outside plug-ins publish their object interfaces this way.
 #include <gtest/gtest.h>
 
+#include <host/classdesc.h>
 #include <host/fpinterface.h>
+#include <host/natural_light.h>
 #include <host/object.h>
 
 namespace {
@@ -53,6 +55,47 @@ TEST(InterfaceID, PublishedInterfacesAreBaseInterfacesNamedByTheirDescriptor) {
     ProbeFP fp;
     BaseInterface* base = &fp;
     EXPECT_EQ(base->GetID(), Interface_ID(1, 2));
+}
+
+// A light class that says it is a sun, as the daylight system asks its descriptor.
+class SunClassDesc : public ClassDesc2 {
+  public:
+    int IsPublic() override { return 0; }
+    Animatable* Create(BOOL) override { return nullptr; }
+    const char* ClassName() override { return "ProbeSun"; }
+    SClass_ID SuperClassID() override { return LIGHT_CLASS_ID; }
+    Class_ID ClassID() override { return Class_ID(7, 8); }
+    const char* Category() override { return ""; }
+    BaseInterface* GetInterface(Interface_ID id) override {
+        return id == NATURAL_LIGHT_CLASS_INTERFACE_ID ? &natural : ClassDesc::GetInterface(id);
+    }
+    NaturalLightClassBaseImp natural{this, true, false};
+};
+
+TEST(InterfaceIDs, ClassDescriptorsPublishTheirNaturalLightKind) {
+    SunClassDesc sun;
+    ClassDesc& cd = sun;
+    EXPECT_EQ(cd.GetInterface(Interface_ID(1, 2)), nullptr);
+    auto* kind =
+        dynamic_cast<NaturalLightClass*>(cd.GetInterface(NATURAL_LIGHT_CLASS_INTERFACE_ID));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->GetID(), NATURAL_LIGHT_CLASS_INTERFACE_ID);
+    EXPECT_STREQ(kind->GetDesc()->internal_name, "NaturalLightClass");
+    EXPECT_EQ(kind->GetDesc()->cd, &sun);
+    const struct {
+        FunctionID fid;
+        int result;
+    } calls[] = {{NaturalLightClass::kIsSun, TRUE}, {NaturalLightClass::kIsSky, FALSE}};
+    for (const auto& c : calls) {
+        FPValue v;
+        EXPECT_EQ(kind->Invoke(c.fid, 0, v), FPS_OK);
+        EXPECT_EQ(v.type, TYPE_BOOL);
+        EXPECT_EQ(v.i, c.result);
+    }
+    EXPECT_STREQ(NaturalLightClassBaseImp::FunctionName(0), "isSun");
+    EXPECT_STREQ(NaturalLightClassBaseImp::FunctionName(1), "isSky");
+    FPValue v;
+    EXPECT_EQ(kind->Invoke(5, 0, v), FPS_NO_SUCH_FUNCTION);
 }
 
 }  // namespace

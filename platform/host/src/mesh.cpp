@@ -1,5 +1,6 @@
 #include "host/mesh.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 bool Mesh::mapSupport(int channel) const {
@@ -63,6 +64,19 @@ void Mesh::buildNormals() {
             cornerNormals_[f * 3 + std::size_t(k)] = n.LengthSquared() > 0 ? n : faceNormals_[f];
         }
     }
+    vertNormals_.assign(verts.size(), Point3());
+    for (std::size_t f = 0; f < nf; ++f)
+        for (int k = 0; k < 3; ++k)
+            vertNormals_[faces[f].v[k]] += cornerNormals_[f * 3 + std::size_t(k)];
+    for (Point3& n : vertNormals_)
+        n = n.LengthSquared() > 0 ? n.Normalize() : Point3(0, 0, 1);
+}
+
+void Mesh::setNumMaps(int n, bool keep) {
+    n = std::clamp(n, 0, kMaxMapChannels);
+    if (!keep)
+        maps_.clear();
+    maps_.resize(std::size_t(n));
 }
 
 Box3 Mesh::getBoundingBox() const {

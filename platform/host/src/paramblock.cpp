@@ -70,11 +70,22 @@ struct PointMix {
     PointMix operator+(const PointMix& b) const { return {p + b.p}; }
 };
 
+int animateSuspended = 0;  // the host's main thread alone sets values
+
 bool animating() {
-    return GetCOREInterface()->GetAnimateButtonState() != FALSE;
+    return animateSuspended == 0 && GetCOREInterface()->GetAnimateButtonState() != FALSE;
 }
 
 }  // namespace
+
+void SuspendAnimate() {
+    ++animateSuspended;
+}
+
+void ResumeAnimate() {
+    if (animateSuspended > 0)
+        --animateSuspended;
+}
 
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner) {
     return desc ? new IParamBlock2(desc, owner) : nullptr;
@@ -192,6 +203,15 @@ BOOL IParamBlock2::setNumber(ParamID id, TimeValue t, double v, int tabIndex) {
     if (!val || !IsNumberType(e->def->type) || !std::isfinite(v))
         return FALSE;
     v = clamp(*e->def, v);
+    if (PBAccessor* accessor = e->def->accessor) {
+        PB2Value pv;
+        pv.f = static_cast<float>(v);
+        pv.i = static_cast<int>(v);
+        accessor->Set(pv, owner_, id, tabIndex, t);
+        v = isIntegral(e->def->type) ? double(pv.i) : double(pv.f);
+        // The accessor may have set other values of the block meanwhile.
+        val = value(id, tabIndex, &e);
+    }
     record(*e);
     if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
         if (val->keys.empty())
@@ -231,6 +251,12 @@ BOOL IParamBlock2::setRef(ParamID id, ReferenceTarget* target, int tabIndex) {
                    (type == TYPE_TEXMAP && !dynamic_cast<Texmap*>(target)) ||
                    (type == TYPE_MTL && !dynamic_cast<Mtl*>(target))))
         return FALSE;
+    if (target && e->def->validator) {
+        PB2Value pv;
+        pv.r = target;
+        if (!e->def->validator->Validate(pv, owner_, id, tabIndex))
+            return FALSE;
+    }
     if (val->ref < 0) {
         val->ref = static_cast<int>(refs_.size());
         refs_.push_back(nullptr);

@@ -46,6 +46,13 @@ TEST_F(ParamBlock, AnimatedValuesInterpolateBetweenKeysAndNarrowValidity) {
     EXPECT_EQ(pb->GetValidity(100), FOREVER);
 
     GetCOREInterface()->SetAnimateButtonState(TRUE);
+    // Suspended animation sets the value and no key.
+    SuspendAnimate();
+    pb->SetValue(p_width, 320, 5.0f);
+    EXPECT_FALSE(pb->IsAnimated(p_width));
+    EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 0), 5.0f);
+    pb->SetValue(p_width, 0, 4.0f);
+    ResumeAnimate();
     pb->SetValue(p_width, 160, 8.0f);
     GetCOREInterface()->SetAnimateButtonState(FALSE);
     EXPECT_EQ(pb->NumKeys(p_width), 2);

@@ -339,16 +339,16 @@ IParamMap2* CreateCPParamMap2(IParamBlock2* block, IObjParam* ip, HINSTANCE modu
                              proc, oldRollup, category);
 }
 
-IParamMap2* CreateCPParamMap2(MapID, IParamBlock2* block, IObjParam* ip, HINSTANCE module,
+IParamMap2* CreateCPParamMap2(MapID mapId, IParamBlock2* block, IObjParam* ip, HINSTANCE module,
                               const win::DialogTemplate* dialog, const char* title, DWORD flags,
                               ParamMap2UserDlgProc* proc, HWND, int category) {
     if (!block || !dialog)
         return nullptr;
     if (!ip)
         ip = GetCOREInterface();
-    auto* map = new IParamMap2(block, proc);
+    auto* map = new IParamMap2(block, proc, mapId);
     map->ip_ = ip;
-    block->SetMap(map);
+    block->SetMap(map, mapId);
     HWND page = ip->AddRollupPage(module, dialog, &IParamMap2::DialogProc, title,
                                   reinterpret_cast<LPARAM>(map), flags, category);
     if (!page) {

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "host/notify.h"
+
 namespace {
 std::atomic<double> metresPerUnit{kDefaultMetresPerUnit};
 
@@ -30,6 +32,9 @@ double GetMasterScale(int type) {
 }
 
 void SetMasterScale(double m) {
-    if (m > 0)
-        metresPerUnit.store(m);
+    if (!(m > 0))
+        return;
+    // Objects that show lengths in scene units redraw when the unit changes.
+    if (metresPerUnit.exchange(m) != m)
+        BroadcastNotification(NOTIFY_UNITS_CHANGE);
 }

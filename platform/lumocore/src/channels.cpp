@@ -37,6 +37,7 @@ float* ChannelWriter::valuePointer(int channel) {
 void ChannelWriter::beginSample() {
     std::fill(written_.begin(), written_.end(), 0);
     mode_ = CHANNEL_WRITE;
+    flag_ = 0;
 }
 
 void ChannelWriter::writeChannel(int channel, float a, float b, float c) {

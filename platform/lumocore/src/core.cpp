@@ -343,8 +343,28 @@ int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Col
     return taken;
 }
 
-float LumoCore::getSampleValue(LumoContext& ctx, int /*dimension*/) {
-    return ctx.samples.next();
+float LumoCore::getSampleValue(LumoContext& ctx, int dimension) {
+    if (ctx.runCount <= 0)
+        return ctx.samples.next();
+    // A rank-1 lattice: sample i of the run takes i times an irrational step of the
+    // dimension, turned by the run's own rotation. Each dimension's values then cover [0, 1)
+    // evenly over the run, and pair with the run's stratified value without lining up.
+    const double step = 0.6180339887498949 * double(std::max(1, dimension));
+    const std::uint64_t h = mixBits(ctx.runSeed ^ (std::uint64_t(std::uint32_t(dimension)) << 32));
+    const double rotation = double(h >> 11) * (1.0 / 9007199254740992.0);
+    double v = double(ctx.runSample) * step + rotation;
+    v -= std::floor(v);
+    return std::min(float(v), 0.99999994f);
+}
+
+int LumoCore::trace(LumoContext& ctx, HitRecord& hit) {
+    ctx.traced = HitRecord();
+    if (!intersectScene(ctx, ctx.traced)) {
+        hit = HitRecord();
+        return 0;
+    }
+    hit = ctx.traced;
+    return 1;
 }
 
 LumoContext& LumoCore::rootContext(int thread) {

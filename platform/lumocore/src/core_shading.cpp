@@ -99,24 +99,31 @@ void LumoCore::throughVolume(LumoContext& ctx, LumoVolume& volume) {
 }
 
 int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result,
-                             int count, int samplerId) {
+                             int count, int samplerId, ChildContextSetup* setup) {
     result = Color();
     count = std::max(1, count);
     LumoContext* s = rc.spawnSecondary(RayKind::Other);
     if (!s)
         return 0;
+    if (setup)
+        setup->apply(*s);
     // The values depend on where the sample stands, never on the thread that takes it.
-    SampleStream stream = SampleStream::forPixel(
-        rc.pixelX, rc.pixelY, rc.sampleIndex,
-        (std::uint64_t(std::uint32_t(samplerId)) << 16) ^ std::uint64_t(rc.rayDepth) ^
-            (std::uint64_t(std::uint32_t(frame_.frameNumber)) << 48));
+    const std::uint64_t site = (std::uint64_t(std::uint32_t(samplerId)) << 16) ^
+                               std::uint64_t(rc.rayDepth) ^
+                               (std::uint64_t(std::uint32_t(frame_.frameNumber)) << 48);
+    SampleStream stream = SampleStream::forPixel(rc.pixelX, rc.pixelY, rc.sampleIndex, site);
     Color sum;
     double weightSum = 0;
+    s->runCount = count;
+    s->runSeed =
+        mixBits(site ^ (std::uint64_t(std::uint32_t(rc.pixelX)) << 40) ^
+                (std::uint64_t(std::uint32_t(rc.pixelY)) << 20) ^ std::uint32_t(rc.sampleIndex));
     for (int i = 0; i < count; ++i) {
         Color c;
         float weight = 1.0f;
         float u = (float(i) + stream.next()) / float(count);
         u = std::clamp(u, 1e-7f, 0.99999994f);
+        s->runSample = i;
         sampler.sampleColor(c, rc, *s, u, weight);
         if (weight > 0 && std::isfinite(weight)) {
             sum += c * weight;

@@ -40,24 +40,64 @@ struct FileCloser {
 
 }  // namespace
 
+Color decodeIrradiance(const IrradianceSample& s) {
+    int e = int(s.exponent) - 135;
+    return {std::ldexp(float(s.rgb[0]), e), std::ldexp(float(s.rgb[1]), e),
+            std::ldexp(float(s.rgb[2]), e)};
+}
+
+void encodeIrradiance(const Color& e, IrradianceSample& s) {
+    float m = std::max({std::fabs(e.r), std::fabs(e.g), std::fabs(e.b)});
+    if (!(double(m) >= 1e-32) || !std::isfinite(m)) {
+        s.rgb[0] = s.rgb[1] = s.rgb[2] = 0;
+        s.exponent = 0;
+        return;
+    }
+    int ex;
+    float f = std::frexp(m, &ex);
+    float scale = f * 128 / m;
+    // Truncated towards zero and kept within a signed byte (rounding can reach 128).
+    auto mantissa = [&](float v) {
+        return std::int8_t(std::clamp(std::trunc(v * scale), -127.0f, 127.0f));
+    };
+    if (ex + 128 > 255) {  // past the exponent's range: the largest value it holds
+        s.rgb[0] = std::int8_t(e.r < 0 ? -127 : 127);
+        s.rgb[1] = std::int8_t(e.g < 0 ? -127 : 127);
+        s.rgb[2] = std::int8_t(e.b < 0 ? -127 : 127);
+        s.exponent = 255;
+        return;
+    }
+    s.rgb[0] = mantissa(e.r);
+    s.rgb[1] = mantissa(e.g);
+    s.rgb[2] = mantissa(e.b);
+    s.exponent = std::uint8_t(std::max(0, ex + 128));
+}
+
 int IrradianceMap::init(int threads, const void* settings, int) {
     perThread_.assign(std::size_t(std::max(1, threads)), {});
     samples_.clear();
+    tree_.clear();
+    axis_.clear();
     loaded_ = false;
     recording_ = false;
     if (settings) {
+        interpolation_ = std::max(1, readInt(settings, kIrradianceSettingsInterpolation));
         minRate_ = readInt(settings, kIrradianceSettingsMinRate);
         maxRate_ = readInt(settings, kIrradianceSettingsMaxRate);
-        compute_ = readInt(settings, kIrradianceSettingsCompute) != 0;
+        compute_ = readInt(settings, kIrradianceSettingsCompute) != 0 ||
+                   readInt(settings, kIrradianceSettingsPrepassOnly) != 0;
     }
     return 1;
 }
 
-Color IrradianceMap::irradiance(LumoContext& ctx, IrradianceSampler& sampler) {
+void IrradianceMap::irradiance(Color& out, LumoContext& ctx, IrradianceSampler& sampler, int,
+                               const Color&, void*) {
     Color e;
     if (!recording_ || ctx.threadIndex < 0 || ctx.threadIndex >= int(perThread_.size())) {
-        sampler.sample(e, 0, 0, nullptr);
-        return e;
+        const Point3 p(float(ctx.hit.point[0]), float(ctx.hit.point[1]), float(ctx.hit.point[2]));
+        if (!interpolate(p, sampler.getRadius(), out))
+            sampler.sample(out, 0, 0, nullptr);
+        return;
     }
     auto& kept = perThread_[std::size_t(ctx.threadIndex)];
     Kept k{ctx.pixelY, ctx.pixelX, ctx.sampleIndex, int(kept.size()), {}};
@@ -69,7 +109,7 @@ Color IrradianceMap::irradiance(LumoContext& ctx, IrradianceSampler& sampler) {
     k.record.weight = 1;
     sampler.sample(e, 0, 0, &k.record);
     kept.push_back(k);
-    return e;
+    out = e;
 }
 
 void IrradianceMap::finish(int) {
@@ -92,6 +132,7 @@ void IrradianceMap::finish(int) {
     for (const Kept& k : all)
         samples_.push_back(k.record);
     recording_ = false;
+    buildTree();
 }
 
 int IrradianceMap::enumSamples(int, EnumIrradianceSamplesCallback* callback) {
@@ -156,6 +197,7 @@ int IrradianceMap::loadFromFile(const char* name, int, float) {
         std::memcpy(loaded.data(), &bytes[kHeader], std::size_t(count) * sizeof(IrradianceSample));
     samples_ = std::move(loaded);
     loaded_ = true;
+    buildTree();
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "lumocore/core.h"
@@ -237,6 +238,154 @@ TEST_F(MapFiles, SaveLoadRoundTripAndAllOrNothing) {
     EXPECT_NE(m.loadFromFile(path("missing.lxsssmap").c_str(), 1, 0), 0);
     EXPECT_NE(m.loadFromFile("", 1, 0), 0);
     EXPECT_NE(written.saveToFile((dir_ / "no" / "such" / "dir.map").string().c_str(), 0), 0);
+}
+
+}  // namespace
+}  // namespace LumoUtils
+
+namespace LumoUtils {
+namespace {
+
+TEST(IrradiancePacking, MantissasAndExponent) {
+    IrradianceSample s{};
+    encodeIrradiance(Color(1, 0.5f, 0), s);
+    EXPECT_EQ(s.rgb[0], 64);
+    EXPECT_EQ(s.rgb[1], 32);
+    EXPECT_EQ(s.rgb[2], 0);
+    EXPECT_EQ(s.exponent, 129);
+    Color e = decodeIrradiance(s);
+    EXPECT_EQ(e.r, 1.0f);
+    EXPECT_EQ(e.g, 0.5f);
+    EXPECT_EQ(e.b, 0.0f);
+    encodeIrradiance(Color(1e-40f, 0, 0), s);
+    EXPECT_EQ(s.exponent, 0);
+    EXPECT_EQ(s.rgb[0], 0);
+    // Negative and huge values stay within the bytes.
+    encodeIrradiance(Color(-3, 1e38f, 2), s);
+    EXPECT_GE(s.rgb[0], -127);
+    EXPECT_LE(s.rgb[1], 127);
+    encodeIrradiance(Color(-0.999999f, 0.25f, 0), s);
+    EXPECT_GE(s.rgb[0], -127);
+    EXPECT_NEAR(decodeIrradiance(s).r, -1, 0.02f);
+    encodeIrradiance(Color(NAN, 0, 0), s);
+    EXPECT_EQ(s.exponent, 0);
+}
+
+// Answers a fixed value at any point, packs it and counts how often it is asked.
+class ValueSampler : public IrradianceSampler {
+  public:
+    ValueSampler(Color v, float r) : value(v), radius(r) {}
+    void sample(Color& result, int, int, IrradianceSample* record) override {
+        ++calls;
+        result = value;
+        if (record)
+            encodeIrradiance(value, *record);
+    }
+    float getRadius() override { return radius; }
+    Color value;
+    float radius;
+    int calls = 0;
+};
+
+void placeAt(LumoContext& ctx, const Point3& p) {
+    ctx.hit.point[0] = p.x;
+    ctx.hit.point[1] = p.y;
+    ctx.hit.point[2] = p.z;
+}
+
+// A map finished over the given points and values, blending at most `count` neighbours.
+void fillMap(IrradianceMap& map, const std::vector<std::pair<Point3, Color>>& points, int count) {
+    std::vector<unsigned char> settings(kIrradianceSettingsSize, 0);
+    std::memcpy(&settings[kIrradianceSettingsInterpolation], &count, 4);
+    map.init(1, settings.data(), 1);
+    map.setRecording(true);
+    LumoContext ctx;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        ctx.pixelX = int(i);
+        placeAt(ctx, points[i].first);
+        ValueSampler s(points[i].second, 0);
+        map.irradiance(ctx, s);
+    }
+    map.finish(kIrradianceFinishAll);
+}
+
+TEST(IrradianceLookup, BlendsStoredSamplesWithinTheRadiusAndAsksTheSamplerElsewhere) {
+    struct Case {
+        const char* what;
+        Point3 at;
+        float radius;
+        int count;
+        float expected;  // red of the answer; -1: the sampler answers
+    };
+    const Case cases[] = {
+        {"both within: weights 0.875 and 0.625", {0.5f, 0, 0}, 4, 128, 2.75f / 1.5f},
+        {"count 1: the nearest alone", {0.5f, 0, 0}, 4, 1, 1},
+        {"one within", {-1, 0, 0}, 2, 128, 1},
+        {"none within", {10, 0, 0}, 4, 128, -1},
+        {"radius 0", {0, 0, 0}, 0, 128, -1},
+        {"at the radius exactly: weight 0, left out", {3.5f, 0, 0}, 1.5f, 128, -1},
+    };
+    for (const Case& c : cases) {
+        IrradianceMap map;
+        fillMap(map, {{Point3(0, 0, 0), Color(1, 1, 1)}, {Point3(2, 0, 0), Color(3, 3, 3)}},
+                c.count);
+        LumoContext ctx;
+        placeAt(ctx, c.at);
+        ValueSampler fresh(Color(7, 7, 7), c.radius);
+        Color out;
+        map.irradiance(out, ctx, fresh, 0, Color(1, 1, 1), nullptr);
+        if (c.expected < 0) {
+            EXPECT_EQ(fresh.calls, 1) << c.what;
+            EXPECT_EQ(out.r, 7.0f) << c.what;
+        } else {
+            EXPECT_EQ(fresh.calls, 0) << c.what;
+            EXPECT_NEAR(out.r, c.expected, 1e-5f) << c.what;
+        }
+        // Outside the prepass nothing is kept.
+        EXPECT_EQ(map.samples().size(), 2u) << c.what;
+    }
+}
+
+TEST(IrradianceLookup, TreeFindsTheSameNeighboursAsAFullScan) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-10, 10), v(0.1f, 4);
+    std::vector<std::pair<Point3, Color>> points;
+    for (int i = 0; i < 3000; ++i)
+        points.push_back({Point3(u(rng), u(rng), u(rng) * 0.1f), Color(v(rng), v(rng), v(rng))});
+    // Duplicated positions must not confuse the splits (same values: ties may go either way).
+    for (int i = 0; i < 50; ++i)
+        points.push_back(points[std::size_t(i)]);
+    const int k = 16;
+    IrradianceMap map;
+    fillMap(map, points, k);
+    const auto& stored = map.samples();
+    for (int q = 0; q < 300; ++q) {
+        Point3 p(u(rng), u(rng), u(rng) * 0.1f);
+        float radius = q % 3 == 0 ? 0.5f : 2.5f;
+        std::vector<std::pair<float, Color>> near;
+        for (const IrradianceSample& s : stored) {
+            Point3 d = Point3(s.position[0], s.position[1], s.position[2]) - p;
+            float d2 = DotProd(d, d);
+            if (d2 < radius * radius)
+                near.push_back({d2, decodeIrradiance(s)});
+        }
+        std::sort(near.begin(), near.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (near.size() > std::size_t(k))
+            near.resize(std::size_t(k));
+        double sum = 0, w = 0;
+        for (const auto& [d2, e] : near) {
+            double wi = 1 - std::sqrt(double(d2)) / radius;
+            sum += wi * e.g;
+            w += wi;
+        }
+        Color out;
+        bool found = map.interpolate(p, radius, out);
+        ASSERT_EQ(found, !near.empty()) << "query " << q;
+        if (found) {
+            EXPECT_NEAR(out.g, sum / w, 1e-4) << "query " << q;
+        }
+    }
 }
 
 }  // namespace

@@ -140,6 +140,23 @@ TEST(ChannelWriter, ValuePointerOnlyForWrittenValues) {
     w.setValue(5, v);  // out of range: ignored
 }
 
+TEST(ChannelWriter, FlagMarksTheSampleAndDropsNothing) {
+    ChannelWriter w;
+    w.resize(2);
+    w.beginSample();
+    w.setFlag(1);
+    Color c(0.25f, 0.5f, 0.75f);
+    w.setValue(1, &c);
+    EXPECT_EQ(w.flag(), 1);
+    ASSERT_TRUE(w.written(1));
+    EXPECT_EQ(w.value(1)[2], 0.75f);
+    // A colour is three floats wide: the slot's fourth float is not touched.
+    EXPECT_EQ(w.value(1)[3], 0.0f);
+    w.beginSample();
+    EXPECT_EQ(w.flag(), 0);
+    EXPECT_FALSE(w.written(1));
+}
+
 TEST(ChannelWriter, WritesByAliasReachEveryChannelCarryingItAndNoOther) {
     // 140 element channels, two of them the bump normal's: a write to its alias reaches those
     // two, never the channel whose index equals the alias.

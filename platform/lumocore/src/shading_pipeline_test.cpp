@@ -308,6 +308,78 @@ TEST(AdaptiveRun, TakesTheCountAndSeedsBySamplerId) {
     EXPECT_NE(a.values, c.values);
 }
 
+// Records the secondary's value of dimension 1 at every sample of a run.
+class LatticeSampler : public AdaptiveColorSampler {
+  public:
+    void sampleColor(Color& r, LumoContext& rc, LumoContext& secondary, float u,
+                     float& w) override {
+        us.push_back(u);
+        phis.push_back(rc.core->getSampleValue(secondary, 1));
+        r = Color();
+        w = 1;
+    }
+    void multiplyResult(float) override {}
+    std::vector<float> us, phis;
+};
+
+TEST(AdaptiveRun, SecondaryValuesCoverEveryStratumAndRepeatForTheSamePixel) {
+    LumoCore core;
+    core.beginFrame();
+    LumoContext& root = core.rootContext(0);
+    root.core = &core;
+    root.pixelX = 3;
+    root.pixelY = 5;
+    const int n = 64;
+    LatticeSampler a, b;
+    Color out;
+    core.sampleAdaptive(root, a, out, n, 0xfa2456);
+    core.sampleAdaptive(root, b, out, n, 0xfa2456);
+    EXPECT_EQ(a.phis, b.phis);
+    // Both values of the run spread over [0, 1): every eighth of it holds an eighth of each.
+    for (const auto* values : {&a.us, &a.phis}) {
+        int bins[8] = {};
+        for (float v : *values) {
+            ASSERT_GE(v, 0.0f);
+            ASSERT_LT(v, 1.0f);
+            ++bins[int(v * 8)];
+        }
+        for (int bin : bins)
+            EXPECT_NEAR(bin, n / 8, 2);
+    }
+    // Outside a run the value is the context's own stream.
+    LumoContext* s = root.spawnSecondary();
+    ASSERT_NE(s, nullptr);
+    SampleStream copy = s->samples;
+    EXPECT_EQ(core.getSampleValue(*s, 1), copy.next());
+    root.releaseSecondary(s);
+}
+
+TEST(CoreTrace, FillsTheHitRecordAndLeavesTheHitForSetHit) {
+    Scene s({makeSphereMesh(Point3(0, 0, 0), 2, 24, 48)});
+    LumoContext& root = s.hitFromAbove();
+    LumoContext* c = root.newChild(2, Color(1, 1, 1), 0x1000, Point3(0, 0, -1));
+    ASSERT_NE(c, nullptr);
+    HitRecord hit;
+    ASSERT_TRUE(s.core.trace(*c, hit));
+    // Through the sphere to its far side, skipping the surface the child leaves.
+    EXPECT_NEAR(hit.distance, 4, 1e-2);
+    EXPECT_NEAR(hit.point[2], -2, 1e-2);
+    EXPECT_LT(hit.geomNormal.z, -0.99f);
+    EXPECT_NE(hit.id, root.hit.id);
+    EXPECT_FALSE(c->hasHit());
+    c->setHit(kSetHitOutward);
+    EXPECT_TRUE(c->hasHit());
+    EXPECT_NEAR(c->hit.distance, 4, 1e-2);
+    // A miss leaves an empty record.
+    double o[3] = {0, 0, 10};
+    float up[3] = {0, 0, 1};
+    c->setRay(o, up, 0, 1e18);
+    EXPECT_FALSE(s.core.trace(*c, hit));
+    EXPECT_EQ(hit.primitive, nullptr);
+    EXPECT_EQ(hit.distance, 0);
+    c->release();
+}
+
 class Facet : public PluginInterface {
   public:
     explicit Facet(int id) : id_(id) {}

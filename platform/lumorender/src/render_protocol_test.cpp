@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "host/stdmat.h"
 #include "lumocore/context.h"
 #include "lumocore/core.h"
+#include "lumocore/render_elements.h"
 #include "lumocore/shade_facets.h"
+#include "lumorender/render_mtl.h"
 #include "lumorender/render_object.h"
 #include "lumorender/renderer.h"
 
@@ -264,6 +267,104 @@ TEST(RenderProtocol, TellsEveryMaterialAndMapOnceOfTheRendersBeginAndEnd) {
     EXPECT_GT(map->evaluations, 0) << "between the two";
     EXPECT_EQ(map->facets, map->evaluations) << "host-mesh hits answer both facets";
     EXPECT_EQ(map->footprints, map->evaluations) << "camera hits carry their footprint";
+    ip.ResetScene();
+}
+
+// A channel of a given alias whose values nobody reads.
+class AliasChannel : public RegionChannelCallback {
+  public:
+    explicit AliasChannel(int alias) : alias_(alias) {}
+    PluginInterface* getInterface(int) override { return nullptr; }
+    void clearValue(void*) override {}
+    void addValue(void*, const void*) override {}
+    void accumulateValue(void*, const void*, const Color*, void*, int) override {}
+    void scaleValue(void*, const Color*, int) override {}
+    void colorMapValue(float*, void*, ColorMapper*, void*, double, void*) override {}
+    void fetchValue(void*, void*, float*, PixelAccumulator*, PixelSource*, void*, int) override {}
+    int getDataType() override { return 2; }
+    int getAlias() override { return alias_; }
+    const char* getChannelName() override { return "alias"; }
+
+  private:
+    int alias_;
+};
+
+// An element whose channels carry the given aliases.
+class AliasElement : public ReferenceTarget, public LumoRenderElementBase {
+  public:
+    explicit AliasElement(std::vector<int> aliases) {
+        for (int a : aliases)
+            channels_.push_back(std::make_unique<AliasChannel>(a));
+    }
+    SClass_ID SuperClassID() override { return RENDER_ELEMENT_CLASS_ID; }
+    void* GetInterface(ULONG id) override {
+        return id == kRenderElementInterfaceID ? static_cast<LumoRenderElementBase*>(this)
+                                               : ReferenceTarget::GetInterface(id);
+    }
+    void registerChannel(RenderElementSet& set) override {
+        for (auto& c : channels_)
+            set.channels.append(c.get());
+    }
+    int isEnabled() override { return 1; }
+    void renderBegin() override {}
+    void renderEnd() override {}
+    void frameBegin(const FrameData*) override {}
+    void frameEnd(const FrameData*) override {}
+    void setPassFlag() override {}
+    void clearPassFlag() override {}
+
+  private:
+    std::vector<std::unique_ptr<AliasChannel>> channels_;
+};
+
+// Records the channels it is told of, and the frame's channel count when it is told.
+class ChannelNotedMtl : public Mtl, public LumoRenderMtl {
+  public:
+    void* GetInterface(ULONG id) override {
+        return id == LUMO_RENDER_MTL_INTERFACE ? static_cast<LumoRenderMtl*>(this)
+                                               : Mtl::GetInterface(id);
+    }
+    void renderBegin(TimeValue, LumoCore* c) override {
+        core = c;
+        channels.clear();
+    }
+    void renderEnd(LumoCore*) override {}
+    void frameBegin(TimeValue, LumoCore*) override { channelsAtFrame = channels; }
+    BSDFSampler* newBSDF(LumoContext&, bool) override { return nullptr; }
+    void deleteBSDF(LumoContext&, BSDFSampler*) override {}
+    void addRenderChannel(int index) override {
+        channels.push_back(index);
+        aliases.push_back(core->frameData().channels[std::size_t(index)]->getAlias());
+    }
+    LumoCore* core = nullptr;
+    std::vector<int> channels, channelsAtFrame, aliases;
+};
+
+TEST(RenderProtocol, TellsEveryMaterialTheSubsurfaceChannelsBeforeTheFrame) {
+    Interface ip;
+    auto* a = new ChannelNotedMtl;
+    auto* b = new ChannelNotedMtl;
+    for (Mtl* m : {static_cast<Mtl*>(a), static_cast<Mtl*>(b)}) {
+        INode* node = ip.CreateObjectNode(static_cast<Object*>(GetBoxDesc()->Create()));
+        node->SetMtl(m);
+    }
+    AliasElement first({kElementChannelAlias, kSubsurfaceChannelAlias});
+    AliasElement second({kSubsurfaceChannelAlias});
+    RenderJob job;
+    job.width = job.height = 2;
+    job.samplesPerPixel = 1;
+    job.threads = 1;
+    job.elements = {&first, &second};
+    Framebuffer image(1, 1);
+    std::string error;
+    LumoRenderer renderer;
+    ASSERT_TRUE(renderer.render(&ip, job, image, error)) << error;
+    for (ChannelNotedMtl* m : {a, b}) {
+        EXPECT_EQ(m->aliases, (std::vector<int>{kSubsurfaceChannelAlias, kSubsurfaceChannelAlias}));
+        EXPECT_EQ(m->channelsAtFrame, m->channels);
+        ASSERT_EQ(m->channels.size(), 2u);
+        EXPECT_LT(m->channels[0], m->channels[1]);
+    }
     ip.ResetScene();
 }
 

@@ -262,6 +262,14 @@ void RenderSession::beginObjects() {
     }
     for (LumoRenderMtl* m : materials_)
         m->renderBegin(t_, &core_);
+    // Every material learns which of the frame's channels show subsurface light, so that a
+    // material with a scattered term of its own can write it there too.
+    const std::vector<RenderChannel*>& channels = core_.frameData().channels;
+    for (LumoRenderMtl* m : materials_)
+        for (int i = 0; i < int(channels.size()); ++i)
+            if (channels[std::size_t(i)] &&
+                channels[std::size_t(i)]->getAlias() == kSubsurfaceChannelAlias)
+                m->addRenderChannel(i);
     for (RenderObjectEntry& e : objects_) {
         if (!e.initialised)
             continue;

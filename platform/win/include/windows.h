@@ -5,6 +5,7 @@
 #include "win/debug.h"
 #include "win/files.h"
 #include "win/gdi.h"
+#include "win/locale.h"
 #include "win/menu.h"
 #include "win/module.h"
 #include "win/registry.h"

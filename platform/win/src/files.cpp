@@ -75,9 +75,13 @@ std::string localPath(const char* windowsPath) {
         }
         i = j + 1;
     }
-    std::string out = root + "/" + char(std::toupper(static_cast<unsigned char>(p[0])));
-    for (const std::string& part : parts)
-        out += "/" + part;
+    std::string out = root;
+    out += '/';
+    out += char(std::toupper(static_cast<unsigned char>(p[0])));
+    for (const std::string& part : parts) {
+        out += '/';
+        out += part;
+    }
     return out;
 }
 

@@ -11,8 +11,17 @@
 
 namespace LumoUtils {
 
-// The model on normalised image coordinates (centre 0, half diagonal 1).
-double* applyDistortionModel(double out[2], const double in[2], const LensCoefficients& c);
+// The model on normalised image coordinates (centre 0, half diagonal 1). Inline: the fit
+// and every camera ray run it, once per point.
+inline double* applyDistortionModel(double out[2], const double in[2], const LensCoefficients& c) {
+    double x = in[0], y = in[1];
+    double x2 = x * x, y2 = y * y;
+    double q = x2 + y2;
+    double t = c.k2 * q * q;
+    out[0] = x * (c.k1 * (x2 + (1 + c.lambdaX) * y2) + c.k0 + t);
+    out[1] = y * (c.squeeze * (c.k1 * (x2 + (1 + c.lambdaY) * y2) + t) + c.k0);
+    return out;
+}
 
 // Reads a ".lxlens" file into records (emptied first). Null on success.
 ErrorHandle loadDistortionProfile(const char* path, Table<LensCalibration>& records);

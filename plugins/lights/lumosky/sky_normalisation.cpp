@@ -4,14 +4,19 @@
 // constant table; per set-up only the sun direction's part is evaluated, four azimuths at once.
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <numbers>
 
+#include "sky_simd.h"
 #include "sun_sky.h"
 
 namespace LumoUtils {
 namespace {
+
+using sky::acos4;
+using sky::exp4;
+using sky::f4;
+using sky::splat;
 
 constexpr int kElevations = 50;
 constexpr int kAzimuths = 200;
@@ -43,52 +48,6 @@ const Grid& grid() {
 // The clear sky's horizon brightening times sin h cos h: the elevation's weight.
 float clearElevationWeight(float sinH, float cosH) {
     return (1.0f - std::exp(-0.32f / sinH)) * sinH * cosH;
-}
-
-// Four lanes of floats and their vector forms of acos and exp.
-using f4 = float __attribute__((vector_size(16)));
-using i4 = std::int32_t __attribute__((vector_size(16)));
-
-f4 splat(float x) {
-    return f4{x, x, x, x};
-}
-
-// Abramowitz and Stegun 4.4.46: within 2e-8 of acos on [0, 1]; negative x by symmetry.
-f4 acos4(f4 x) {
-    f4 a = x < 0 ? -x : x;
-    f4 p = splat(-0.0012624911f);
-    p = p * a + 0.0066700901f;
-    p = p * a - 0.0170881256f;
-    p = p * a + 0.0308918810f;
-    p = p * a - 0.0501743046f;
-    p = p * a + 0.0889789874f;
-    p = p * a - 0.2145988016f;
-    p = p * a + 1.5707963050f;
-    f4 one = splat(1.0f) - a;
-    one = one < 0 ? splat(0.0f) : one;
-    f4 r = f4{std::sqrt(one[0]), std::sqrt(one[1]), std::sqrt(one[2]), std::sqrt(one[3])} * p;
-    return x < 0 ? splat(std::numbers::pi_v<float>) - r : r;
-}
-
-// e^x for x in [-87, 0] (the clear sky's e^(-3γ)): 2^n times a degree-6 polynomial of the
-// remainder.
-f4 exp4(f4 x) {
-    x = x < -87.0f ? splat(-87.0f) : x;
-    // Rounded half away from zero: x is never positive here.
-    i4 ni = __builtin_convertvector(x * 1.44269504f - 0.5f, i4);
-    f4 n = __builtin_convertvector(ni, f4);
-    f4 r = x - n * 0.693359375f + n * 2.12194440e-4f;
-    f4 p = splat(1.9875691500e-4f);
-    p = p * r + 1.3981999507e-3f;
-    p = p * r + 8.3334519073e-3f;
-    p = p * r + 4.1665795894e-2f;
-    p = p * r + 1.6666665459e-1f;
-    p = p * r + 5.0000001201e-1f;
-    p = p * r * r + r + 1.0f;
-    i4 e = (ni + 127) << 23;
-    f4 scale;
-    std::memcpy(&scale, &e, sizeof scale);
-    return p * scale;
 }
 
 }  // namespace

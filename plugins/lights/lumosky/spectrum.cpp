@@ -1,6 +1,6 @@
 #include "spectrum.h"
 
-#include "sky_color_tables.h"
+#include "color_space.h"
 
 namespace LumoUtils {
 
@@ -17,13 +17,14 @@ float RegularSpectrum::value(float lambda) const {
 
 Point3 spectrumToXYZ(const Spectrum& s) {
     Point3 xyz;
-    for (int i = 0; i < kCmfSamples; ++i) {
-        float v = s.value(kCmfStart + kCmfStep * float(i));
-        xyz.x += v * cieColorMatching[0][i];
-        xyz.y += v * cieColorMatching[1][i];
-        xyz.z += v * cieColorMatching[2][i];
+    const ColorMatching& cmf = cieColorMatching;
+    for (int i = 0; i < ColorMatching::kCount; ++i) {
+        float v = s.value(cmf.startWavelength + cmf.step * float(i));
+        xyz.x += v * cmf.x[i];
+        xyz.y += v * cmf.y[i];
+        xyz.z += v * cmf.z[i];
     }
-    return xyz * kCmfStep;
+    return xyz * cmf.step;
 }
 
 Point3 equalEnergyWhiteXYZ() {
@@ -32,7 +33,7 @@ Point3 equalEnergyWhiteXYZ() {
 }
 
 Point3 transformXYZToCieRGB(const Point3& xyz) {
-    return xyzToCieRGBColor(xyz);
+    return Point3(xyzToCieRGB.apply(Color(xyz)));
 }
 
 }  // namespace LumoUtils

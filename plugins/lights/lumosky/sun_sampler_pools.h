@@ -10,7 +10,7 @@ struct SunLightSampler;
 // Null for no threads.
 SunSamplerPools* makeSunSamplerPools(int threads);
 void freeSunSamplerPools(SunSamplerPools* pools);
-// A sampler from thread i's pool, and back.
+// A sampler from thread i's pool (std::bad_alloc when a block cannot be had), and back.
 SunLightSampler* takeSunSampler(SunSamplerPools* pools, int thread);
 void giveBackSunSampler(SunSamplerPools* pools, int thread, SunLightSampler* sampler);
 int sunSamplersInUse(const SunSamplerPools* pools, int thread);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "color_space.h"
+#include "sky_simd.h"
 #include "spectrum.h"
 #include "sun_sampler_pools.h"
 
@@ -34,30 +36,28 @@ PerezCoefficients perez(const float slope[5], const float intercept[5], float T,
     return p;
 }
 
-// The distribution at cos θ (view against the zenith), γ and cos γ (view against the sun).
-float evalPerez(const PerezCoefficients& p, float invCosTheta, float gamma, float cosGamma) {
-    return p.scale * (1.0f + p.A * std::exp(p.B * invCosTheta)) *
-           (1.0f + p.C * std::exp(p.D * gamma) + p.E * cosGamma * cosGamma);
-}
-
 float equalEnergyWhiteY() {
     static const float y = equalEnergyWhiteXYZ().y;
     return y;
 }
 
-// Luminance Y with chromaticity (x, y) in CIE RGB.
-Color chromaticityToRGB(float Y, float x, float y, bool legacy) {
+// Luminance Y with chromaticity (x, y) in CIE RGB. The colour of (x/y, 1, z/y) scaled to a mean
+// of Y is, times y over y, that of (x, y, z) over its mean: one division.
+inline Color chromaticityToRGB(float Y, float x, float y, bool legacy) {
     if (!(y != 0.0f))
         return {};
+    const float z = 1.0f - x - y;
     if (legacy) {
-        Point3 xyz(Y * x / y, Y, Y * (1.0f - x - y) / y);
+        Point3 xyz(Y * x / y, Y, Y * z / y);
         return Color(transformXYZToCieRGB(xyz / (equalEnergyWhiteY() / 5.0f)));
     }
-    Color rgb(transformXYZToCieRGB({x / y, 1.0f, (1.0f - x - y) / y}));
-    float k = (rgb.r + rgb.g + rgb.b) / 3.0f;
-    if (k < 1e-6f)
+    const auto& m = xyzToCieRGB.m;
+    Color rgb(x * m[0][0] + y * m[1][0] + z * m[2][0], x * m[0][1] + y * m[1][1] + z * m[2][1],
+              x * m[0][2] + y * m[1][2] + z * m[2][2]);
+    float sum = rgb.r + rgb.g + rgb.b;  // 3 y times the mean of (x/y, 1, z/y)'s colour
+    if (sum < 3e-6f * y)
         return {};
-    return rgb / k * Y;
+    return rgb * (3.0f * Y / sum);
 }
 
 void resetPools(SunSkyContext& ctx, int threads) {
@@ -118,6 +118,8 @@ void setupSunSky(SunSkyContext& ctx, const SunSkyParams& params, int threads) {
 
     ctx.skyNormalisation =
         skyNormalisationFactor(p.skyModel, p.sunDirection, p.horizontalIlluminance);
+    // The overcast sky's chromaticity is fixed: its colour per unit of luminance is too.
+    ctx.overcastColor = chromaticityToRGB(1.0f, 0.31f, 0.33f, p.legacyUnits != 0);
 }
 
 }  // namespace
@@ -162,42 +164,34 @@ void releaseSunSkyContext(SunSkyContext*& ctx) {
 
 Color& evalSkyRadiance(const SunSkyContext* ctx, Color& out, const Point3& v, float s, int noDisc) {
     const SunSkyParams& p = ctx->params;
-    float cosTheta = std::clamp(DotProd(p.upDirection, v), 0.001f, 1.0f);
-    float c = std::clamp(DotProd(p.sunDirection, v), -1.0f, 1.0f);
-    float gamma = std::acos(c);
-
-    float Y, x, y;
-    float invCosTheta = 1.0f / cosTheta;
-    switch (p.skyModel) {
-        case kSkyPreetham:
-            Y = evalPerez(ctx->perezY, invCosTheta, gamma, c);
-            x = evalPerez(ctx->perezX, invCosTheta, gamma, c);
-            y = evalPerez(ctx->perezYChroma, invCosTheta, gamma, c);
-            break;
-        case kSkyCIEClear:
-            x = evalPerez(ctx->perezX, invCosTheta, gamma, c);
-            y = evalPerez(ctx->perezYChroma, invCosTheta, gamma, c);
-            Y = (1.0f - std::exp(-0.32f * invCosTheta)) *
-                (0.4945f * c * c + 1.0f + 10.98f * std::exp(-3.0f * gamma)) * ctx->skyNormalisation;
-            break;
-        case kSkyCIEOvercast:
-            x = 0.31f;
-            y = 0.33f;
-            Y = (1.0f + 2.0f * cosTheta) * ctx->skyNormalisation;
-            break;
-        default:
-            out = Color();
-            return out;
+    const float cosTheta = std::clamp(DotProd(p.upDirection, v), 0.001f, 1.0f);
+    const float c = std::clamp(DotProd(p.sunDirection, v), -1.0f, 1.0f);
+    Color rgb;
+    if (p.skyModel == kSkyPreetham || p.skyModel == kSkyCIEClear) {
+        // The six exponentials of a lookup, four and two at a time.
+        const float inv = 1.0f / cosTheta, gamma = sky::acosPoly(c), c2 = c * c;
+        const PerezCoefficients &X = ctx->perezX, &Yc = ctx->perezYChroma, &L = ctx->perezY;
+        sky::f4 e = sky::exp4(sky::f4{X.B * inv, Yc.B * inv, X.D * gamma, Yc.D * gamma});
+        sky::f4 f = sky::exp4(sky::f4{L.B * inv, L.D * gamma, -0.32f * inv, -3.0f * gamma});
+        float x = X.scale * (1.0f + X.A * e[0]) * (1.0f + X.C * e[2] + X.E * c2);
+        float y = Yc.scale * (1.0f + Yc.A * e[1]) * (1.0f + Yc.C * e[3] + Yc.E * c2);
+        float Y =
+            p.skyModel == kSkyPreetham
+                ? L.scale * (1.0f + L.A * f[0]) * (1.0f + L.C * f[1] + L.E * c2)
+                : (1.0f - f[2]) * (0.4945f * c2 + 1.0f + 10.98f * f[3]) * ctx->skyNormalisation;
+        rgb = chromaticityToRGB(Y, x, y, p.legacyUnits != 0) *
+              (p.skyModel == kSkyPreetham ? p.intensityMultiplier * p.unitScale : p.unitScale);
+    } else if (p.skyModel == kSkyCIEOvercast) {
+        rgb = ctx->overcastColor * ((1.0f + 2.0f * cosTheta) * ctx->skyNormalisation * p.unitScale);
+    } else {
+        out = Color();
+        return out;
     }
-    Color rgb = chromaticityToRGB(Y, x, y, p.legacyUnits != 0);
-    rgb *= p.skyModel == kSkyPreetham ? p.intensityMultiplier * p.unitScale : p.unitScale;
 
-    if (!p.invisible && !noDisc && s >= 1e-12f) {
+    if (!p.invisible && !noDisc && s >= 1e-12f && c > ctx->cosSunRadius) {
         double K = ctx->cosSunRadius >= 0.999999f ? 1e18 : 1.0 / (1.0 - double(ctx->cosSunRadius));
         double s2 = double(s) * double(s);
-        float w = float(s2 / (K * K + s2));
-        if (w > 0.0f && c > ctx->cosSunRadius)
-            rgb += ctx->discColor * w;
+        rgb += ctx->discColor * float(s2 / (K * K + s2));
     }
     out = Color(std::max(rgb.r, 0.0f), std::max(rgb.g, 0.0f), std::max(rgb.b, 0.0f));
     return out;

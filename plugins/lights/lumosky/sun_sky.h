@@ -69,6 +69,7 @@ struct SunSkyContext {
     float zenithY, zenithX, zenithYChroma;  // Yz, xz, yz
     PerezCoefficients perezY{}, perezX{}, perezYChroma{};
     float skyNormalisation = 0;  // CIE skies: radiance per unit of the unscaled distribution
+    Color overcastColor;         // the overcast sky's colour per unit of luminance
     Color discColor;             // radiance of the disc
     Color irradianceColor;       // irradiance from the whole disc on a facing surface
     float cosSunRadius = 1;      // cos α

@@ -6,39 +6,6 @@
 
 namespace LumoUtils {
 
-Color decodeIrradiance(const IrradianceSample& s) {
-    int e = int(s.exponent) - 135;
-    return {std::ldexp(float(s.rgb[0]), e), std::ldexp(float(s.rgb[1]), e),
-            std::ldexp(float(s.rgb[2]), e)};
-}
-
-void encodeIrradiance(const Color& e, IrradianceSample& s) {
-    float m = std::max({std::fabs(e.r), std::fabs(e.g), std::fabs(e.b)});
-    if (!(double(m) >= 1e-32) || !std::isfinite(m)) {
-        s.rgb[0] = s.rgb[1] = s.rgb[2] = 0;
-        s.exponent = 0;
-        return;
-    }
-    int ex;
-    float f = std::frexp(m, &ex);
-    float scale = f * 128 / m;
-    // Truncated towards zero and kept within a signed byte (rounding can reach 128).
-    auto mantissa = [&](float v) {
-        return std::int8_t(std::clamp(std::trunc(v * scale), -127.0f, 127.0f));
-    };
-    if (ex + 128 > 255) {  // past the exponent's range: the largest value it holds
-        s.rgb[0] = std::int8_t(e.r < 0 ? -127 : 127);
-        s.rgb[1] = std::int8_t(e.g < 0 ? -127 : 127);
-        s.rgb[2] = std::int8_t(e.b < 0 ? -127 : 127);
-        s.exponent = 255;
-        return;
-    }
-    s.rgb[0] = mantissa(e.r);
-    s.rgb[1] = mantissa(e.g);
-    s.rgb[2] = mantissa(e.b);
-    s.exponent = std::uint8_t(std::max(0, ex + 128));
-}
-
 void IlluminationMap::setAccuracy(float accuracy) {
     inverseAccuracy_ = 1.0f / accuracy;
 }

@@ -31,10 +31,6 @@ struct IlluminationNode {
     float weightSum;
 };
 
-// Packed irradiance: signed 8-bit mantissas and an exponent, value = m * 2^(e - 135).
-Color decodeIrradiance(const IrradianceSample& s);
-void encodeIrradiance(const Color& e, IrradianceSample& s);
-
 class IlluminationMap : public EnumIrradianceSamplesCallback {
   public:
     explicit IlluminationMap(float accuracy = 1.0f) { setAccuracy(accuracy); }

@@ -26,31 +26,6 @@ DipoleCoefficients skinLike() {
     return k;
 }
 
-TEST(IrradiancePacking, MantissasAndExponent) {
-    IrradianceSample s{};
-    encodeIrradiance(Color(1, 0.5f, 0), s);
-    EXPECT_EQ(s.rgb[0], 64);
-    EXPECT_EQ(s.rgb[1], 32);
-    EXPECT_EQ(s.rgb[2], 0);
-    EXPECT_EQ(s.exponent, 129);
-    Color e = decodeIrradiance(s);
-    EXPECT_EQ(e.r, 1.0f);
-    EXPECT_EQ(e.g, 0.5f);
-    EXPECT_EQ(e.b, 0.0f);
-    encodeIrradiance(Color(1e-40f, 0, 0), s);
-    EXPECT_EQ(s.exponent, 0);
-    EXPECT_EQ(s.rgb[0], 0);
-    // Negative and huge values stay within the bytes.
-    encodeIrradiance(Color(-3, 1e38f, 2), s);
-    EXPECT_GE(s.rgb[0], -127);
-    EXPECT_LE(s.rgb[1], 127);
-    encodeIrradiance(Color(-0.999999f, 0.25f, 0), s);
-    EXPECT_GE(s.rgb[0], -127);
-    EXPECT_NEAR(decodeIrradiance(s).r, -1, 0.02f);
-    encodeIrradiance(Color(NAN, 0, 0), s);
-    EXPECT_EQ(s.exponent, 0);
-}
-
 TEST(IlluminationTree, LeavesBoxesAndSums) {
     IlluminationMap tree;
     tree.build(std::vector<IrradianceSample>{});

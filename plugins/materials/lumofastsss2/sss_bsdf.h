@@ -6,13 +6,14 @@
 
 #include "diffuse_brdf_roughness.h"
 #include "illumination_map.h"
+#include "lumocore/channels.h"
 #include "lumocore/shading.h"
 #include "lumocore/volume.h"
 #include "sss_params.h"
 
 namespace LumoUtils {
 
-constexpr int kSSSChannelAlias = 133;
+constexpr int kSSSChannelAlias = kSubsurfaceChannelAlias;
 constexpr int kLightingChannelAlias = 107;
 constexpr int kSingleScatterSamplerId = 0xfa6542;
 constexpr int kMaxRefractiveDepth = 150;

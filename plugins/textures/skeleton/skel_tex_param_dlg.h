@@ -27,10 +27,10 @@ class SkelTexDlgProc : public ParamMap2UserDlgProc {
 
 class SkelTexParamDlg : public ParamDlg {
   public:
-    // Opens the rollout of `thing`'s block 0 in the editor, titled with its sub-anim name and
-    // handled by `proc` after the map.
+    // Opens the rollout of `thing`'s block 0 in the editor, titled with its sub-anim name (or
+    // `title` when given) and handled by `proc` after the map.
     SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
-                    ParamMap2UserDlgProc* proc);
+                    ParamMap2UserDlgProc* proc, const char* title = nullptr);
 
     Class_ID ClassID() override { return thing_ ? thing_->ClassID() : Class_ID(0, 0); }
     void SetThing(ReferenceTarget* m) override;

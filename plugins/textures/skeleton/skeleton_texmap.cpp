@@ -18,10 +18,15 @@ IOResult save(MtlBase& object, ISave* isave) {
 }
 
 IOResult load(MtlBase& object, ILoad* iload) {
+    // Chunks of other ids (older versions, other writers) are skipped.
+    return load(object, iload, [](ILoad*) { return IO_OK; });
+}
+
+IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(ILoad*)>& other) {
     IOResult res;
     while ((res = iload->OpenChunk()) == IO_OK) {
-        // Chunks of other ids (older versions, other writers) are skipped.
-        IOResult inner = iload->CurChunkID() == kSkeletonBaseChunk ? object.LoadBase(iload) : IO_OK;
+        IOResult inner =
+            iload->CurChunkID() == kSkeletonBaseChunk ? object.LoadBase(iload) : other(iload);
         IOResult closed = iload->CloseChunk();
         if (inner != IO_OK)
             return inner;
@@ -51,10 +56,10 @@ void invalidateBlockUI(IParamBlock2* pblock) {
 }  // namespace skeleton
 
 SkelTexParamDlg::SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
-                                 ParamMap2UserDlgProc* proc)
+                                 ParamMap2UserDlgProc* proc, const char* rolloutTitle)
     : thing_(thing), mtlParams_(params) {
     IParamBlock2* pblock = thing_ ? thing_->GetParamBlock(0) : nullptr;
-    MSTR title = thing_ ? thing_->SubAnimName(0) : MSTR();
+    MSTR title = rolloutTitle ? MSTR(rolloutTitle) : thing_ ? thing_->SubAnimName(0) : MSTR();
     win::DialogTemplate* dialog =
         Pb2TemplateGenerator::GenerateTemplate(pblock, title.c_str(), kSkeletonRolloutWidth);
     paramMap_ = CreateMParamMap2(0, pblock, mtlParams_, hInstance, editor, nullptr, nullptr, dialog,

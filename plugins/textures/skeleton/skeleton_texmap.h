@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 
 #include <host.h>
 #include <host/ioapi.h>
@@ -37,6 +38,8 @@ constexpr USHORT kSkeletonBaseChunk = 0x4000;
 namespace skeleton {
 IOResult save(MtlBase& object, ISave* isave);
 IOResult load(MtlBase& object, ILoad* iload);
+// The same, handing every chunk of another id to `other` (its result counts as the chunk's).
+IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(ILoad*)>& other);
 // The procedure of rollouts whose deliverable adds no dialog logic (one per deliverable).
 ParamMap2UserDlgProc* defaultDlgProc();
 ParamDlg* createParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,

@@ -40,6 +40,7 @@ constexpr SClass_ID CAMERA_CLASS_ID = 0x20;
 constexpr SClass_ID LIGHT_CLASS_ID = 0x30;
 constexpr SClass_ID SHAPE_CLASS_ID = 0x40;
 constexpr SClass_ID HELPER_CLASS_ID = 0x50;
+constexpr SClass_ID SYSTEM_CLASS_ID = 0x60;
 constexpr SClass_ID OSM_CLASS_ID = 0x810;
 constexpr SClass_ID WSM_CLASS_ID = 0x820;
 constexpr SClass_ID MATERIAL_CLASS_ID = 0xc00;

@@ -34,6 +34,13 @@ class INodeTab {
     int Count() const { return static_cast<int>(nodes_.size()); }
     INode* operator[](int i) const { return nodes_[std::size_t(i)]; }
     void Append(INode* n) { nodes_.push_back(n); }
+    // Appends the node unless the table holds it already.
+    void AppendUnique(INode* n) {
+        for (INode* m : nodes_)
+            if (m == n)
+                return;
+        nodes_.push_back(n);
+    }
 
   private:
     std::vector<INode*> nodes_;
@@ -45,13 +52,34 @@ struct FPValue {
     int type = TYPE_VALUE_UNDEFINED;
     int i = 0;
     std::shared_ptr<INodeTab> n_tab;
+    // A node (TYPE_INODE; null for none) and a text (TYPE_STRING).
+    INode* n = nullptr;
     std::string s;
 
-    static FPValue Int(int v) { return {TYPE_INT, v, nullptr, {}}; }
-    static FPValue NodeTab(std::shared_ptr<INodeTab> t) {
-        return {TYPE_INODE_TAB, 0, std::move(t), {}};
+    static FPValue Int(int v) {
+        FPValue value;
+        value.type = TYPE_INT;
+        value.i = v;
+        return value;
     }
-    static FPValue String(const char* text) { return {TYPE_STRING, 0, nullptr, text ? text : ""}; }
+    static FPValue Node(INode* node) {
+        FPValue value;
+        value.type = TYPE_INODE;
+        value.n = node;
+        return value;
+    }
+    static FPValue String(std::string text) {
+        FPValue value;
+        value.type = TYPE_STRING;
+        value.s = std::move(text);
+        return value;
+    }
+    static FPValue NodeTab(std::shared_ptr<INodeTab> t) {
+        FPValue value;
+        value.type = TYPE_INODE_TAB;
+        value.n_tab = std::move(t);
+        return value;
+    }
     bool IsUndefined() const { return type == TYPE_VALUE_UNDEFINED; }
 };
 
@@ -99,6 +127,8 @@ class FPInterface : public BaseInterface {
 };
 
 class FPMixinInterface : public FPInterface {};
+// An interface published once for a class (on its descriptor), not per object.
+class FPStaticInterface : public FPInterface {};
 
 namespace host {
 

@@ -17,6 +17,7 @@
 // Render limits of a window.
 constexpr DWORD GW_WIREFRAME = 0x1;
 constexpr DWORD GW_ILLUM = 0x2;
+constexpr DWORD GW_COLOR_VERTS = 0x400;  // triangles take their corners' colours
 constexpr DWORD GW_PICK = 0x1000;
 
 // Hit region kinds.
@@ -42,6 +43,10 @@ void MakeHitRegion(HitRegion& hr, int type, int crossing, int epsilon, IPoint2* 
 // Colours the host's user interface uses for objects.
 constexpr int COLOR_SELECTION = 0;
 constexpr int COLOR_FREEZE = 2;
+constexpr int COLOR_CAMERA_OBJ = 30;
+constexpr int COLOR_CAMERA_CONE = 31;
+constexpr int COLOR_TARGET_LINE = 36;
+constexpr int COLOR_CAMERA_CLIP = 50;
 Point3 GetUIColor(int which);
 
 enum ColorType { LINE_COLOR, FILL_COLOR, TEXT_COLOR };
@@ -84,6 +89,9 @@ class GraphicsWindow {
         Point3 normals[3];
         Point3 colour;
         std::string text;
+        // A triangle drawn with a colour at each corner (triangle with colours).
+        bool cornerColours = false;
+        Point3 colours[3];
     };
     // Text is drawn in a fixed-pitch font of cells this size.
     static constexpr int kCharWidth = 6, kCharHeight = 12;
@@ -102,6 +110,11 @@ class GraphicsWindow {
     // Three corners in object space with their normals; texture coordinates are not kept.
     void triangleN(const Point3* xyz, const Point3* normals, const Point3* uvw);
     void endTriangles() {}
+    // A triangle with a colour at each corner, used when the limits have GW_COLOR_VERTS
+    // (otherwise the fill colour).
+    void triangle(const Point3* xyz, const Point3* rgb);
+    // Segments through `count` points in the line colour, back to the first when closed.
+    void polyline(int count, const Point3* xyz, const Point3* rgb, int closed, int* edgeFlags);
     void startSegments() {}
     void segment(const Point3* xyz, int visible);
     void endSegments() {}
@@ -171,6 +184,16 @@ class ViewExp {
     Point3 SnapPoint(IPoint2 in, IPoint2& out, Matrix3* plane2d = nullptr, DWORD flags = 0);
     // Shows the snapped cursor: recorded as the last preview.
     void SnapPreview(IPoint2 in, IPoint2& out, Matrix3* plane2d = nullptr, DWORD flags = 0);
+    // The construction-plane point under the screen point, not snapped.
+    Point3 GetPointOnCP(const IPoint2& ps);
+    // How far the mouse went from sp1 to sp2 along `dir` (in world units), measured on the
+    // construction plane; a direction out of the plane is measured by the screen's height.
+    float GetCPDisp(const Point3& base, const Point3& dir, const IPoint2& sp1, const IPoint2& sp2,
+                    BOOL snap = FALSE);
+    // A length snapped to the snap spacing (unchanged when snapping is off).
+    float SnapLength(float length);
+    // Whether the construction plane is seen edge-on (never in a top view).
+    BOOL IsCPEdgeOnInView();
     int SnapPreviewCount() const { return previews_; }
     IPoint2 LastSnapPreview() const { return lastPreview_; }
 

@@ -9,6 +9,7 @@
 #include "host/object.h"
 
 class Mtl;
+class Control;
 
 // The node's published interface, which tells a scene node from other dependents.
 constexpr Interface_ID NODE_INTERFACE(0x67b113ca, 0x34204b2b);
@@ -42,6 +43,14 @@ class INode : public ReferenceTarget {
     // Sets a key at t so that the node's world transform there is `tm`.
     void SetNodeTM(TimeValue t, const Matrix3& tm);
     int NumTMKeys() const { return static_cast<int>(keys_.size()); }
+    // The transform controller: the one assigned (reference 2), else the node's keys as a
+    // PRS controller that the node owns. Never null.
+    Control* GetTMController();
+    // Assigns the controller (null: back to the node's keys). False when it would close a
+    // cycle of references.
+    BOOL SetTMController(Control* control);
+    // Whether a controller is assigned, not the node's keys.
+    bool HasAssignedTMController() const { return tmControl_ != nullptr; }
 
     // The material the node renders with (reference 1), or null.
     Mtl* GetMtl() { return mtl_; }
@@ -84,12 +93,15 @@ class INode : public ReferenceTarget {
     BOOL IsRootNode() const { return isRoot_ ? TRUE : FALSE; }
     int Selected();
 
-    int NumRefs() override { return 2; }
+    int NumRefs() override { return 3; }
     ReferenceTarget* GetReference(int i) override;
     void SetReference(int i, ReferenceTarget* target) override;
-    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
-        return REF_SUCCEED;
-    }
+    // Answers the node-handle query (REFMSG_GET_NODE_HANDLE, the part a pointer to a ULONG)
+    // with its handle, so that an object finds the node that shows it.
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID& part,
+                               RefMessage message) override;
+    // The node's handle: unique for the session, never 0.
+    ULONG GetHandle() const { return handle_; }
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;
 
@@ -102,6 +114,12 @@ class INode : public ReferenceTarget {
     std::string name_;
     Matrix3 localTM(TimeValue t, Interval* valid) const;
     Matrix3 parentTM(TimeValue t, Interval* valid);
+    void setKey(TimeValue t, const Matrix3& local);
+    friend class NodeKeysControl;
+    Control* tmControl_ = nullptr;
+    ULONG handle_ = nextHandle();
+    static ULONG nextHandle();
+    Control* keysControl_ = nullptr;  // owned; made on first use
 
     Object* object_ = nullptr;
     Mtl* mtl_ = nullptr;

@@ -9,6 +9,10 @@
 #include "host/inode.h"
 
 class AssetEnumCallback;
+class INodeTab;
+
+// What CloneNodes makes of each node's object: a copy, or the same object (an instance).
+enum CloneType { NODE_COPY = 0, NODE_INSTANCE = 1, NODE_REFERENCE = 2 };
 class Texmap;
 namespace host {
 class EnvironmentSlot;
@@ -86,9 +90,18 @@ class Interface {
     virtual INode* GetRootNode() { return root_; }
     // A new node holding `object`, a child of the root, named after the object.
     virtual INode* CreateObjectNode(Object* object);
-    // Deletes the node (its children go up to its parent); the number of nodes deleted.
+    // Deletes the node (its children go up to its parent); the number of nodes deleted. A
+    // node of a system takes the system's other nodes along, unless overrideSlaves is set.
     virtual int DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
+    // Clones the nodes, and with each node of a system the system's other nodes, moved by
+    // `offset` (world). Objects are copied or shared by `cloneType`; controllers are cloned
+    // and refer to the clones of nodes cloned together. resultSource and resultTarget get
+    // the originals and their clones, in the same order. False when there was nothing.
+    virtual bool CloneNodes(INodeTab& nodes, Point3& offset, bool expandHierarchies = true,
+                            CloneType cloneType = NODE_COPY, INodeTab* resultSource = nullptr,
+                            INodeTab* resultTarget = nullptr);
     virtual INode* GetINodeByName(const char* name);
+    virtual INode* GetINodeByHandle(ULONG handle);
     // Every node under the root, parents before children.
     std::vector<INode*> SceneNodes();
     // Deletes every node; the time goes back to 0.
@@ -173,6 +186,14 @@ class Interface {
     std::unique_ptr<host::EnvironmentSlot> environment_;
     std::unique_ptr<host::EffectsSlot> effects_;
     bool useEnvironmentMap_ = false;
+};
+
+// The host's instance manager: which nodes show the same object.
+class IInstanceMgr {
+  public:
+    static IInstanceMgr* GetInstanceMgr();
+    // The nodes whose object is the node's own, the node among them; their count.
+    unsigned GetInstances(INode& node, INodeTab& instances);
 };
 
 // The one interface of the running host.

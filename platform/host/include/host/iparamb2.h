@@ -119,6 +119,33 @@ enum EditSpinnerType {
 };
 constexpr float SPIN_AUTOSCALE = -1.0f;
 
+// A value on its way into a parameter, as accessors and validators see it: the number in
+// `f` (floats) or `i` (integers and booleans), the vector in `p`, the reference in `r`.
+struct PB2Value {
+    float f = 0;
+    int i = 0;
+    Point3 p;
+    ReferenceTarget* r = nullptr;
+};
+
+// Called by the block while a parameter that names it is set, before the value is stored:
+// Set may change the value.
+class PBAccessor {
+  public:
+    virtual ~PBAccessor() = default;
+    virtual void Set(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex, TimeValue t) = 0;
+    virtual MSTR GetLocalName(ReferenceMaker*, ParamID, int) { return {}; }
+};
+
+// Decides whether a reference may go into a parameter (a picked node); a refused one is not
+// stored.
+class PBValidator {
+  public:
+    virtual ~PBValidator() = default;
+    virtual BOOL Validate(PB2Value&) { return TRUE; }
+    virtual BOOL Validate(PB2Value& v, ReferenceMaker*, ParamID, int) { return Validate(v); }
+};
+
 // One parameter of a block descriptor. Numbers (defaults, ranges) are kept as doubles, which
 // hold every int and float exactly; the parameter's type decides how they are read.
 struct ParamDef {
@@ -148,11 +175,27 @@ struct ParamDef {
     // The control ids are fixed by the deliverable (not taken from its counter): generated
     // rollouts give a fixed-id spinner's label the id edit id + 4000.
     bool fixed_ids = false;
+    PBAccessor* accessor = nullptr;
+    PBValidator* validator = nullptr;
+    // User-interface tags with a value of their own (tag, value), kept as given.
+    std::vector<std::pair<int, int>> ui_tags;
     // A switch (a bool parameter) whose value enables the controls of these parameters of the
     // same map; and whether the parameter's own controls start enabled when a rollout opens.
     std::vector<ParamID> enable_ctrls;
     bool enabled = true;
 
+    ParamDef& pAccessor(PBAccessor* a) {
+        accessor = a;
+        return *this;
+    }
+    ParamDef& pValidator(PBValidator* v) {
+        validator = v;
+        return *this;
+    }
+    ParamDef& uiTag(int tag, int value) {
+        ui_tags.emplace_back(tag, value);
+        return *this;
+    }
     ParamDef& def(double v) {
         default_value = v;
         return *this;
@@ -295,6 +338,10 @@ struct Rollout {
     MapID map = 0;  // which map of a P_MULTIMAP block
 };
 
+// While suspended (calls nest), setting a value in animate mode sets it without a key.
+void SuspendAnimate();
+void ResumeAnimate();
+
 class ParamBlockDesc2 {
   public:
     ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,
@@ -408,6 +455,9 @@ class IParamBlock2 : public ReferenceTarget {
     int Count(ParamID id);
     int SetCount(ParamID id, int n);
     int Delete(ParamID id, int start, int num);
+
+    // Ends a set whose keys an accessor buffered; nothing is buffered here.
+    void CommitSetKeyBuffer(TimeValue) {}
 
     // Keys of an animated value (none when it is constant).
     int NumKeys(ParamID id, int tabIndex = 0);

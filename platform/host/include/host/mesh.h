@@ -38,6 +38,12 @@ struct Face {
     std::uint32_t v[3] = {0, 0, 0};
     std::uint32_t smGroup = 1;
     MtlID mtlID = 0;  // zero-based; users see it as 1 more
+    // Which edges show in a wireframe: bit i for the edge from corner i to corner i + 1.
+    std::uint32_t flags = 7;
+    void setEdgeVisFlags(int va, int vb, int vc) {
+        flags = (flags & ~7u) | (va ? 1u : 0u) | (vb ? 2u : 0u) | (vc ? 4u : 0u);
+    }
+    int getEdgeVis(int edge) const { return (flags >> edge) & 1u; }
     MtlID getMatID() const { return mtlID; }
     void setMatID(MtlID id) { mtlID = id; }
     void setVerts(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
@@ -88,6 +94,8 @@ class Mesh {
     MeshMap* getMap(int channel);
     const MeshMap* getMap(int channel) const;
     int getNumMaps() const { return static_cast<int>(maps_.size()); }
+    // Channels 0 to n - 1 exist afterwards; with `keep` the existing ones keep their data.
+    void setNumMaps(int n, bool keep = true);
 
     // Per-corner normals: the smoothed normal of each face corner, built by buildNormals.
     void buildNormals();
@@ -96,16 +104,28 @@ class Mesh {
         return cornerNormals_[std::size_t(face) * 3 + std::size_t(corner)];
     }
     bool hasNormals() const { return faceNormals_.size() == faces.size(); }
+    // One normal per vertex: buildNormals makes each the mean of its smoothed corners, and
+    // setNormal replaces one (a renderer that bakes the mesh reads these).
+    const Point3& getNormal(int vertex) const { return vertNormals_[std::size_t(vertex)]; }
+    void setNormal(int vertex, const Point3& n) {
+        if (vertNormals_.size() < verts.size())
+            vertNormals_.resize(verts.size(), Point3(0, 0, 1));
+        vertNormals_[std::size_t(vertex)] = n;
+    }
+    int numVertexNormals() const { return static_cast<int>(vertNormals_.size()); }
 
     Box3 getBoundingBox() const;
     // Vertex positions and face count changed: cached normals no longer hold.
     void InvalidateGeomCache() {
         faceNormals_.clear();
         cornerNormals_.clear();
+        vertNormals_.clear();
     }
+    void InvalidateTopologyCache() { InvalidateGeomCache(); }
 
   private:
     std::vector<MeshMap> maps_;
     std::vector<Point3> faceNormals_;
     std::vector<Point3> cornerNormals_;
+    std::vector<Point3> vertNormals_;
 };

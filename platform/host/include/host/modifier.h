@@ -71,6 +71,7 @@ class IDerivedObject : public Object {
     void InitNodeName(MSTR& name) override;
 
     Object* GetObjRef() { return object_; }
+    Object* FindBaseObject() override { return object_ ? object_->FindBaseObject() : nullptr; }
     void ReferenceObject(Object* object) { ReplaceReference(0, object); }
     int NumModifiers() const { return static_cast<int>(modifiers_.size()); }
     // 0 is the topmost; null out of range.

@@ -2,6 +2,8 @@
 // procedure registered for it when the event happens (a render starting, a frame ending, ...).
 #pragma once
 
+// The system unit changed (SetMasterScale).
+constexpr int NOTIFY_UNITS_CHANGE = 0x00000001;
 // Around a render; the call parameter points at the render's TimeValue.
 constexpr int NOTIFY_PRE_RENDER = 0x00000014;
 constexpr int NOTIFY_POST_RENDER = 0x00000015;

@@ -27,6 +27,8 @@ class Object : public ReferenceTarget {
     virtual BOOL IsParticleSystem() { return FALSE; }
     virtual Object* ConvertToType(TimeValue, Class_ID) { return nullptr; }
     virtual void InitNodeName(MSTR& name) { name = "Object"; }
+    // The object at the bottom of a modifier stack; an object that is no stack is its own.
+    virtual Object* FindBaseObject() { return this; }
     virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
     virtual int DoOwnSelectHilite() { return 0; }
     // Draws the object into the viewport's graphics window; and, for a hit test, answers

@@ -24,6 +24,7 @@ using RefMessage = unsigned int;
 constexpr RefMessage REFMSG_LOOPTEST = 0x10;
 constexpr RefMessage REFMSG_TARGET_DELETED = 0x20;
 constexpr RefMessage REFMSG_CHANGE = 0x50;
+constexpr RefMessage REFMSG_GET_NODE_HANDLE = 0x220;
 constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0xfa;
 
 using PartID = ULONG_PTR;
@@ -57,6 +58,10 @@ class ReferenceTarget;
 using RefTargetHandle = ReferenceTarget*;
 class AssetEnumCallback;
 class DependentEnumProc;
+class INodeTab;
+
+// Why the host asks a system's master for the nodes that go together (GetSystemNodes).
+enum SysNodeContext { kSNCClone = 0, kSNCDelete = 1, kSNCFileMerge = 2, kSNCFileSave = 3 };
 
 class Animatable {
   public:
@@ -162,6 +167,9 @@ class ReferenceTarget : public ReferenceMaker {
                                ReferenceTarget* target = nullptr);
 
     virtual ReferenceTarget* Clone(RemapDir&) { return nullptr; }
+    // A system's master appends the nodes that are cloned, deleted, merged or saved with
+    // any one of them.
+    virtual void GetSystemNodes(INodeTab&, SysNodeContext) {}
     // Copies what the host keeps for every target; nothing beyond the references here.
     void BaseClone(ReferenceTarget*, ReferenceTarget*, RemapDir&) {}
 

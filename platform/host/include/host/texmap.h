@@ -85,6 +85,8 @@ class MtlBase : public ReferenceTarget {
 
 class Texmap : public MtlBase {
   public:
+    // Loads the files the map reads (bitmaps) for time t, outside any render; 1 on success.
+    virtual int LoadMapFiles(TimeValue) { return 1; }
     SClass_ID SuperClassID() override { return TEXMAP_CLASS_ID; }
 
     // Colour (premultiplied alpha), mono value and bump perturbation at the shaded point.

@@ -12,6 +12,9 @@ constexpr TimeValue TIME_PosInfinity = std::numeric_limits<int>::max();
 constexpr int GetTicksPerFrame() {
     return 160;
 }
+constexpr int GetFrameRate() {
+    return TIME_TICKSPERSEC / GetTicksPerFrame();
+}
 
 class Interval {
   public:

@@ -76,6 +76,11 @@ class BSDFSampler {
     virtual BRDFSampler* getBRDF(BSDFSide side) = 0;
     // The side the ray is on answers; a surface with no BRDF there lets the ray through.
     virtual void traceBSDFForward(LumoContext& ctx, int doDiffuse);
+    // The renderer's forward trace through a BSDF that a caller built for a context not its
+    // own (a BRDF on the stack lighting a child ray's hit).
+    static void traceBSDFForward(BSDFSampler& bsdf, LumoContext& ctx, int doDiffuse) {
+        bsdf.traceBSDFForward(ctx, doDiffuse);
+    }
     virtual LumoVolume* getVolume(const LumoContext&) { return nullptr; }
 };
 

@@ -10,6 +10,9 @@
 
 namespace LumoUtils {
 
+// The alias of the channels that show light scattered under a surface.
+constexpr int kSubsurfaceChannelAlias = 133;
+
 // An entry of the frame's channel list; its index is its channel id.
 class RenderChannel {
   public:
@@ -67,6 +70,10 @@ class ChannelWriter {
     bool hasAlias(int alias) const;
     void setWriteMode(int mode) { mode_ = mode; }
     int writeMode() const { return mode_; }
+    // A material marks the sample as one whose shading it has taken over (it wrote the result
+    // block itself). The writer keeps the mark for the sample and drops no value for it.
+    void setFlag(int flag) { flag_ = flag; }
+    int flag() const { return flag_; }
 
     bool written(int channel) const { return written_[channel] != 0; }
     const float* value(int channel) const { return &values_[kChannelValueFloats * channel]; }
@@ -78,6 +85,7 @@ class ChannelWriter {
     // (alias, channel) of every channel with an alias, by alias.
     std::vector<std::pair<int, int>> aliased_;
     int mode_ = CHANNEL_WRITE;
+    int flag_ = 0;
 };
 
 }  // namespace LumoUtils

@@ -201,6 +201,11 @@ class LumoContext : public ShadeContext {
     RayDifferentials diffs;
     float sampleDensity = 1;
     int samplerId = 0;
+    // Inside a fixed-count adaptive run: the sample being taken and the run's count (0 outside
+    // a run), for the secondary's stratified sample values.
+    int runSample = 0;
+    int runCount = 0;
+    std::uint64_t runSeed = 0;
     // The hit's volume, when its BSDF has one: a child ray that enters the surface travels in it.
     LumoVolume* hitVolume = nullptr;
     LumoVolume* volumes[kMaxVolumeNesting] = {};

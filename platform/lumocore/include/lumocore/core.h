@@ -113,6 +113,10 @@ class LumoCore {
     // ray and fills the hit record, nonzero on a hit.
     bool traceRay(RayRecord& ray, int thread);
     int intersectScene(LumoContext& ctx, HitRecord& hit);
+    // Traces a child context's ray for a material that reads the hit itself: nonzero on a hit,
+    // whose distance, point, normals and primitive (render id) fill `hit`. The context keeps
+    // the hit too, so that its setHit can take it afterwards.
+    int trace(LumoContext& ctx, HitRecord& hit);
     // Traces the rays of a bunch (tmin 0, no tmax) and fills `hits` and one hit record per
     // ray slot. Each hit primitive fills the records of its rays through its bunch form;
     // where that answers with an error, its rays are filled one by one. Answers the hits.
@@ -123,13 +127,17 @@ class LumoCore {
     // Runs the sampler over sample values until the estimate settles; answers the samples taken
     // and the weighted mean colour.
     int sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result);
-    // The next sample value of the context's stream, in [0, 1).
+    // The next sample value of the context's stream, in [0, 1). Inside a fixed-count run
+    // (below) the secondary's values for a dimension are spread over the run's samples, one
+    // per stratum of a rotated lattice, so that they pair evenly with the run's own value.
     float getSampleValue(LumoContext& ctx, int dimension);
 
     // Runs exactly `count` samples whose values are seeded by the context's pixel, sample and
     // the site's sampler id; answers the samples taken and the weighted mean colour.
+    // `setup`, when given, is applied to the child context the samples are taken in before
+    // the first of them.
     int sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result, int count,
-                       int samplerId);
+                       int samplerId, ChildContextSetup* setup = nullptr);
 
     // Shades the context's hit: through the hit's shadeable when it has one, else through the
     // surface shader.

@@ -103,6 +103,11 @@ struct RenderSettings {
     int giSamples = 0;
     int giBounces = 1;
     bool lightWeights = false;  // multiple importance sampling of direct light
+    // Switches materials set or read for the render. The core keeps them and reads neither:
+    // a material that shades from irradiance maps sets the first to 1, and the second asks
+    // every material for plain diffuse shading.
+    int irradianceShading = 0;
+    int plainShading = 0;
 };
 
 }  // namespace LumoUtils

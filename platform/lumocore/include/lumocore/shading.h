@@ -39,6 +39,14 @@ class EnvironmentShader {
     virtual Color lookup(LumoContext& ctx) = 0;
 };
 
+// Applied to a child context before it is used (a light telling its shadow rays which light
+// they belong to).
+class ChildContextSetup {
+  public:
+    virtual ~ChildContextSetup() = default;
+    virtual void apply(LumoContext& child) = 0;
+};
+
 class AdaptiveColorSampler {
   public:
     virtual ~AdaptiveColorSampler() = default;

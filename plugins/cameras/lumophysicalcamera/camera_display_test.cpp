@@ -1,0 +1,115 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "camera_dlgproc.h"
+#include "lumo_camera.h"
+#include "sctex.h"
+
+namespace {
+
+class CameraDisplay : public ::testing::Test {
+  protected:
+    CameraDisplay() {
+        before_ = GetMasterScale(UNITS_METERS);
+        SetMasterScale(0.001);
+        camera = new LumoCamera;
+        node = GetCOREInterface()->CreateObjectNode(camera);
+    }
+    ~CameraDisplay() override {
+        GetCOREInterface()->DeleteNode(node);
+        SetMasterScale(before_);
+    }
+    // Segments drawn in a top view.
+    std::size_t segments() {
+        ViewExp vpt(1.0f, 640);
+        camera->Display(0, node, &vpt, 0);
+        return vpt.getGW()->primitives().size();
+    }
+
+    LumoCamera* camera;
+    INode* node;
+    double before_;
+};
+
+TEST_F(CameraDisplay, NearAndFarSurfacesFromTheHyperfocalDistance) {
+    camera->fillCameraParams(0, camera->ownParams, nullptr, 0);
+    const float up[2] = {0, 1}, view[3] = {0, 0, 1};
+    // f² / (c N) = 40² / (0.025 * 8) = 8000 against a focus of 200.
+    DofPoints d = camera->computeDofDisplayPoints(0, 0, up, view);
+    EXPECT_NEAR(d.focusPoint.z, -200, 1e-3);
+    EXPECT_NEAR(d.nearPoint.z, -200 * 0.97561, 1e-2);
+    EXPECT_NEAR(d.farPoint.z, -200 * 1.02564, 1e-2);
+    camera->pblock->SetValue(pc_f_number, 0, 1000.0f);  // hyperfocal 64 < 200
+    camera->fillCameraParams(0, camera->ownParams, nullptr, 0);
+    d = camera->computeDofDisplayPoints(0, 0, up, view);
+    EXPECT_FLOAT_EQ(d.farPoint.z, d.nearPoint.z);
+}
+
+TEST_F(CameraDisplay, ConeShownAsTheSettingAndTheSelectionSay) {
+    const std::size_t icon = 48, target = 1, dof = 4 + 3 * 144;
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 2);  // Never
+    GetCOREInterface()->SelectNode(node);
+    EXPECT_EQ(segments(), icon + target);
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 0);  // Selected
+    EXPECT_EQ(segments(), icon + target + dof);
+    GetCOREInterface()->ClearNodeSelection();
+    EXPECT_EQ(segments(), icon + target);
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 1);  // Always
+    EXPECT_EQ(segments(), icon + target + dof);
+    Box3 withCone, without;
+    camera->GetLocalBoundBox(0, node, nullptr, withCone);
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 2);
+    camera->GetLocalBoundBox(0, node, nullptr, without);
+    EXPECT_LT(withCone.pmin.z, without.pmin.z);
+    EXPECT_NEAR(without.pmin.z, -200, 1e-3);
+}
+
+TEST_F(CameraDisplay, HitTestFindsTheIcon) {
+    ViewExp vpt(1.0f, 640);
+    IPoint2 centre(320, 240), away(20, 20);
+    Point3 s = vpt.getGW()->screenOf(Point3());
+    centre = IPoint2(int(s.x), int(s.y));
+    EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &centre, &vpt), 1);
+    EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &away, &vpt), 0);
+}
+
+TEST(CameraGuesses, VerticalShiftKeepsVerticalsUpright) {
+    // A camera looking along +y, tilted up by 30 degrees about its x axis.
+    double th = 30 * 3.14159265358979 / 180;
+    Matrix3 level(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3());
+    EXPECT_NEAR(guessVerticalShift(level), 0, 1e-7);
+    Matrix3 up(Point3(1, 0, 0), Point3(0, -float(std::sin(th)), float(std::cos(th))),
+               Point3(0, -float(std::cos(th)), -float(std::sin(th))), Point3());
+    EXPECT_NEAR(guessVerticalShift(up), std::tan(th), 1e-5);
+    Matrix3 down(Point3(1, 0, 0), Point3(0, float(std::sin(th)), float(std::cos(th))),
+                 Point3(0, -float(std::cos(th)), float(std::sin(th))), Point3());
+    EXPECT_NEAR(guessVerticalShift(down), -std::tan(th), 1e-5);
+    // Looking straight down: no finite shift, none set.
+    Matrix3 straightDown(Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1), Point3());
+    EXPECT_EQ(guessVerticalShift(straightDown), 0);
+}
+
+TEST(SCTexContext, AnswersFromItsMembers) {
+    SCTex sc;
+    sc.size = 4;
+    sc.point = Point3(2, 0, 4);
+    sc.uvw = Point3(0.25f, 0.75f, 0.5f);
+    sc.duvw = Point3(0.01f, 0.02f, 0);
+    EXPECT_EQ(sc.PObjRelBox(), Point3(0, -1, 1));
+    Point2 uv, duv;
+    sc.ScreenUV(uv, duv);
+    EXPECT_EQ(uv.x, 0.25f);
+    EXPECT_EQ(uv.y, 0.75f);
+    EXPECT_EQ(duv.y, 0.02f);
+    EXPECT_EQ(sc.UVW(3), sc.uvw);
+    EXPECT_EQ(sc.PointTo(sc.point, REF_WORLD), sc.point);
+    sc.SetNormal(Point3(1, 0, 0));
+    sc.SetView(Point3(0, 1, 0));
+    EXPECT_EQ(sc.OrigNormal(), Point3(1, 0, 0));
+    EXPECT_EQ(sc.OrigView(), Point3(0, 1, 0));
+    EXPECT_TRUE(sc.InMtlEditor());
+    EXPECT_EQ(sc.NodeID(), -1);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The physical camera as the host sees it: a generic camera whose settings live in one
+// parameter block. It answers the host's camera queries, keeps field of view and focal length
+// in step, turns white-balance presets into a colour, converts older scenes, and is at the
+// same time the renderer's camera (interface kLumoCameraInterfaceID) and the mapper of its
+// distortion texture.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include <host.h>
+#include <host/camera.h>
+#include <host/graphics_window.h>
+#include <host/ioapi.h>
+#include <host/units.h>
+
+#include "camera_display.h"
+#include "camera_params.h"
+#include "distortion_mapper.h"
+#include "physical_camera_sampler.h"
+
+constexpr Class_ID LUMO_CAMERA_CLASS_ID(0x405e3fee, 0x4f6513be);
+
+class LumoCamera : public GenCamera,
+                   public LumoUtils::PhysicalCameraSampler,
+                   public PostLoadCallback,
+                   public LumoUtils::DistortionMapper {
+  public:
+    LumoCamera();
+    ~LumoCamera() override;
+
+    // Host object
+    void GetClassName(MSTR& name) override { name = "LumoPhysicalCamera"; }
+    SClass_ID SuperClassID() override { return CAMERA_CLASS_ID; }
+    Class_ID ClassID() override { return LUMO_CAMERA_CLASS_ID; }
+    void InitNodeName(MSTR& name) override { name = "LumoPhysicalCamera"; }
+    void DeleteThis() override { delete this; }
+    int NumSubs() override { return 1; }
+    Animatable* SubAnim(int i) override { return i == 0 ? pblock : nullptr; }
+    MSTR SubAnimName(int i) override { return i == 0 ? "LumoPhysicalCamera Parameters" : ""; }
+    int NumParamBlocks() override { return 1; }
+    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? pblock : nullptr; }
+    IParamBlock2* GetParamBlockByID(BlockID id) override {
+        return pblock && pblock->ID() == id ? pblock : nullptr;
+    }
+    int NumRefs() override { return 2; }
+    ReferenceTarget* GetReference(int i) override;
+    void SetReference(int i, ReferenceTarget* target) override;
+    RefResult NotifyRefChanged(Interval changeInt, ReferenceTarget* target, PartID& part,
+                               RefMessage message) override;
+    ReferenceTarget* Clone(RemapDir& remap) override;
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+    void* GetInterface(ULONG id) override;
+    void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+    void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+
+    ObjectState Eval(TimeValue) override { return ObjectState(this); }
+    Interval ObjectValidity(TimeValue t) override;
+    void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+    // Viewports: the icon, the target line and the depth-of-field surfaces.
+    int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
+    int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
+                ViewExp* vpt) override;
+    // The near, far and focus points of film point (a, b) of ownParams.
+    DofPoints computeDofDisplayPoints(double a, double b, const float up[2], const float view[3]);
+    // The node's rotation and position, scaled to keep the icon's size on the screen.
+    Matrix3 getIconTM(TimeValue t, INode* node, ViewExp* vpt);
+    // show_camera_cone: Always, or Selected while the node is.
+    bool showsDofSurfaces(INode* node);
+
+    // Camera queries
+    RefResult EvalCameraState(TimeValue t, Interval& valid, CameraState* cs) override;
+    float GetFOV(TimeValue t, Interval* valid = nullptr) override;
+    void SetFOV(TimeValue t, float radians) override;
+    void SetTDist(TimeValue t, float d) override;
+    float GetTDist(TimeValue t, Interval* valid = nullptr) override;
+    int GetManualClip() override { return pblock->GetInt(pc_clip_on, 0); }
+    void SetManualClip(int on) override { pblock->SetValue(pc_clip_on, 0, on); }
+    float GetClipDist(TimeValue t, int which, Interval* valid = nullptr) override;
+    void SetClipDist(TimeValue t, int which, float v) override;
+    float GetEnvRange(TimeValue t, int which, Interval* valid = nullptr) override;
+    void SetEnvRange(TimeValue t, int which, float v) override;
+    GenCamera* NewCamera(int) override { return new LumoCamera; }
+    int Type() override { return pblock->GetInt(pc_targeted, 0) ? 1 : 0; }
+    void SetType(int tp) override { pblock->SetValue(pc_targeted, 0, tp); }
+
+    // Renderer camera: the host side of the render hooks and the parameter source.
+    void renderBegin(LumoUtils::LumoCore* renderer) override;
+    void renderEnd(LumoUtils::LumoCore* renderer) override;
+    void frameEnd(LumoUtils::LumoCore*) override {}
+    void fillCameraParams(double t, PhysicalCameraParams& out, LumoUtils::LumoCore* renderer,
+                          float focalOverride) override;
+    int getCameraType() override { return pblock->GetInt(pc_type, 0); }
+    int getClipMode() override { return pblock->GetInt(pc_clip_on, 0); }
+    float getClipNear(double t) override { return pblock->GetFloat(pc_clip_near, TimeValue(t)); }
+    float getClipFar(double t) override { return pblock->GetFloat(pc_clip_far, TimeValue(t)); }
+    float getTicksPerFrame() override { return float(GetTicksPerFrame()); }
+    float getMetersPerUnit() override;
+    float getSecondsPerTick() override { return 0.00020833334f; }
+    const char* cameraName() override;
+
+    // The distortion texture as a mapper of pixel positions.
+    int map(double x, double y, double* outX, double* outY, int width, int height) override;
+    int inverseMap(double x, double y, double* outX, double* outY, int, int) override {
+        *outX = x, *outY = y;
+        return 1;
+    }
+
+    // After a scene is loaded: parameters of older layouts.
+    void proc(ILoad*) override { convertLegacyParams(); }
+    void convertLegacyParams();
+
+    IParamBlock2* pblock = nullptr;
+    Texmap* distortionTexmap = nullptr;
+    TimeValue distortionTexmapTime = 0;
+    int rendering = 0;
+    LumoUtils::LumoCore* lastRenderer = nullptr;
+    std::int32_t paramVersion = 2;
+    int whiteBalanceUpdating = 0;
+    char lensPathBuffer[512] = {};
+    char lensPathCopy[512] = {};
+    float cachedTargetDistance = 0;
+    PhysicalCameraParams ownParams;
+
+  private:
+    // The renderer's two exposure switches: the area mode (its settings' first answer) and the
+    // physical scale (the second); without the renderer's settings, off and on.
+    void rendererExposureModes(bool& areaMode, bool& physicalScaleMode);
+    // The physical unit of the host's tone operator at t; 1500 without one.
+    float physicalUnit(TimeValue t);
+    // Logs once a render that a setting has no physical value and is left out.
+    void reportBadSetting(LumoUtils::LumoCore* renderer, const char* parameter);
+    void prepareDistortionTexmap(TimeValue t);
+    // Fits the focal length at t and stores it (mm), or stores the lens's field of view.
+    void followLens(TimeValue t, bool fitFocal);
+    void applyWhiteBalancePreset(TimeValue t);
+    void setWhiteBalanceFromTemperature(TimeValue t);
+    // Sets a value at t without making a key.
+    template <class V>
+    void setQuietly(ParamID id, TimeValue t, V v) {
+        SuspendAnimate();
+        pblock->SetValue(id, t, v);
+        ResumeAnimate();
+    }
+    std::string nodeName_;
+    std::set<std::string> reported_;
+};
+
+// The white-balance colour of a preset (0 Custom .. 6 D50), largest component 1.
+Color whiteBalancePresetColor(int preset);

@@ -1,0 +1,183 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "color_space.h"
+#include "lumo_camera.h"
+#include "lumocore/core.h"
+
+namespace {
+
+constexpr double kDeg = 180 / 3.14159265358979;
+
+class PhysicalCamera : public ::testing::Test {
+  protected:
+    PhysicalCamera() {
+        before_ = GetMasterScale(UNITS_METERS);
+        SetMasterScale(0.001);
+        camera = new LumoCamera;
+    }
+    ~PhysicalCamera() override {
+        camera->DeleteThis();
+        SetMasterScale(before_);
+    }
+    IParamBlock2* pb() { return camera->pblock; }
+    PhysicalCameraParams fill(double t = 0) {
+        PhysicalCameraParams p;
+        camera->fillCameraParams(t, p, nullptr, 0);
+        return p;
+    }
+
+    LumoCamera* camera;
+    double before_;
+};
+
+TEST_F(PhysicalCamera, FieldOfViewFollowsTheLens) {
+    EXPECT_NEAR(camera->GetFOV(0) * kDeg, 39.598, 1e-3);
+    pb()->SetValue(pc_focal_length, 0, 50.0f);
+    EXPECT_NEAR(camera->GetFOV(0) * kDeg, 30.219, 1e-3);
+    // The change handler keeps fov in step while it is not specified.
+    EXPECT_NEAR(pb()->GetFloat(pc_fov, 0), 30.219, 1e-3);
+    pb()->SetValue(pc_specify_fov, 0, 1);
+    pb()->SetValue(pc_fov, 0, 60.0f);
+    EXPECT_NEAR(camera->GetFOV(0), 60 / kDeg, 1e-5);
+    EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 26.972, 1e-3);
+}
+
+TEST_F(PhysicalCamera, ExposureFromLensShutterAndWhiteBalance) {
+    pb()->SetValue(pc_whiteBalance_preset, 0, 0);
+    pb()->SetValue(pc_whiteBalance, 0, Color(1, 1, 1));
+    PhysicalCameraParams p = fill();
+    for (float e : p.exposureMultiplier)
+        EXPECT_NEAR(e, 0.0198944, 1e-6);
+    pb()->SetValue(pc_whiteBalance_preset, 0, 4);  // D65
+    p = fill();
+    EXPECT_NEAR(p.exposureMultiplier[0], 0.0228084, 1e-6);
+    EXPECT_NEAR(p.exposureMultiplier[1], 0.0191853, 1e-6);
+    EXPECT_NEAR(p.exposureMultiplier[2], 0.0176894, 1e-6);
+    pb()->SetValue(pc_exposure, 0, 0);
+    p = fill();
+    EXPECT_EQ(p.exposureMultiplier[0], 1);
+}
+
+TEST_F(PhysicalCamera, ShutterByCameraType) {
+    struct Case {
+        int type;
+        ParamID param;
+        float value;
+        float length;
+    } cases[] = {{0, pc_shutter_speed, 250, 0.12f},
+                 {1, pc_shutter_angle, 180, 0.5f},
+                 {2, pc_latency, 0.02f, 1.6f}};
+    for (const Case& c : cases) {
+        pb()->SetValue(pc_type, 0, c.type);
+        pb()->SetValue(c.param, 0, c.value);
+        EXPECT_NEAR(fill().shutterLength, c.length, 1e-6) << c.type;
+    }
+    pb()->SetValue(pc_type, 0, 1);
+    pb()->SetValue(pc_shutter_offset, 0, 90.0f);
+    EXPECT_FLOAT_EQ(fill().shutterOffset, 0.25f);
+}
+
+TEST_F(PhysicalCamera, SettingsWithoutPhysicalValueStayFinite) {
+    pb()->SetValue(pc_shutter_speed, 0, 0.0f);
+    pb()->SetValue(pc_whiteBalance_preset, 0, 0);
+    pb()->SetValue(pc_whiteBalance, 0, Color(0, 1, 1));
+    PhysicalCameraParams p = fill();
+    for (float e : p.exposureMultiplier)
+        EXPECT_TRUE(std::isfinite(e));
+    EXPECT_TRUE(std::isfinite(p.shutterLength));
+    // A temperature too cold for a colour keeps the balance it had.
+    pb()->SetValue(pc_whiteBalance, 0, Color(1, 0.5f, 0.25f));
+    pb()->SetValue(pc_temperature, 0, 1.0f);
+    EXPECT_EQ(pb()->GetColor(pc_whiteBalance, 0).g, 0.5f);
+    // Focused at the focal length: no ray, no infinite numbers.
+    pb()->SetValue(pc_specify_focus, 0, 1);
+    pb()->SetValue(pc_focus_distance, 0, 40.0f);
+    EXPECT_EQ(fill().imageDistance, 0);
+    EXPECT_TRUE(std::isfinite(camera->GetFOV(0)));
+}
+
+TEST_F(PhysicalCamera, WhiteBalancePresetsAndCustomColour) {
+    Color d65 = LumoUtils::blackbodyColor(6500 * 1.0005563f);
+    d65 = d65 / d65.maxComponent();
+    EXPECT_NEAR(pb()->GetColor(pc_whiteBalance, 0).b, d65.b, 1e-6);
+    pb()->SetValue(pc_whiteBalance_preset, 0, 2);
+    EXPECT_NEAR(pb()->GetColor(pc_whiteBalance, 0).r, 0.75f, 1e-6);
+    pb()->SetValue(pc_whiteBalance_preset, 0, 0);
+    EXPECT_NEAR(pb()->GetColor(pc_whiteBalance, 0).r, 0.75f, 1e-6);
+    pb()->SetValue(pc_whiteBalance_preset, 0, 7);
+    pb()->SetValue(pc_temperature, 0, 3000.0f);
+    EXPECT_EQ(pb()->GetInt(pc_whiteBalance_preset, 0), 7);
+    pb()->SetValue(pc_whiteBalance, 0, Color(1, 1, 1));
+    EXPECT_EQ(pb()->GetInt(pc_whiteBalance_preset, 0), 0);
+}
+
+TEST_F(PhysicalCamera, TargetDistanceSetsOnlyARealChange) {
+    pb()->SetValue(pc_targeted, 0, 0);
+    camera->SetTDist(0, 200.0001f);
+    EXPECT_EQ(pb()->GetFloat(pc_target_distance, 0), 200);
+    camera->SetTDist(0, 150);
+    EXPECT_EQ(pb()->GetFloat(pc_target_distance, 0), 150);
+    pb()->SetValue(pc_targeted, 0, 1);
+    camera->SetTDist(0, 80);
+    EXPECT_EQ(camera->GetTDist(0), 80);
+    EXPECT_EQ(pb()->GetFloat(pc_target_distance, 0), 150);
+}
+
+TEST_F(PhysicalCamera, CameraStateWidensForFrameOffsets) {
+    CameraState cs;
+    Interval valid = FOREVER;
+    camera->EvalCameraState(0, valid, &cs);
+    EXPECT_NEAR(cs.fov, camera->GetFOV(0), 1e-6);
+    // tan(F0 / 2) = 0.5: film 36 at image distance 36.
+    pb()->SetValue(pc_specify_focus, 0, 1);
+    pb()->SetValue(pc_focus_distance, 0, 1e6f);
+    pb()->SetValue(pc_focal_length, 0, 36.0f);
+    pb()->SetValue(pc_horizontal_offset, 0, 0.5f);
+    camera->EvalCameraState(0, valid, &cs);
+    EXPECT_NEAR(cs.fov * kDeg, 48.190, 2e-3);
+}
+
+TEST_F(PhysicalCamera, AnswersTheRendererInterface) {
+    void* c = camera->GetInterface(LumoUtils::kLumoCameraInterfaceID);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(static_cast<LumoUtils::LumoCamera*>(c)->wantsRayBundles(), 1);
+    EXPECT_EQ(camera->GetInterface(0x1234), nullptr);
+}
+
+TEST_F(PhysicalCamera, SavesItsVersionAndConvertsOlderScenes) {
+    ISave save;
+    save.BeginChunk(0x1000);
+    EXPECT_EQ(camera->Save(&save), IO_OK);
+    save.EndChunk();
+    struct Case {
+        int version;  // -1: no version chunk
+        bool legacyIso, offsetsCleared;
+    } cases[] = {{2, false, false}, {1, false, true}, {-1, true, true}};
+    for (const Case& c : cases) {
+        pb()->SetValue(pc_horizontal_offset, 0, 0.3f);
+        pb()->SetValue(pc_legacy_ISO, 0, 0);
+        ISave s;
+        s.BeginChunk(0x1000);
+        if (c.version >= 0) {
+            s.BeginChunk(0x300);
+            std::int32_t v = c.version;
+            ULONG written;
+            s.Write(&v, 4, &written);
+            s.EndChunk();
+        }
+        s.EndChunk();
+        ILoad load(s.Bytes().data(), s.Bytes().size());
+        ASSERT_EQ(load.OpenChunk(), IO_OK);
+        EXPECT_EQ(camera->Load(&load), IO_OK);
+        load.CloseChunk();
+        load.RunPostLoadCallbacks();
+        EXPECT_EQ(camera->paramVersion, 2);
+        EXPECT_EQ(pb()->GetInt(pc_legacy_ISO, 0), c.legacyIso ? 1 : 0) << c.version;
+        EXPECT_EQ(pb()->GetFloat(pc_horizontal_offset, 0), c.offsetsCleared ? 0.0f : 0.3f)
+            << c.version;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The entry code of the sky-and-sun library: the shared entry, with its description in string
+// 1000 (string 1 is the sky rollout's title).
+#include <plugin_entry.h>
+
+#include "lumo_sky.h"
+
+namespace {
+ClassDesc* skyDesc() {
+    return GetLumoSkyDesc();
+}
+}  // namespace
+
+LUMO_PLUGIN_CLASSES(skyDesc)

@@ -1,0 +1,147 @@
+#include "sun_sampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numbers>
+
+#include "lumocore/bsdf.h"
+#include "lumocore/core.h"
+#include "sun_sampler_pools.h"
+
+namespace LumoUtils {
+namespace {
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kNoLightSampling = 1e18f;  // probability that tells the BRDF not to weigh the light
+constexpr int kEvalDiffuse = 1, kEvalSpecular = 2;
+constexpr unsigned kRayShadowCall = 0x4000;  // a plain shadow ray, as the sun traces it
+
+// One sample of the disc: a direction of the cone, its shadow and the BRDF's answer.
+class SunSampler : public AdaptiveColorSampler {
+  public:
+    SunSampler(const SunSkyContext* sun, BRDFSampler& brdf) : sun_(sun), brdf_(brdf) {}
+
+    void sampleColor(Color& result, LumoContext& rc, LumoContext& child, float u,
+                     float& weight) override {
+        weight = 1.0f;
+        float phi = kTwoPi * (rc.core ? rc.core->getSampleValue(child, 1) : 0.5f);
+        Point3 d = sunConeDirection(sun_, u, phi);
+        if (DotProd(d, rc.shadingNormal) < 1e-6f) {
+            result = Color();
+            return;
+        }
+        Color lit = light;
+        if (doShadows && rc.core) {
+            unsigned saved = rc.rayFlags;
+            if (!atmospheric)
+                rc.rayFlags |= kRayShadowCall;
+            // What gets through; the shaded object is skipped as the ray leaves it.
+            Color through = rc.core->shadowTransmittance(rc, origin, d, 1e18);
+            rc.rayFlags = saved;
+            lit = Color(std::max(0.0f, through.r) * light.r, std::max(0.0f, through.g) * light.g,
+                        std::max(0.0f, through.b) * light.b);
+        }
+        Color unshadowed = light;
+        result = brdf_.eval(rc, d, lit, unshadowed, probability, flags);
+    }
+    void multiplyResult(float f) override { brdf_.multiplyLight(f); }
+
+    double origin[3] = {0, 0, 0};
+    Color light;
+    bool doShadows = true, atmospheric = false;
+    float probability = kNoLightSampling;
+    int flags = 0;
+
+  private:
+    const SunSkyContext* sun_;
+    BRDFSampler& brdf_;
+};
+
+}  // namespace
+
+Point3 sunConeDirection(const SunSkyContext* sun, float u, float phi) {
+    const float cosA = sun->cosSunRadius;
+    float cosT = cosA + (1.0f - cosA) * u;
+    float sinT = std::sqrt(std::max(0.0f, 1.0f - cosT * cosT));
+    const SunFrame& f = sun->frame;
+    return f.u * (std::cos(phi) * sinT) + f.v * (std::sin(phi) * sinT) + f.w * cosT;
+}
+
+bool sunConeAboveSurface(const SunSkyContext* sun, const Point3& n) {
+    float c = sun->cosSunRadius;
+    return DotProd(n, sun->params.sunDirection) >= -std::sqrt(std::max(0.0f, 1.0f - c * c));
+}
+
+Color& computeSunDirectLight(const SunSkyContext* sun, Color& out, LumoContext& ctx,
+                             BRDFSampler& brdf, int doShadows, int atmospheric,
+                             SunSkySetupContextProc* procedure) {
+    out = Color();
+    const SunSkyParams& p = sun->params;
+    const Point3 n = ctx.shadingNormal;
+    if (!sunConeAboveSurface(sun, n))
+        return out;
+
+    SunSampler sampler(sun, brdf);
+    const bool bias = p.shadowBias != 0.0f;
+    for (int a = 0; a < 3; ++a)
+        sampler.origin[a] = ctx.hit.point[a] + (bias ? double(p.shadowBias) * double(n[a]) : 0.0);
+    sampler.light = sun->irradianceColor * 2.0f;
+    sampler.doShadows = doShadows != 0;
+    sampler.atmospheric = atmospheric != 0;
+    const bool indirect = (ctx.rayFlags & kRayGI) != 0;
+    // Rays for indirect light take the sun's diffuse light only.
+    sampler.flags =
+        (p.affectDiffuse ? kEvalDiffuse : 0) | (p.affectSpecular && !indirect ? kEvalSpecular : 0);
+    const bool pointSun = sun->cosSunRadius > 0.999999f;
+    sampler.probability =
+        pointSun || p.invisible || indirect ? kNoLightSampling : 1.0f / (1.0f - sun->cosSunRadius);
+
+    // The BRDF is told of the light before its samples, as every light does.
+    Color mult = sun->irradianceColor;
+    brdf.getLightMult(mult);
+    int samples = pointSun ? 0 : p.shadowSubdivs * p.shadowSubdivs;
+    if (!ctx.core)
+        return out;
+    ctx.core->sampleAdaptive(ctx, sampler, out, samples, kSunSamplerId, procedure);
+    return out;
+}
+
+float getSunEmissionPdfs(const SunSkyContext* sun, float& direction, float& area) {
+    float r = sun->params.photonEmitRadius;
+    float a = std::numbers::pi_v<float> * r * r;
+    direction = 1.0f;
+    // A disc of no size emits nothing: its point density is unbounded, not infinite.
+    area = a > 0.0f ? 1.0f / a : 0.0f;
+    return a;
+}
+
+float sunEmissionPdfAt(const SunSkyContext* sun, const Point3& p) {
+    float r = sun->params.photonEmitRadius;
+    Point3 local = sun->frame.toFrame(p);
+    float a = std::numbers::pi_v<float> * r * r;
+    return a > 0.0f && local.x * local.x + local.y * local.y <= r * r ? 1.0f / a : 0.0f;
+}
+
+SunLightSampler* newSunLightSampler(SunSkyContext* sun, const LumoContext& ctx,
+                                    SunSkySetupContextProc* procedure) {
+    if (!sun->pools || ctx.threadIndex < 0 || ctx.threadIndex >= sun->poolCount)
+        return nullptr;
+    SunLightSampler* s;
+    try {
+        s = takeSunSampler(sun->pools, ctx.threadIndex);
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // the light goes without shadow samples here; its caller tells the log
+    }
+    s->context = sun;
+    s->setupProc = procedure;
+    return s;
+}
+
+void deleteSunLightSampler(SunSkyContext* sun, const LumoContext& ctx, SunLightSampler* sampler) {
+    if (!sampler || !sun->pools || ctx.threadIndex < 0 || ctx.threadIndex >= sun->poolCount)
+        return;
+    giveBackSunSampler(sun->pools, ctx.threadIndex, sampler);
+}
+
+}  // namespace LumoUtils
