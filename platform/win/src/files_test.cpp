@@ -89,7 +89,9 @@ TEST(Heap, WalkGivesTheBytesInUseThenTheFreeOnesThenEnds) {
     _HEAPINFO entry;
     ASSERT_EQ(_heapwalk(&entry), _HEAPOK);
     EXPECT_EQ(entry._useflag, _USEDENTRY);
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer's allocator keeps no such statistics
     EXPECT_GE(entry._size, std::size_t(1) << 16);
+#endif
     ASSERT_EQ(_heapwalk(&entry), _HEAPOK);
     EXPECT_EQ(entry._useflag, _FREEENTRY);
     EXPECT_EQ(_heapwalk(&entry), _HEAPEND);

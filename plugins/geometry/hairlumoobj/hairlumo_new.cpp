@@ -1,10 +1,11 @@
 // The deliverable's own allocation operators, compiled into its module only (bound there, so
 // neither the host nor a test program takes them). A failed allocation is traced with the C
-// run-time heap's state and thrown as a std::bad_alloc that carries the message.
+// run-time heap's state and thrown as a std::bad_alloc that carries the message. Blocks come
+// from the process's own allocator (its no-throw form), not from malloc directly: the host frees
+// what the module allocates (and the other way round), so both sides must use one allocator.
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
 #include <debug_print.h>
@@ -46,16 +47,16 @@ class HeapAllocationFailure : public std::bad_alloc {
 }  // namespace
 
 void* operator new(std::size_t size) {
-    if (void* p = std::malloc(size ? size : 1))
+    if (void* p = ::operator new(size, std::nothrow))
         return p;
     LumoUtils::debugPrintf("[operator new] failed (size is %zu)\n", size);
     throw HeapAllocationFailure(size);
 }
 
 void operator delete(void* p) noexcept {
-    std::free(p);
+    ::operator delete(p, std::nothrow);
 }
 
 void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    ::operator delete(p, std::nothrow);
 }
