@@ -11,11 +11,15 @@
 #include <cmath>
 #include <numbers>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "color_space.h"
+#include "lumocore/bsdf.h"
+#include "lumocore/core.h"
 #include "sun_light_sampler.h"
 #include "sun_sampler_pools.h"
+#include "sun_sampling.h"
 #include "sun_sky.h"
 
 namespace {
@@ -138,6 +142,44 @@ void BM_ClearSkyNormalisationScalar(benchmark::State& state) {
         benchmark::DoNotOptimize(sumSkyDistributionScalar(kSkyCIEClear, sun));
 }
 
+// A white Lambert BRDF: the light loop's cost without a material's.
+class WhiteBRDF : public BRDFSampler {
+  public:
+    Color getDiffuseColor(Color& m) override { return std::exchange(m, Color()); }
+    Color getLightMult(Color& m) override { return std::exchange(m, Color()); }
+    Color eval(const LumoContext& ctx, const Vector& d, Color& light, Color& unshadowed, float,
+               int) override {
+        Color c = light * std::max(0.0f, DotProd(d, ctx.shadingNormal));
+        light = unshadowed = Color();
+        return c;
+    }
+};
+
+// Direct sunlight at one shading point, 9 samples (subdivisions 3), in a scene with nothing
+// to hit: the shadow rays cost only their set-up, so the figure is the sampling's own.
+void BM_SunDirectLight(benchmark::State& state) {
+    LumoCore core;
+    core.frameData().renderThreads = 1;
+    core.beginFrame();
+    core.compileScene();
+    SunSkyParams p;
+    p.shadowSubdivs = 3;
+    SunSkyContext* sun = nullptr;
+    updateSunSkyContext(sun, p, 1);
+    LumoContext& ctx = core.rootContext(0);
+    HitRecord hit;
+    ctx.takeHit(1, hit);
+    ctx.shadingNormal = Point3(0, 0, 1);
+    WhiteBRDF brdf;
+    Color out;
+    for (auto _ : state) {
+        computeSunDirectLight(sun, out, ctx, brdf, 1, 0, nullptr);
+        benchmark::DoNotOptimize(out);
+    }
+    state.SetItemsProcessed(state.iterations());
+    releaseSunSkyContext(sun);
+}
+
 // A thread's samplers as a shading point holds them: taken, then all given back.
 constexpr int kHeld = 16;
 
@@ -178,6 +220,7 @@ BENCHMARK(BM_SkyRadiancePeer)->DenseRange(0, 2)->Threads(1)->Threads(kAllThreads
 BENCHMARK(BM_SkySetUp)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearSkyNormalisationFourWide)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClearSkyNormalisationScalar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SunDirectLight);
 BENCHMARK(BM_SunSamplerPool)->Threads(1)->Threads(kAllThreads)->UseRealTime();
 BENCHMARK(BM_SunSamplerMimalloc)->Threads(1)->Threads(kAllThreads)->UseRealTime();
 BENCHMARK_MAIN();

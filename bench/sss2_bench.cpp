@@ -149,30 +149,48 @@ void BM_AccumulateDipoleTree(benchmark::State& state) {
 }
 BENCHMARK(BM_AccumulateDipoleTree);
 
+// The same sums as the tree's (three channels of irradiance and of weights) taken over every
+// sample, from positions and decoded irradiance laid out in plain arrays. The blue channel costs
+// as much as the other two together: its steep falloff takes the far side's exponentials into
+// the subnormal range.
 void BM_PlainSumOverAllSamples(benchmark::State& state) {
     auto samples = samplesOnASphere(100000);
     auto queries = queryPoints(64);
-    DipoleCoefficients k = skin();
-    std::vector<Color> e;
-    for (auto& s : samples)
-        e.push_back(decodeIrradiance(s));
+    const DipoleCoefficients k = skin();
+    std::vector<float> x, y, z, e[3];
+    for (auto& s : samples) {
+        x.push_back(s.position[0]);
+        y.push_back(s.position[1]);
+        z.push_back(s.position[2]);
+        Color c = decodeIrradiance(s);
+        for (int ch = 0; ch < 3; ++ch)
+            e[ch].push_back(c[ch]);
+    }
     std::size_t i = 0;
     for (auto _ : state) {
         const Point3& p = queries[i++ % queries.size()];
-        float sum = 0, w = 0;
-        for (std::size_t j = 0; j < samples.size(); ++j) {
-            float dx = p.x - samples[j].position[0], dy = p.y - samples[j].position[1],
-                  dz = p.z - samples[j].position[2];
-            float r2 = dx * dx + dy * dy + dz * dz;
-            float zr = k.realSourceDepth.r, zv = k.virtualSourceDepth.r, s = k.effectiveTransport.r;
-            float dr = std::sqrt(zr * zr + r2), dv = std::sqrt(zv * zv + r2);
-            float R = k.reducedAlbedo.r * 0.25f *
-                      (zr * (s * dr + 1) * std::exp(-s * dr) / (dr * dr * dr) +
-                       zv * (s * dv + 1) * std::exp(-s * dv) / (dv * dv * dv));
-            sum += e[j].r * R;
-            w += R;
+        float sum[3] = {}, w[3] = {};
+        // A channel at a time: each pass is one tight loop over the arrays.
+        for (int c = 0; c < 3; ++c) {
+            const float zr = k.realSourceDepth[c], zv = k.virtualSourceDepth[c];
+            const float s = k.effectiveTransport[c], alpha = k.reducedAlbedo[c];
+            const std::vector<float>& ec = e[c];
+            float sc = 0, wc = 0;
+            for (std::size_t j = 0; j < x.size(); ++j) {
+                float dx = p.x - x[j], dy = p.y - y[j], dz = p.z - z[j];
+                float r2 = dx * dx + dy * dy + dz * dz;
+                float dr = std::sqrt(zr * zr + r2), dv = std::sqrt(zv * zv + r2);
+                float R = alpha * 0.25f *
+                          (zr * (s * dr + 1) * std::exp(-s * dr) / (dr * dr * dr) +
+                           zv * (s * dv + 1) * std::exp(-s * dv) / (dv * dv * dv));
+                sc += ec[j] * R;
+                wc += R;
+            }
+            sum[c] = sc;
+            w[c] = wc;
         }
-        benchmark::DoNotOptimize(sum / w);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(w);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -5,6 +5,7 @@
 add_library(lumoutils STATIC
   ${CMAKE_CURRENT_LIST_DIR}/aligned_memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/charstring.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/collect_render_ids.cpp
   ${CMAKE_CURRENT_LIST_DIR}/color_space.cpp
   ${CMAKE_CURRENT_LIST_DIR}/debug_print.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_record.cpp
@@ -24,6 +25,7 @@ lumo_test(lumoutils_test
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/aligned_memory_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/charstring_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/collect_render_ids_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/color_space_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/debug_print_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/error_record_test.cpp

@@ -308,6 +308,64 @@ TEST_F(ElementsRender, RefusesAnUnknownElementParameterAndAMissingElementsFile) 
     EXPECT_EQ(output.find("Wrote /dev/full"), std::string::npos) << output;
 }
 
+// A lit floor with a ball on it, the ball lighting the floor again under indirect light.
+std::string litFloorScene(const std::string& render, const std::string& elements = "") {
+    return R"({
+      "render": {"width": 48, "height": 36, "spp": 2, "camera": "cam", "background": [0, 0, 0])" +
+           render + R"(},
+      "materials": [{"name": "red", "class": "Standard", "params": {"diffuse": [0.8, 0.2, 0.1]}},
+                    {"name": "white", "class": "Standard", "params": {"diffuse": [0.9, 0.9, 0.9]}}],
+      "objects": [
+        {"name": "cam", "class": "TargetCamera", "params": {"fov": 45},
+         "position": [0, -90, 60], "target": [0, 0, 0]},
+        {"name": "sun", "class": "Directional", "position": [30, -20, 100], "target": [0, 0, 0]},
+        {"name": "floor", "class": "Plane", "params": {"length": 60, "width": 60},
+         "material": "red"},
+        {"name": "ball", "class": "Sphere", "params": {"radius": 12, "segs": 32},
+         "position": [0, 0, 12], "material": "white"}
+      ],
+      "elements": [)" +
+           elements + "]}";
+}
+
+TEST_F(ElementsRender, TheLightingChannelHoldsTheDirectLightOfWhatTheCameraSees) {
+    // Asked for twice, without any element: one "Lighting" layer.
+    Exr direct = renderElements(litFloorScene(R"(, "channels": ["lighting", "lighting"])"));
+    ASSERT_EQ(direct.width, 48);
+    EXPECT_EQ(direct.channels.size(), 3u);
+    for (const char* c : {"Lighting.R", "Lighting.G", "Lighting.B"})
+        ASSERT_TRUE(direct.channels.count(c)) << c;
+    Image beautyDirect;
+    readPng(dir_ / "beauty.png", beautyDirect);
+
+    // The lit floor in front of the ball: the floor's colour, 0.8 : 0.2 : 0.1; the sky: black.
+    const int fx = 24, fy = 25;
+    float r = direct.at("Lighting.R", fx, fy);
+    ASSERT_GT(r, 0.05f);
+    EXPECT_NEAR(direct.at("Lighting.G", fx, fy) / r, 0.25f, 1e-3f);
+    EXPECT_NEAR(direct.at("Lighting.B", fx, fy) / r, 0.125f, 1e-3f);
+    EXPECT_EQ(direct.at("Lighting.R", 1, 1), 0.0f);
+
+    // Indirect light brightens the image, but what GI rays find lit is no light of the
+    // camera's surfaces: the channel is the same to the bit, beside an element's layer.
+    Exr gi = renderElements(
+        litFloorScene(R"(, "channels": ["lighting"], "gi": {"samples": 4, "bounces": 1})",
+                      R"({"class": "LumoSamplerInfo", "params": {"elementName": "normals",
+                                                                  "type": 1, "output": 1}})"));
+    ASSERT_EQ(gi.width, 48);
+    EXPECT_TRUE(gi.channels.count("normals.R"));
+    Image beautyGI;
+    readPng(dir_ / "beauty.png", beautyGI);
+    long brighter = 0;
+    for (int y = 0; y < gi.height; ++y)
+        for (int x = 0; x < gi.width; ++x) {
+            brighter += beautyGI.at(x, y)[1] > beautyDirect.at(x, y)[1];
+            for (const char* c : {"Lighting.R", "Lighting.G", "Lighting.B"})
+                ASSERT_EQ(gi.at(c, x, y), direct.at(c, x, y)) << c << " at " << x << "," << y;
+        }
+    EXPECT_GT(brighter, 100);
+}
+
 TEST(SceneJsonElements, RefusesWhatIsNotAnElementAndBadIdsLeavingNothing) {
     Interface* ip = GetCOREInterface();
     ip->ResetScene();

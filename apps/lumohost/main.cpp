@@ -22,9 +22,10 @@ int usage() {
            "       lumohost params CLASS [--plugins DIR]\n"
            "       lumohost render [SCENE] [-o OUT.png] [--threads N] [--size WxH] [--spp N]\n"
            "                       [--elements OUT.exr] [--memory MB] [--plugins DIR]\n"
+           "                       [--camera NODE]\n"
            "       (--memory 0: no cap on the memory of geometry built as rays reach it)\n"
            "       lumohost viewport [SCENE] [-o OUT.png] [--size WxH] [--pick X Y]\n"
-           "                         [--plugins DIR]\n";
+           "                         [--plugins DIR] [--camera NODE] [--select NODE...]\n";
     return 2;
 }
 

@@ -1,10 +1,16 @@
 #include "params_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include <host.h>
 #include <host/builtin_classes.h>
+#include <host/imtl_params.h>
+#include <host/iparamm2.h>
+#include <host/render_element.h>
+#include <host/render_params.h>
+#include <host/texmap.h>
 
 namespace lumohost {
 
@@ -65,6 +71,8 @@ const char* kindName(win::ControlKind kind) {
             return "drop-down list";
         case win::ControlKind::ListBox:
             return "list box";
+        case win::ControlKind::ScrollBar:
+            return "scroll bar";
     }
     return "";
 }
@@ -86,44 +94,56 @@ void printBlock(ParamBlockDesc2* pbd, std::ostream& out) {
     }
 }
 
-// The block whose rollout (of a multi-map block: whose map) uses the dialog, and that map.
-ParamBlockDesc2* blockOfDialog(ClassDesc* cd, int dialogId, MapID& map) {
-    map = 0;
-    for (int i = 0; i < cd->NumParamBlockDescs(); ++i) {
-        ParamBlockDesc2* pbd = cd->GetParamBlockDesc(i);
-        if (!pbd)
-            continue;
-        for (const Rollout& r : pbd->rollouts)
-            if (r.dialogId == dialogId && dialogId != 0) {
-                map = r.map;
-                return pbd;
-            }
-        if (pbd->dlg_template == dialogId)
-            return pbd;
+// The parameter map an open rollout shows, or null for a rollout of the object's own.
+IParamMap2* mapOfPage(ReferenceMaker* object, HWND page) {
+    for (int b = 0; b < object->NumParamBlocks(); ++b) {
+        IParamBlock2* block = object->GetParamBlock(b);
+        ParamBlockDesc2* desc = block ? block->GetDesc() : nullptr;
+        for (int m = 0; desc && m < desc->NumMaps(); ++m) {
+            MapID id = desc->rollouts.empty() ? 0 : desc->rollouts[std::size_t(m)].map;
+            if (IParamMap2* map = block->GetMap(id); map && map->GetHWnd() == page)
+                return map;
+        }
     }
     return nullptr;
 }
 
-void printRollout(ClassDesc* cd, const RollupPage& page, std::ostream& out) {
+// A drop-down list's chosen item and how many it offers: "Skin (brown)" (1 of 9).
+std::string comboChoice(HWND combo) {
+    LRESULT count = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    LRESULT chosen = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+    std::string text = "-";
+    if (chosen >= 0 && chosen < count) {
+        LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, WPARAM(chosen), 0);
+        std::string item(std::size_t(std::max<LRESULT>(length, 0)) + 1, '\0');
+        SendMessageA(combo, CB_GETLBTEXT, WPARAM(chosen), reinterpret_cast<LPARAM>(item.data()));
+        text = "\"" + std::string(item.c_str()) + "\"";
+    }
+    return text + " (" + std::to_string(chosen) + " of " + std::to_string(count) + ")";
+}
+
+void printRollout(ReferenceMaker* object, const RollupPage& page, std::ostream& out) {
     char line[320];
-    out << "rollout \"" << page.title << "\" (dialog " << GetDlgCtrlID(page.window) << ")\n";
-    MapID map = 0;
-    ParamBlockDesc2* pbd = blockOfDialog(cd, GetDlgCtrlID(page.window), map);
+    IParamMap2* map = mapOfPage(object, page.window);
+    out << "rollout \"" << page.title << "\"";
+    if (int dialog = GetDlgCtrlID(page.window); dialog > 0)
+        out << " (dialog " << dialog << ")";
+    if (map)
+        out << " (block " << map->GetDesc()->ID << ", map " << map->GetMapID() << ")";
+    out << "\n";
     for (HWND c : win::children(page.window)) {
         win::ControlKind kind = win::controlKind(c);
         std::string state = IsWindowEnabled(c) ? "enabled" : "disabled";
         if (kind == win::ControlKind::CheckBox || kind == win::ControlKind::RadioButton)
             state +=
                 SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED ? ", checked" : ", unchecked";
-        std::string bound;
-        if (pbd && GetDlgCtrlID(c) >= 0)
-            for (const ParamDef& d : pbd->paramdefs)
-                for (int id : d.map_id == map ? d.ctrl_IDs : std::vector<int>())
-                    if (id == GetDlgCtrlID(c))
-                        bound = d.int_name;
+        std::string text = std::string("\"") + win::windowText(c) + "\"";
+        if (kind == win::ControlKind::ComboBox)
+            text = comboChoice(c);
+        const ParamDef* bound =
+            map && GetDlgCtrlID(c) > 0 ? map->ParamForControl(GetDlgCtrlID(c)) : nullptr;
         std::snprintf(line, sizeof line, "  %5d  %-13s %-30s %-20s %s\n", GetDlgCtrlID(c),
-                      kindName(kind), (std::string("\"") + win::windowText(c) + "\"").c_str(),
-                      state.c_str(), bound.c_str());
+                      kindName(kind), text.c_str(), state.c_str(), bound ? bound->int_name : "");
         out << line;
     }
 }
@@ -144,13 +164,32 @@ void printClassParams(ClassDesc* cd, std::ostream& out) {
     auto* object = dynamic_cast<ReferenceMaker*>(cd->Create(FALSE));
     if (!object)
         return;
-    Interface* ip = GetCOREInterface();
-    std::size_t before = ip->RollupPages().size();
-    object->BeginEditParams(ip, BEGIN_EDIT_CREATE, nullptr);
-    const auto& pages = ip->RollupPages();
-    for (std::size_t i = before; i < pages.size(); ++i)
-        printRollout(cd, pages[i], out);
-    object->EndEditParams(ip, END_EDIT_REMOVEUI, nullptr);
+    // Materials and maps show their rollouts in the material editor and render elements in the
+    // render dialog, each through its own parameter dialog; everything else in the command
+    // panel.
+    if (auto* mtlBase = dynamic_cast<MtlBase*>(object)) {
+        IMtlParams editor;
+        if (ParamDlg* dlg = mtlBase->CreateParamDlg(nullptr, &editor)) {
+            for (const RollupPage& page : editor.RollupPages())
+                printRollout(object, page, out);
+            dlg->DeleteThis();
+        }
+    } else if (auto* element = dynamic_cast<IRenderElement*>(object)) {
+        IRendParams dialog;
+        if (SFXParamDlg* dlg = element->CreateParamDialog(&dialog)) {
+            for (const RollupPage& page : dialog.RollupPages())
+                printRollout(object, page, out);
+            dlg->DeleteThis();
+        }
+    } else {
+        Interface* ip = GetCOREInterface();
+        std::size_t before = ip->RollupPages().size();
+        object->BeginEditParams(ip, BEGIN_EDIT_CREATE, nullptr);
+        const auto& pages = ip->RollupPages();
+        for (std::size_t i = before; i < pages.size(); ++i)
+            printRollout(object, pages[i], out);
+        object->EndEditParams(ip, END_EDIT_REMOVEUI, nullptr);
+    }
     object->DeleteMe();
 }
 

@@ -16,8 +16,10 @@ int runParams(const std::vector<std::string>& args, PluginSet& plugins, std::ost
               std::ostream& err);
 
 // Prints each parameter block of the class (id, internal name; per parameter id, internal
-// name, type, default, range), then creates an object, opens its rollouts as the command panel
-// would and prints every control (id, kind, text, enabled state, bound parameter).
+// name, type, default, range), then creates an object, opens its rollouts as the host would
+// (a material's or map's in the material editor, a render element's in the render dialog,
+// anything else's in the command panel) and prints every control (id, kind, text or chosen
+// item, enabled state, bound parameter).
 void printClassParams(ClassDesc* cd, std::ostream& out);
 
 }  // namespace lumohost

@@ -136,4 +136,29 @@ TEST_F(LumohostCamera, ExampleSceneRenders) {
     EXPECT_GT(img.luma(160, 110), 100);
 }
 
+TEST_F(LumohostCamera, ViewportFromASecondCameraShowsTheSelectedCamerasCone) {
+    std::string scene = std::string(LUMO_SCENES) + "/physical_camera.json";
+    auto drawnPixels = [&](const std::string& extra) {
+        fs::path out = dir_ / "view.png";
+        EXPECT_EQ(run("viewport \"" + scene + "\" --camera overview " + extra + " -o \"" +
+                      out.string() + "\""),
+                  0)
+            << errors;
+        Image img;
+        EXPECT_TRUE(readPng(out, img));
+        // Pixels off the viewport's grey: the camera's icon, target line and surfaces.
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                n += std::abs(img.at(x, y)[2] - img.at(x, y)[0]) > 40;
+        return n;
+    };
+    int plain = drawnPixels("");
+    int selected = drawnPixels("--select cam");
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(selected, plain + 200);
+    EXPECT_EQ(run("viewport \"" + scene + "\" --camera ground"), 1);
+    EXPECT_NE(errors.find("not a camera"), std::string::npos) << errors;
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "render_command.h"
 
+#include <host/tone_operator.h>
+
 #include <host/units.h>
 
 #include <cerrno>
@@ -28,13 +30,14 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std:
         const std::string& a = args[i];
         bool hasValue = i + 1 < args.size();
         if (a == "-o" || a == "--elements" || a == "--threads" || a == "--size" || a == "--spp" ||
-            a == "--memory" || a == "--plugins") {
+            a == "--memory" || a == "--plugins" || a == "--camera") {
             if (!hasValue) {
                 error = a + " needs a value";
                 return false;
             }
             const std::string& v = args[++i];
-            if ((a == "-o" || a == "--elements" || a == "--plugins") && v.empty()) {
+            if ((a == "-o" || a == "--elements" || a == "--plugins" || a == "--camera") &&
+                v.empty()) {
                 error = a + " needs a name, not an empty one";
                 return false;
             }
@@ -45,6 +48,8 @@ bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std:
                 out.elementsOutput = v;
             else if (a == "--plugins")
                 out.pluginFolder = v;
+            else if (a == "--camera")
+                out.camera = v;
             else if (a == "--threads")
                 ok = parseIntArg(v, 1, 1024, out.threads);
             else if (a == "--spp")
@@ -93,13 +98,15 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     job.giSamples = settings.giSamples;
     SetMasterScale(settings.metresPerUnit);
     job.giBounces = settings.giBounces;
-    job.cameraNode = settings.cameraNode;
+    job.cameraNode = ra.camera.empty() ? settings.cameraNode : ra.camera;
+    job.lightSamplers = settings.lightSamplers;
     job.progress = LumoUtils::stderrProgressBar("Rendering");
     job.setupProgress = [](const char* node) {
         return LumoUtils::stderrProgressBar(("Preparing \"" + std::string(node) + "\"").c_str());
     };
     if (settings.elements)
         job.elements = settings.elements->all();
+    job.channels = settings.channels;
     std::vector<LumoUtils::ExrLayer> layers;
     if (!ra.elementsOutput.empty())
         job.channelLayers = &layers;
@@ -132,7 +139,12 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     renderer->physicalUnits = settings.physicalUnits;
     LumoUtils::Framebuffer image(1, 1);
     ip->AssignCurRenderer(renderer);
+    // The scene's exposure: physical light values divided by its unit.
+    ToneOperator toneOperator(settings.physicalScale);
+    if (settings.physicalScale > 0)
+        GetToneOperatorInterface()->SetToneOperator(&toneOperator);
     bool ok = renderer->render(ip, job, image, error);
+    GetToneOperatorInterface()->SetToneOperator(nullptr);
     ip->AssignCurRenderer(nullptr);
     renderer->DeleteThis();
     ip->ResetScene();
@@ -155,8 +167,8 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
     if (ra.elementsOutput.empty())
         return status;
     if (layers.empty()) {
-        err << "lumohost render: the scene has no enabled render elements; " << ra.elementsOutput
-            << " not written\n";
+        err << "lumohost render: the scene has no enabled render elements or renderer channels; "
+            << ra.elementsOutput << " not written\n";
         return 1;
     }
     if (!LumoUtils::writeLayersExr(ra.elementsOutput, image, layers, &error)) {

@@ -17,10 +17,11 @@ struct RenderArgs {
     std::string pluginFolder;            // empty: the default folder
     std::string elementsOutput;          // empty: no render channels written
     int memoryMB = -1;                   // budget of lazily built geometry; -1: the default
+    std::string camera;                  // empty: the scene's camera
 };
 
 // Reads [SCENE] [-o OUT.png] [--elements OUT.exr] [--threads N] [--size WxH] [--spp N]
-// [--memory MB] [--plugins DIR]; false with
+// [--memory MB] [--plugins DIR] [--camera NODE]; false with
 // a message for anything else or an out-of-range number.
 bool parseRenderArgs(const std::vector<std::string>& args, RenderArgs& out, std::string& error);
 

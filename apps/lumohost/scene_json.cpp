@@ -1,5 +1,8 @@
 #include "scene_json.h"
 
+#include "scene_actions.h"
+#include "host/target.h"
+
 #include <host/units.h>
 
 #include <cmath>
@@ -9,8 +12,11 @@
 #include <vector>
 
 #include <host/fpinterface.h>
+#include <host/lights.h>
 #include <host/modifier.h>
 #include <host/render_element.h>
+#include <host/target.h>
+#include <lumocore/renderer_channels.h>
 
 #include "scene_json_params.h"
 #include "scene_json_reader.h"
@@ -88,6 +94,12 @@ class SceneBuilder {
     // The entry's "modifiers", bottom up, each on top of the ones before.
     void addModifiers(const Entry& e);
     void placeObject(const Entry& e);
+    // A light or camera with a "target" gets a NAME.Target node there (keyed where its keys
+    // aim) that it looks at.
+    void addTargetNode(const Entry& e);
+    // A light's "exclusion": the nodes it leaves out (or, with "include", the only ones it
+    // lights), and whether the list also keeps their shadows.
+    void setExclusion(const Entry& e);
     void checkCameraScale(const Entry& e, const Transform& tr);
     void readRender(const json& doc, RenderSettings& s);
     int idField(const std::string& label, const json& entry, const char* field);
@@ -387,6 +399,70 @@ void SceneBuilder::linkObject(const Entry& e) {
     }
 }
 
+void SceneBuilder::setExclusion(const Entry& e) {
+    const json& entry = *e.entry;
+    if (!entry.contains("exclusion"))
+        return;
+    const std::string label = e.label + " exclusion";
+    auto* light = dynamic_cast<GenLight*>(e.made);
+    ExclList* list = light ? light->GetExclList() : nullptr;
+    if (!list)
+        refuse(e.label, "\"exclusion\" is for lights that keep an exclusion list");
+    const json& x = entry["exclusion"];
+    if (!x.is_object())
+        refuse(label, "expects {\"nodes\": [...], \"include\": false, \"shadows\": true}");
+    checkFields(label, x, {"nodes", "include", "shadows"});
+    auto flag = [&](const char* field, bool def) {
+        if (!x.contains(field))
+            return def;
+        if (!x[field].is_boolean())
+            refuse(label, inQuotes(field) + " expects true or false");
+        return x[field].get<bool>();
+    };
+    ExclList made;
+    made.SetFlag(NT_INCLUDE, flag("include", false));
+    made.SetFlag(NT_AFFECT_ILLUM, TRUE);
+    made.SetFlag(NT_AFFECT_SHADOWCAST, flag("shadows", true));
+    if (x.contains("nodes")) {
+        const json& nodes = x["nodes"];
+        if (!nodes.is_array())
+            refuse(label, "\"nodes\" expects an array of object names");
+        for (const json& n : nodes) {
+            if (!n.is_string() || !names_.nodes.count(n.get<std::string>()))
+                refuse(label, "\"nodes\" names no object " +
+                                  (n.is_string() ? inQuotes(n.get<std::string>()) : n.dump()));
+            made.Append(names_.nodes.at(n.get<std::string>()));
+        }
+    }
+    light->SetExclusionList(made);
+}
+
+void SceneBuilder::addTargetNode(const Entry& e) {
+    const json& entry = *e.entry;
+    const SClass_ID sc = e.made->SuperClassID();
+    if (!entry.contains("target") || (sc != LIGHT_CLASS_ID && sc != CAMERA_CLASS_ID))
+        return;
+    INode* node = names_.nodes.at(entry["name"].get<std::string>());
+    const std::string name = std::string(node->GetName()) + ".Target";
+    if (names_.nodes.count(name))
+        refuse(e.label, "its target node " + inQuotes(name) + " would take the name of an object");
+    auto* target = new INode;
+    nodes_.push_back(target);
+    target->SetName(name.c_str());
+    target->SetObjectRef(new TargetObject);
+    target->SetIsTarget(TRUE);
+    Transform base = transformOf(e.label, entry, Transform{});
+    target->SetNodeTM(0, Matrix3::Translation(base.target));
+    if (entry.contains("keys"))
+        for (const json& k : entry["keys"]) {
+            auto t =
+                static_cast<TimeValue>(std::lround(k["frame"].get<double>() * GetTicksPerFrame()));
+            target->SetNodeTM(t, Matrix3::Translation(transformOf(e.label, k, base).target));
+        }
+    node->SetTarget(target);
+    names_.nodes[name] = target;
+}
+
 // A camera scaled to nothing on an axis has no view: every ray of it would be NaN.
 void SceneBuilder::checkCameraScale(const Entry& e, const Transform& tr) {
     if (e.made->SuperClassID() == CAMERA_CLASS_ID &&
@@ -431,7 +507,9 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
         refuse(label, "expects an object");
     checkFields(label, r,
                 {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
-                 "output", "gi", "geometrySamples", "environment", "legacyUnits", "physicalUnits"});
+                 "output", "gi", "geometrySamples", "environment", "legacyUnits", "physicalUnits",
+                 "physicalScale", "lightSamplers",
+                 "channels"});
     auto integer = [&](const char* field, int& out, int lo, int hi) {
         if (!r.contains(field))
             return;
@@ -459,6 +537,17 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
             refuse(label, "\"shutter\" expects [open, close] in frames with open <= close");
         s.shutterOpen = v[0].get<float>();
         s.shutterClose = v[1].get<float>();
+    }
+    if (r.contains("lightSamplers")) {
+        if (!r["lightSamplers"].is_boolean())
+            refuse(label, "\"lightSamplers\" expects true or false");
+        s.lightSamplers = r["lightSamplers"].get<bool>();
+    }
+    if (r.contains("physicalScale")) {
+        const json& v = r["physicalScale"];
+        if (!v.is_number() || !(v.get<double>() >= 1e-6 && v.get<double>() <= 1e9))
+            refuse(label, "\"physicalScale\" expects a number in [1e-6, 1e9]");
+        s.physicalScale = v.get<float>();
     }
     if (r.contains("background"))
         s.background = Color(triple(label, r, "background", {}));
@@ -493,6 +582,22 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
         whole("samples", s.giSamples, 0, 4096);
         whole("bounces", s.giBounces, 1, 16);
     }
+    if (r.contains("channels")) {
+        const json& c = r["channels"];
+        std::string known;
+        for (const LumoUtils::RendererChannelInfo& info : LumoUtils::rendererChannels())
+            known += (known.empty() ? "" : ", ") + inQuotes(info.key);
+        if (!c.is_array())
+            refuse(label, "\"channels\" expects a list of channel names (" + known + ")");
+        for (const json& name : c) {
+            if (!name.is_string() || !LumoUtils::findRendererChannel(name.get<std::string>()))
+                refuse(label,
+                       "\"channels\" has no channel " +
+                           (name.is_string() ? inQuotes(name.get<std::string>()) : name.dump()) +
+                           " (the renderer's channels: " + known + ")");
+            s.channels.push_back(name.get<std::string>());
+        }
+    }
     if (r.contains("output")) {
         if (!r["output"].is_string())
             refuse(label, "\"output\" expects a file name");
@@ -524,7 +629,8 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     if (!doc.is_object())
         refuse("scene", "expects a JSON object");
     checkFields("scene", doc,
-                {"render", "maps", "materials", "objects", "elements", "effects", "units"});
+                {"render", "maps", "materials", "objects", "elements", "effects", "units",
+                 "create"});
     names_.folder = settings.sceneFolder;
     double metres = kDefaultMetresPerUnit;
     if (doc.contains("units")) {
@@ -544,7 +650,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     std::vector<Entry> mtls = createAll(doc, "materials", "material", isMtl);
     std::vector<Entry> objects = createAll(doc, "objects", "object", isObject);
     for (const Entry& e : maps) {
-        checkFields(e.label, *e.entry, {"name", "class", "params"});
+        checkFields(e.label, *e.entry, {"name", "class", "params", "properties"});
         names_.maps[(*e.entry)["name"].get<std::string>()] = static_cast<Texmap*>(e.made);
         static_cast<Texmap*>(e.made)->SetName((*e.entry)["name"].get<std::string>());
     }
@@ -557,7 +663,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     for (const Entry& e : objects) {
         checkFields(e.label, *e.entry,
                     {"name", "class", "params", "position", "rotation", "scale", "target", "parent",
-                     "material", "keys", "objectID", "renderable", "modifiers"});
+                     "material", "keys", "objectID", "renderable", "modifiers", "exclusion"});
         auto* node = new INode;
         nodes_.push_back(node);
         node->SetGBufID(ULONG(idField(e.label, *e.entry, "objectID")));
@@ -576,10 +682,14 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     for (const auto* list : {&maps, &mtls, &objects})
         for (const Entry& e : *list)
             setParams(e);
+    for (const Entry& e : maps)
+        setProperties(e.label, *e.entry, e.made);
     for (const Entry& e : objects)
         addModifiers(e);
     for (const Entry& e : objects)
         linkObject(e);
+    for (const Entry& e : objects)
+        setExclusion(e);
     // Parents take their keys before their children, whose world transforms depend on them.
     std::vector<INode*> order;
     for (INode* n : nodes_)
@@ -595,11 +705,19 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         }
     for (INode* n : order)
         placeObject(*entryOf_[n]);
+    for (const Entry& e : objects)
+        addTargetNode(e);
     RenderSettings s = settings;
     readRender(doc, s);
     s.metresPerUnit = metres;
     s.elements = createElements(doc);
     createEffects(doc);
+    std::set<std::string> taken;
+    for (const auto& [name, node] : names_.nodes)
+        taken.insert(name);
+    std::string why;
+    if (!checkCreations(doc, taken, why))
+        throw Refused{why};
 
     committed_ = true;
     for (Effect* e : effects_)
@@ -612,6 +730,11 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         ip_->SetUseEnvironmentMap(TRUE);
     }
     settings = s;
+    // Creation by clicks runs in the built scene, as the user would click in it.
+    if (!runCreations(ip_, doc, why)) {
+        ip_->ResetScene();  // a refused scene leaves nothing behind, the created nodes included
+        throw Refused{why};
+    }
 }
 
 }  // namespace

@@ -43,15 +43,18 @@ struct RenderSettings {
     int geometrySamples = 2;                     // motion-blur samples of moving geometry
     int frame = 0;
     Color background{0, 0, 0};
-    int giSamples = 0, giBounces = 1;
+    int giSamples = 0, giBounces = 1;  // indirect light; 0 samples: the background stands in
     std::string environment;  // the map rays leaving the scene see; empty: the background
     // The renderer's unit switches: the older conversion of spectra to colours, and physical
     // values turned into the image's through the exposure control's physical scale.
     bool legacyUnits = false, physicalUnits = true;
-    double metresPerUnit = 0.0254;
-    std::string sceneFolder;  // in: where relative file names of the scene resolve  // the scene's
-                              // "units"; the host's default is the inch  // indirect light; 0
-                              // samples: the background stands in
+    // The physical value that renders as 1 (a tone operator for the render); 0: no operator,
+    // lights then take 1500.
+    float physicalScale = 0;
+    bool lightSamplers = false;         // area lights through the renderer's light samplers
+    double metresPerUnit = 0.0254;      // the scene's "units"; the host's default is the inch
+    std::string sceneFolder;            // in: where relative file names of the scene resolve
+    std::vector<std::string> channels;  // the renderer's own channels the scene asks for
     std::string output;
     std::shared_ptr<SceneElements> elements;  // null when the file names none
 };

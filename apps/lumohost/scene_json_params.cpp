@@ -19,13 +19,20 @@ constexpr std::size_t kMaxTable = 1 << 16;
 struct Found {
     IParamBlock2* block = nullptr;
     const ParamDef* def = nullptr;
+    int tabIndex = -1;  // an alias of one table entry names it
 };
 
+// A parameter by internal name, else by one of the blocks' aliases.
 Found findParam(Animatable* target, const std::string& name) {
     for (int i = 0; i < target->NumParamBlocks(); ++i)
         if (IParamBlock2* pb = target->GetParamBlock(i))
             if (const ParamDef* def = pb->GetDesc()->FindParamDef(name.c_str()))
                 return {pb, def};
+    for (int i = 0; i < target->NumParamBlocks(); ++i)
+        if (IParamBlock2* pb = target->GetParamBlock(i))
+            if (const IParamBlock2::ParamAlias* a = pb->FindParamAlias(name.c_str()))
+                if (const ParamDef* def = pb->GetDesc()->FindParamDef(a->ID))
+                    return {pb, def, IsTab(def->type) ? a->tabIndex : -1};
     return {};
 }
 
@@ -207,7 +214,14 @@ bool setParamFromJson(Animatable* target, const std::string& name, const json& v
         return false;
     }
     bool ok = true;
-    if (IsTab(def.type)) {
+    if (found.tabIndex >= 0) {
+        if (found.tabIndex >= found.block->Count(def.ID)) {
+            why = "names entry " + std::to_string(found.tabIndex) + " of a table of " +
+                  std::to_string(found.block->Count(def.ID));
+            return false;
+        }
+        ok = setOne(found.block, def, found.tabIndex, value, names, why);
+    } else if (IsTab(def.type)) {
         if (!value.is_array() || value.size() > kMaxTable) {
             why = "expects an array";
             return false;

@@ -1,5 +1,7 @@
 #include "scene_json.h"
 
+#include <host/lights.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,7 +52,15 @@ TEST_F(SceneJson, GoodSceneBuildsNodesParamsMaterialsAndHierarchy) {
     EXPECT_EQ(s.frame, 3);
     EXPECT_EQ(s.background, Color(0.1f, 0.2f, 0.3f));
     EXPECT_EQ(s.output, "o.png");
-    EXPECT_EQ(ip()->SceneNodes().size(), 4u);
+    // The aimed camera looks at a target node of its own.
+    EXPECT_EQ(ip()->SceneNodes().size(), 5u);
+    INode* cam = ip()->GetINodeByName("cam");
+    INode* camTarget = ip()->GetINodeByName("cam.Target");
+    ASSERT_NE(camTarget, nullptr);
+    EXPECT_EQ(cam->GetTarget(), camTarget);
+    EXPECT_TRUE(camTarget->IsTarget());
+    EXPECT_EQ(camTarget->GetNodeTM(0).GetTrans(), Point3(0, 0, 10));
+    EXPECT_NEAR(-cam->GetNodeTM(0).GetRow(2).Normalize().y, 1.0f, 1e-6f);
 
     INode* ball = ip()->GetINodeByName("ball");
     ASSERT_NE(ball, nullptr);
@@ -84,7 +94,6 @@ TEST_F(SceneJson, GoodSceneBuildsNodesParamsMaterialsAndHierarchy) {
     EXPECT_EQ(lamp->GetDecayType(), DECAY_INVSQ);
 
     // The aimed camera's -Z points at its target, with +Y up.
-    INode* cam = ip()->GetINodeByName("cam");
     Matrix3 tm = cam->GetNodeTM(0);
     Point3 forward = -tm.GetRow(2);
     EXPECT_NEAR(forward.y, 1, 1e-5);
@@ -257,6 +266,27 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
         {"gi not an object", R"({"render": {"gi": 4}})", {"render", "\"gi\""}},
         {"gi samples negative", R"({"render": {"gi": {"samples": -1}}})", {"gi", "\"samples\""}},
         {"gi unknown key", R"({"render": {"gi": {"sample": 4}}})", {"gi", "\"sample\""}},
+        {"physical scale zero",
+         R"({"render": {"physicalScale": 0}})",
+         {"render", "\"physicalScale\""}},
+        {"light samplers not a switch",
+         R"({"render": {"lightSamplers": 1}})",
+         {"render", "\"lightSamplers\""}},
+        {"exclusion on geometry",
+         R"({"objects": [{"name": "a", "class": "Box", "exclusion": {"nodes": []}}]})",
+         {"object \"a\"", "\"exclusion\""}},
+        {"exclusion of nobody",
+         R"({"objects": [{"name": "l", "class": "Omni", "exclusion": {"nodes": ["nobody"]}}]})",
+         {"object \"l\" exclusion", "\"nodes\"", "nobody"}},
+        {"exclusion unknown key",
+         R"({"objects": [{"name": "l", "class": "Omni", "exclusion": {"node": []}}]})",
+         {"object \"l\" exclusion", "\"node\""}},
+        {"exclusion include not a switch",
+         R"({"objects": [{"name": "l", "class": "Omni", "exclusion": {"include": 0}}]})",
+         {"object \"l\" exclusion", "\"include\""}},
+        {"target node name taken",
+         R"({"objects": [{"name": "l", "class": "Omni", "target": [0, 0, 0]}, {"name": "l.Target", "class": "Box"}]})",
+         {"object \"l\"", "l.Target"}},
         {"environment naming no map",
          R"({"maps": [{"name": "sky", "class": "Checker"}], "render": {"environment": "skye"}})",
          {"render", "\"environment\"", "skye"}},
@@ -269,6 +299,15 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
         {"physical units not a flag",
          R"({"render": {"physicalUnits": "yes"}})",
          {"render", "\"physicalUnits\""}},
+        {"channels not a list",
+         R"({"render": {"channels": "lighting"}})",
+         {"render", "\"channels\"", "\"lighting\""}},
+        {"unknown renderer channel",
+         R"({"render": {"channels": ["lighting", "lightning"]}})",
+         {"render", "\"channels\"", "\"lightning\""}},
+        {"channel not a name",
+         R"({"render": {"channels": [107]}})",
+         {"render", "\"channels\"", "107"}},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -283,6 +322,37 @@ TEST_F(SceneJson, BadScenesAreRefusedAndLeaveTheSceneEmpty) {
         EXPECT_TRUE(ip()->SceneNodes().empty());
         EXPECT_EQ(s.width, 123);
     }
+}
+
+TEST_F(SceneJson, LightsTakeExclusionListsTargetsAndTheRenderItsExposure) {
+    RenderSettings s;
+    std::string error;
+    ASSERT_TRUE(loadSceneJson(R"({"render": {"physicalScale": 80, "lightSamplers": true},
+        "objects": [
+        {"name": "floor", "class": "Box"}, {"name": "ball", "class": "Sphere"},
+        {"name": "lamp", "class": "Omni", "position": [0, 0, 50], "target": [0, 0, 0],
+         "keys": [{"frame": 10, "target": [10, 0, 0]}],
+         "exclusion": {"nodes": ["ball"], "shadows": false}},
+        {"name": "spot", "class": "Omni", "exclusion": {"nodes": ["floor", "ball"], "include": true}}]})",
+                              ip(), s, error))
+        << error;
+    EXPECT_FLOAT_EQ(s.physicalScale, 80);
+    EXPECT_TRUE(s.lightSamplers);
+    auto* lamp = static_cast<GenLight*>(ip()->GetINodeByName("lamp")->GetObjectRef());
+    const ExclList* list = lamp->GetExclList();
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ((*list)[0], ip()->GetINodeByName("ball"));
+    EXPECT_FALSE(list->TestFlag(NT_INCLUDE));
+    EXPECT_FALSE(list->TestFlag(NT_AFFECT_SHADOWCAST));
+    auto* spot = static_cast<GenLight*>(ip()->GetINodeByName("spot")->GetObjectRef());
+    EXPECT_EQ(spot->GetExclList()->Count(), 2);
+    EXPECT_TRUE(spot->Include());
+    EXPECT_TRUE(spot->GetExclList()->TestFlag(NT_AFFECT_SHADOWCAST));
+    // The target node follows the keys' targets.
+    INode* target = ip()->GetINodeByName("lamp.Target");
+    ASSERT_NE(target, nullptr);
+    EXPECT_NEAR(target->GetNodeTM(5 * kFrame).GetTrans().x, 5, 1e-4f);
+    EXPECT_EQ(ip()->GetINodeByName("spot.Target"), nullptr);
 }
 
 TEST_F(SceneJson, TheEnvironmentMapGoesIntoTheSceneSlotSwitchedOn) {

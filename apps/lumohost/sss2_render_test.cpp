@@ -1,6 +1,7 @@
 // The Fast SSS 2 scene rendered by lumohost as a user renders it: the same bytes on one thread
 // and on six, the light map written at frame 7 and read back for the same image, the LumoSSS2
-// layer where the subsurface spheres are, and a damaged light map reported with exit status 1.
+// layer where the subsurface spheres are (and their direct light out of the renderer's lighting
+// channel), and a damaged light map reported with exit status 1.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,6 +68,12 @@ TEST_F(SSS2Render, ThreadIndependentFileRoundTripLayerAndShadowSide) {
     EXPECT_GT(layers.at("sss.G", 96, 48), 0.0f) << "on the milk sphere";
     EXPECT_EQ(layers.at("sss.R", 80, 92), 0.0f) << "none on the floor";
     EXPECT_EQ(layers.at("sss.R", 128, 48), 0.0f) << "none on the Standard sphere";
+    // The renderer's lighting channel: the subsurface layers' direct light is taken out of it
+    // (the sss layer has it), the Standard sphere's and the floor's stays.
+    for (auto [x, y] : {std::pair{31, 48}, {96, 48}, {60, 48}})
+        EXPECT_NEAR(layers.at("Lighting.R", x, y), 0.0f, 1e-4f) << x << "," << y;
+    EXPECT_GT(layers.at("Lighting.R", 128, 48), 0.1f) << "on the Standard sphere";
+    EXPECT_GT(layers.at("Lighting.G", 80, 92), 0.1f) << "on the floor";
 
     // The skin sphere's side away from the key light stays brighter than the Standard one's.
     Image img;

@@ -59,7 +59,15 @@ bool parseViewportArgs(const std::vector<std::string>& args, ViewportArgs& out,
                        std::string& error) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-o" || a == "--size" || a == "--plugins") {
+        if (a == "--select") {
+            // Names up to the next option.
+            while (i + 1 < args.size() && args[i + 1].rfind("-", 0) != 0)
+                out.select.push_back(args[++i]);
+            if (out.select.empty()) {
+                error = "--select needs at least one node";
+                return false;
+            }
+        } else if (a == "-o" || a == "--size" || a == "--plugins" || a == "--camera") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = a + " needs a value";
                 return false;
@@ -67,6 +75,8 @@ bool parseViewportArgs(const std::vector<std::string>& args, ViewportArgs& out,
             const std::string& v = args[++i];
             if (a == "-o")
                 out.output = v;
+            else if (a == "--camera")
+                out.camera = v;
             else if (a == "--plugins")
                 out.pluginFolder = v;
             else if (!parseSizeArg(v, out.width, out.height)) {
@@ -104,7 +114,22 @@ int runViewport(const std::vector<std::string>& args, std::ostream& out, std::os
     const int h = va.height > 0 ? va.height : settings.height;
     const TimeValue t = TimeValue(settings.frame) * GetTicksPerFrame();
     ip->SetTime(t, FALSE);
-    INode* camera = sceneCamera(ip, settings.cameraNode, t);
+    INode* camera = sceneCamera(ip, va.camera.empty() ? settings.cameraNode : va.camera, t);
+    if (!va.camera.empty() &&
+        (!camera || !dynamic_cast<GenCamera*>(camera->EvalWorldState(t).obj))) {
+        err << "lumohost viewport: \"" << va.camera << "\" is not a camera of the scene\n";
+        ip->ResetScene();
+        return 1;
+    }
+    for (const std::string& name : va.select) {
+        INode* node = ip->GetINodeByName(name.c_str());
+        if (!node) {
+            err << "lumohost viewport: no node \"" << name << "\" to select\n";
+            ip->ResetScene();
+            return 1;
+        }
+        ip->SelectNode(node, 0);
+    }
     ViewExp view(viewOf(ip, camera, t, w, h), w, h);
 
     std::vector<INode*> nodes;

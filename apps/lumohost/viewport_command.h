@@ -16,9 +16,12 @@ struct ViewportArgs {
     bool pick = false;
     int pickX = 0, pickY = 0;
     std::string pluginFolder;
+    std::string camera;               // empty: the scene's render camera
+    std::vector<std::string> select;  // nodes selected before drawing
 };
 
-// Reads [SCENE] [-o OUT.png] [--size WxH] [--pick X Y] [--plugins DIR].
+// Reads [SCENE] [-o OUT.png] [--size WxH] [--pick X Y] [--plugins DIR] [--camera NODE]
+// [--select NODE...].
 bool parseViewportArgs(const std::vector<std::string>& args, ViewportArgs& out, std::string& error);
 
 // Exit status: 0 drawn (and picked), 1 the scene failed or the image can't be written, 2 bad

@@ -18,6 +18,11 @@ ParamBlockDesc2* ClassDesc2::GetParamBlockDescByID(BlockID id) {
     return nullptr;
 }
 
+void ClassDesc::AddInterface(FPInterfaceDesc* desc) {
+    if (desc && std::find(interfaces_.begin(), interfaces_.end(), desc) == interfaces_.end())
+        interfaces_.push_back(desc);
+}
+
 void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner) {
     if (!owner)
         return;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -113,3 +114,82 @@ ICustButton* GetICustButton(HWND button) {
 void ReleaseICustButton(ICustButton* button) {
     delete button;
 }
+
+ISpinnerControl* SetupIntSpinner(HWND dialog, int spinId, int editId, int lo, int hi, int value) {
+    ISpinnerControl* spin = GetISpinner(GetDlgItem(dialog, spinId));
+    if (!spin)
+        return nullptr;
+    spin->SetLimits(lo, hi, FALSE);
+    spin->LinkToEdit(GetDlgItem(dialog, editId), EDITTYPE_INT);
+    spin->SetValue(value, FALSE);
+    return spin;
+}
+
+ISpinnerControl* SetupFloatSpinner(HWND dialog, int spinId, int editId, float lo, float hi,
+                                   float value, float scale) {
+    ISpinnerControl* spin = GetISpinner(GetDlgItem(dialog, spinId));
+    if (!spin)
+        return nullptr;
+    spin->SetLimits(lo, hi, FALSE);
+    spin->SetScale(scale);
+    spin->LinkToEdit(GetDlgItem(dialog, editId), EDITTYPE_FLOAT);
+    spin->SetValue(value, FALSE);
+    return spin;
+}
+
+BOOL GetCheckBox(HWND dialog, int id) {
+    return IsDlgButtonChecked(dialog, id) == BST_CHECKED ? TRUE : FALSE;
+}
+
+void SetCheckBox(HWND dialog, int id, BOOL checked) {
+    CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+COLORREF IColorSwatch::GetColor() const {
+    return static_cast<COLORREF>(win::controlValue(hwnd_));
+}
+
+void IColorSwatch::SetColor(COLORREF color, int notify) {
+    win::setControlValue(hwnd_, double(color & 0xffffffu));
+    if (notify)
+        SendMessageA(GetParent(hwnd_), CC_COLOR_CHANGE,
+                     MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd_)), 0),
+                     reinterpret_cast<LPARAM>(hwnd_));
+}
+
+IColorSwatch* GetIColorSwatch(HWND swatch) {
+    return IsWindow(swatch) ? new IColorSwatch(swatch) : nullptr;
+}
+
+IColorSwatch* GetIColorSwatch(HWND swatch, COLORREF color, const char*) {
+    IColorSwatch* s = GetIColorSwatch(swatch);
+    if (s)
+        s->SetColor(color, FALSE);
+    return s;
+}
+
+void ReleaseIColorSwatch(IColorSwatch* swatch) {
+    delete swatch;
+}
+
+namespace {
+// Buttons live on the main thread only, as their dialogs do.
+std::map<HWND, DADMgr*>& buttonManagers() {
+    static std::map<HWND, DADMgr*> managers;
+    return managers;
+}
+}  // namespace
+
+void ICustButton::SetDADMgr(DADMgr* manager) {
+    if (manager)
+        buttonManagers()[hwnd_] = manager;
+    else
+        buttonManagers().erase(hwnd_);
+}
+
+namespace host {
+DADMgr* buttonDADMgr(HWND button) {
+    auto it = buttonManagers().find(button);
+    return it != buttonManagers().end() && IsWindow(button) ? it->second : nullptr;
+}
+}  // namespace host

@@ -6,6 +6,39 @@
 
 namespace {
 constexpr int kMaxListNodes = 1 << 24;  // refuses claimed counts no scene could hold
+
+host::ExclusionListAnswer& exclusionListAnswer() {
+    static host::ExclusionListAnswer answer;
+    return answer;
+}
+}  // namespace
+
+int Interface::DoExclusionListDialog(ExclList* list, BOOL doShadows) {
+    const host::ExclusionListAnswer& answer = exclusionListAnswer();
+    if (!list || !answer)
+        return FALSE;
+    // A cancelled dialog leaves the list as it found it, whatever was edited in it.
+    ExclList before = *list;
+    const int ok = answer(*list, doShadows);
+    if (!ok)
+        *list = before;
+    return ok ? TRUE : FALSE;
+}
+
+namespace host {
+void SetExclusionListDialogAnswer(ExclusionListAnswer answer) {
+    exclusionListAnswer() = std::move(answer);
+}
+}  // namespace host
+
+void ExclList::OnMerge(IMergeManager* imm) {
+    if (!imm)
+        return;
+    std::vector<INode*> kept;
+    for (INode* n : nodes_)
+        if (INode* merged = n ? imm->GetMergedNode(n) : nullptr)
+            kept.push_back(merged);
+    nodes_ = std::move(kept);
 }
 
 IOResult ExclList::Save(ISave* isave) {

@@ -55,6 +55,8 @@ Point3 GetUIColor(int which) {
             return {0.34f, 0.52f, 0.79f};
         case COLOR_CAMERA_CONE:
             return {0.53f, 0.69f, 0.95f};
+        case COLOR_LIGHT_OBJ:
+            return {0.96f, 0.86f, 0.27f};
         case COLOR_TARGET_LINE:
             return {0.31f, 0.31f, 0.55f};
         case COLOR_CAMERA_CLIP:
@@ -62,6 +64,12 @@ Point3 GetUIColor(int which) {
         default:
             return {0.5f, 0.5f, 0.5f};
     }
+}
+
+DWORD GetUIColorWire(int which) {
+    const Point3 c = GetUIColor(which);
+    auto byte = [](float v) { return DWORD(std::lround(v * 255.0f)) & 0xff; };
+    return byte(c.x) | (byte(c.y) << 8) | (byte(c.z) << 16);
 }
 
 ViewProjection ViewProjection::Orthographic(float pixelsPerUnit, const Point3& origin) {

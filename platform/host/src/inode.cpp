@@ -6,6 +6,7 @@
 #include "host/interface.h"
 #include "host/ioapi.h"
 #include "host/modifier.h"
+#include "host/render.h"
 #include "host/texmap.h"
 #include "host/transform_keys.h"
 
@@ -68,12 +69,90 @@ class NodeKeysControl : public Control {
     INode* node_;
 };
 
+namespace {
+
+// A node's bake settings; its elements are kept as references, so they live while it does.
+class NodeBakeProperties : public INodeBakeProperties, public ReferenceMaker {
+  public:
+    ~NodeBakeProperties() override { DeleteAllRefsFromMe(); }
+    BOOL GetBakeEnabled() override { return enabled_ ? TRUE : FALSE; }
+    void SetBakeEnabled(BOOL on) override { enabled_ = on != FALSE; }
+    int GetNBakeElements() override { return int(elements_.size()); }
+    MaxBakeElement* GetBakeElement(int i) override {
+        return i >= 0 && i < GetNBakeElements() ? elements_[std::size_t(i)] : nullptr;
+    }
+    BOOL AddBakeElement(MaxBakeElement* element) override {
+        if (!element)
+            return FALSE;
+        elements_.push_back(nullptr);
+        if (ReplaceReference(NumRefs() - 1, element) != REF_SUCCEED) {
+            elements_.pop_back();
+            return FALSE;
+        }
+        return TRUE;
+    }
+    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+    int NumRefs() override { return int(elements_.size()); }
+    ReferenceTarget* GetReference(int i) override { return GetBakeElement(i); }
+    void SetReference(int i, ReferenceTarget* t) override {
+        if (i >= 0 && i < NumRefs())
+            elements_[std::size_t(i)] = dynamic_cast<MaxBakeElement*>(t);
+    }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+
+  private:
+    bool enabled_ = false;
+    std::vector<MaxBakeElement*> elements_;
+};
+
+}  // namespace
+
+BaseInterface* INode::GetInterface(Interface_ID id) {
+    if (id == NODE_INTERFACE)
+        return &nodeInterface_;
+    if (id == NODE_BAKE_PROPERTIES_INTERFACE) {
+        if (!bake_)
+            bake_ = new NodeBakeProperties;
+        return bake_;
+    }
+    return ReferenceTarget::GetInterface(id);
+}
+
+MaxBakeElement::~MaxBakeElement() {
+    delete bitmap_;
+}
+
+void MaxBakeElement::SetRenderBitmap(Bitmap* map) {
+    if (map != bitmap_)
+        delete bitmap_;
+    bitmap_ = map;
+}
+
 INode::~INode() {
+    delete bake_;
     delete keysControl_;
     for (INode* child : children_)
         child->parent_ = nullptr;
     if (parent_)
         std::erase(parent_->children_, this);
+    SetTarget(nullptr);
+    for (INode* aimer : aimedBy_)
+        aimer->target_ = nullptr;
+}
+
+bool INode::SetTarget(INode* target) {
+    for (INode* t = target; t; t = t->target_)
+        if (t == this)
+            return false;
+    if (target_)
+        std::erase(target_->aimedBy_, this);
+    target_ = target;
+    if (target_)
+        target_->aimedBy_.push_back(this);
+    NotifyDependents(FOREVER, PART_TM, REFMSG_CHANGE);
+    return true;
 }
 
 ULONG INode::nextHandle() {
@@ -146,7 +225,18 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
         return tm;
     }
     Matrix3 local = localTM(t, valid);
-    return local * parentTM(t, valid);
+    Matrix3 tm = local * parentTM(t, valid);
+    if (!target_)
+        return tm;
+    const Point3 eye = tm.GetTrans();
+    Point3 z = (eye - target_->GetNodeTM(t, valid).GetTrans()).Normalize();
+    if (z.LengthSquared() == 0)
+        z = Point3(0, 0, 1);
+    const Point3 up = std::abs(z.z) > 0.999f ? Point3(0, 1, 0) : Point3(0, 0, 1);
+    const Point3 x = (up ^ z).Normalize();
+    const Point3 y = z ^ x;
+    return Matrix3(x * tm.GetRow(0).Length(), y * tm.GetRow(1).Length(), z * tm.GetRow(2).Length(),
+                   eye);
 }
 
 Control* INode::GetTMController() {

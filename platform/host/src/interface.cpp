@@ -7,6 +7,7 @@
 #include "host/control.h"
 #include "host/fpinterface.h"
 #include "host/modifier.h"
+#include "host/render.h"
 #include "host/texmap.h"
 #include "rollup_pages.h"
 
@@ -209,6 +210,40 @@ bool Interface::AddModifier(INode* node, Modifier* mod, int before) {
     }
     node->SetObjectRef(stack);
     return stack->AddModifier(mod, nullptr, before);
+}
+
+void Interface::RemoveMode(CommandMode* mode) {
+    CommandMode* current = GetCommandMode();
+    if (!mode)
+        mode = current;
+    if (mode)
+        DeleteMode(mode);
+}
+
+ViewExp* Interface::GetViewport(HWND) {
+    if (activeView_)
+        ++openViewports_;
+    return activeView_;
+}
+
+void Interface::ReleaseViewport(ViewExp* view) {
+    if (view && openViewports_ > 0)
+        --openViewports_;
+}
+
+BOOL Interface::SetActiveViewport(HWND) {
+    return FALSE;
+}
+
+void Interface::SetNodeTMRelConstPlane(INode* node, const Matrix3& tm) {
+    if (node)
+        node->SetNodeTM(time_, tm);
+}
+
+void Interface::SetupRendParams(RendParams& params, ViewExp*, int type) {
+    params = RendParams();
+    params.rendType = type;
+    params.time = time_;
 }
 
 INode* Interface::GetINodeByHandle(ULONG handle) {

@@ -155,3 +155,17 @@ void ILoad::ResolveBackpatches(const std::vector<void*>& objects) {
         *slot = id >= 0 && static_cast<std::size_t>(id) < objects.size() ? objects[id] : nullptr;
     patches_.clear();
 }
+
+IOResult ReadChunks(ILoad* iload, const std::function<IOResult(USHORT id)>& read) {
+    IOResult res;
+    while ((res = iload->OpenChunk()) == IO_OK) {
+        IOResult inner = read(iload->CurChunkID());
+        IOResult closed = iload->CloseChunk();
+        if (inner != IO_OK)
+            return inner;
+        if (closed != IO_OK)
+            return closed;
+    }
+    // The end of the level is success; a cut-off or overlong header is not.
+    return res == IO_END ? IO_OK : res;
+}

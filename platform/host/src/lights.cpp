@@ -13,6 +13,7 @@ ParamBlockDesc2 omniParams(
             .range(-1e6, 1e6),
         Param(light_castShadows, "castShadows", TYPE_BOOL, 0, 0).def(0),
         Param(light_decay, "decay", TYPE_INT, 0, 0).def(DECAY_NONE).range(DECAY_NONE, DECAY_INVSQ),
+        Param(light_on, "on", TYPE_BOOL, 0, 0).def(1),
     });
 
 ParamBlockDesc2 dirParams(
@@ -23,6 +24,7 @@ ParamBlockDesc2 dirParams(
             .def(1.0)
             .range(-1e6, 1e6),
         Param(light_castShadows, "castShadows", TYPE_BOOL, 0, 0).def(0),
+        Param(light_on, "on", TYPE_BOOL, 0, 0).def(1),
     });
 
 }  // namespace
@@ -71,4 +73,13 @@ int StandardLight::GetShadow() {
 
 int StandardLight::GetDecayType() {
     return pblock_ && type_ == OMNI_LIGHT ? pblock_->GetInt(light_decay, 0) : DECAY_NONE;
+}
+
+BOOL StandardLight::GetUseLight() {
+    return pblock_ && pblock_->GetInt(light_on, 0) ? TRUE : FALSE;
+}
+
+void StandardLight::SetUseLight(int on) {
+    if (pblock_)
+        pblock_->SetValue(light_on, 0, on ? 1 : 0);
 }

@@ -48,4 +48,38 @@ Creation createByMouse(Interface* ip, ClassDesc* cd, ViewExp* vpt,
     return made;
 }
 
+int createByCommandMode(Interface* ip, ClassDesc* cd, ViewExp* vpt,
+                        const std::vector<MouseEvent>& events) {
+    if (!ip || !cd)
+        return 0;
+    ip->SetActiveViewExp(vpt);
+    cd->BeginCreate(ip);
+    int played = 0;
+    CommandMode* mode = ip->GetCommandMode();
+    int numPoints = 0;
+    MouseCallBack* proc = mode ? mode->MouseProc(&numPoints) : nullptr;
+    int clicks = 0;
+    int answer = TRUE;
+    IPoint2 last;
+    for (const MouseEvent& e : events) {
+        if (!proc)
+            break;
+        int point = clicks;
+        if (e.msg == MOUSE_POINT)
+            ++clicks;
+        last = e.at;
+        ++played;
+        answer = proc->proc(nullptr, e.msg, point, e.flags, e.at);
+        if (!answer)
+            break;
+    }
+    if (proc && answer) {
+        ++played;
+        proc->proc(nullptr, MOUSE_ABORT, clicks, 0, last);
+    }
+    cd->EndCreate(ip);
+    ip->SetActiveViewExp(nullptr);
+    return played;
+}
+
 }  // namespace host

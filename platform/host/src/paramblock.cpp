@@ -461,6 +461,71 @@ int IParamBlock2::Delete(ParamID id, int start, int num) {
     return num;
 }
 
+bool IParamBlock2::insertDefaults(ParamID id, int start, int num) {
+    constexpr int kMaxTable = 1 << 20;
+    Entry* e = find(id);
+    if (!e || !IsTab(e->def->type) || num <= 0 || start < 0 ||
+        start > static_cast<int>(e->values.size()) ||
+        num > kMaxTable - static_cast<int>(e->values.size()))
+        return false;
+    record(*e);
+    // References of the entries that move keep their slots: only the values shift.
+    std::vector<Value> added(static_cast<std::size_t>(num));
+    for (Value& v : added)
+        initValue(*e->def, v);
+    e->values.insert(e->values.begin() + start, added.begin(), added.end());
+    return true;
+}
+
+template <typename T>
+int IParamBlock2::insertValues(ParamID id, int start, int num, const T* values) {
+    if (!insertDefaults(id, start, num))
+        return 0;
+    if (values)
+        for (int i = 0; i < num; ++i)
+            SetValue(id, 0, values[i], start + i);
+    changed(id, -1);
+    return num;
+}
+
+int IParamBlock2::Insert(ParamID id, int start, int num, const int* values) {
+    return insertValues(id, start, num, values);
+}
+int IParamBlock2::Insert(ParamID id, int start, int num, const float* values) {
+    return insertValues(id, start, num, values);
+}
+int IParamBlock2::Insert(ParamID id, int start, int num, const Point3* values) {
+    return insertValues(id, start, num, values);
+}
+int IParamBlock2::Insert(ParamID id, int start, int num, const Color* values) {
+    return insertValues(id, start, num, values);
+}
+int IParamBlock2::Insert(ParamID id, int start, int num, Texmap* const* values) {
+    return insertValues(id, start, num, values);
+}
+int IParamBlock2::Insert(ParamID id, int start, int num, INode* const* values) {
+    return insertValues(id, start, num, values);
+}
+
+void IParamBlock2::DefineParamAlias(const char* alias, ParamID id, int tabIndex) {
+    if (!alias || !*alias || !desc_->FindParamDef(id))
+        return;
+    for (ParamAlias& a : aliases_)
+        if (a.alias == alias) {
+            a.ID = id;
+            a.tabIndex = tabIndex;
+            return;
+        }
+    aliases_.push_back({alias, id, tabIndex});
+}
+
+const IParamBlock2::ParamAlias* IParamBlock2::FindParamAlias(const char* alias) const {
+    for (const ParamAlias& a : aliases_)
+        if (alias && a.alias == alias)
+            return &a;
+    return nullptr;
+}
+
 int IParamBlock2::NumKeys(ParamID id, int tab) {
     Value* v = value(id, tab);
     return v ? static_cast<int>(v->keys.size()) : 0;
@@ -548,6 +613,7 @@ ReferenceTarget* IParamBlock2::Clone(RemapDir& remap) {
         copy->ReplaceReference(static_cast<int>(i),
                                dynamic_cast<INode*>(r) ? r : remap.CloneRef(r));
     }
+    copy->aliases_ = aliases_;
     BaseClone(this, copy, remap);
     return copy;
 }

@@ -7,13 +7,19 @@
 ParamBlockDesc2::ParamBlockDesc2(BlockID id, const char* internalName, int localName,
                                  ClassDesc2* classDesc, int blockFlags, int refNo,
                                  std::initializer_list<ParamDef> params)
+    : ParamBlockDesc2(id, internalName, localName, classDesc, blockFlags, refNo,
+                      std::vector<ParamDef>(params)) {}
+
+ParamBlockDesc2::ParamBlockDesc2(BlockID id, const char* internalName, int localName,
+                                 ClassDesc2* classDesc, int blockFlags, int refNo,
+                                 std::vector<ParamDef> params)
     : ID(id),
       int_name(internalName),
       local_name(localName),
       cd(classDesc),
       flags(blockFlags),
       ref_no(refNo),
-      paramdefs(params) {
+      paramdefs(std::move(params)) {
     if (cd)
         cd->AddParamBlockDesc(this);
 }

@@ -89,6 +89,43 @@ TEST_F(ParamBlock, TablesGrowWithDefaultsAndShrink) {
     EXPECT_EQ(pb->SetCount(p_width, 3), 0) << "not a table";
 }
 
+TEST_F(ParamBlock, TableInsertAndAppendPlaceValuesOrDefaults) {
+    IParamBlock2* pb = owner->pb;
+    pb->SetValue(p_count, 0, 1, 0);
+    pb->SetValue(p_count, 0, 2, 1);
+    const int middle[] = {7, 8};
+    EXPECT_EQ(pb->Insert(p_count, 1, 2, middle), 2);
+    EXPECT_EQ(pb->Append(p_count, 1, static_cast<const int*>(nullptr)), 1) << "a default";
+    std::vector<int> got;
+    for (int i = 0; i < pb->Count(p_count); ++i)
+        got.push_back(pb->GetInt(p_count, 0, i));
+    EXPECT_EQ(got, (std::vector<int>{1, 7, 8, 2, 5}));
+    EXPECT_EQ(owner->changes.back(), p_count);
+    EXPECT_EQ(pb->Insert(p_count, 9, 1, middle), 0) << "past the end";
+    EXPECT_EQ(pb->Insert(p_count, 0, 0, middle), 0);
+    EXPECT_EQ(pb->Insert(p_width, 0, 1, middle), 0) << "not a table";
+    EXPECT_EQ(pb->Count(p_count), 5);
+}
+
+TEST_F(ParamBlock, AliasesNameAParameterOrOneTableEntry) {
+    IParamBlock2* pb = owner->pb;
+    pb->DefineParamAlias("second", p_count, 1);
+    pb->DefineParamAlias("w", p_width);
+    pb->DefineParamAlias("nothing", 77);  // no such parameter: not defined
+    ASSERT_NE(pb->FindParamAlias("second"), nullptr);
+    EXPECT_EQ(pb->FindParamAlias("second")->ID, p_count);
+    EXPECT_EQ(pb->FindParamAlias("second")->tabIndex, 1);
+    EXPECT_EQ(pb->FindParamAlias("w")->tabIndex, -1);
+    EXPECT_EQ(pb->FindParamAlias("nothing"), nullptr);
+    pb->DefineParamAlias("w", p_count, 0);  // defining a name again moves it
+    EXPECT_EQ(pb->FindParamAlias("w")->ID, p_count);
+    EXPECT_EQ(pb->ParamAliasCount(), 2);
+    RemapDir remap;
+    auto* copy = static_cast<IParamBlock2*>(pb->Clone(remap));
+    EXPECT_NE(copy->FindParamAlias("second"), nullptr) << "a copy answers to the same names";
+    copy->DeleteMe();
+}
+
 TEST_F(ParamBlock, NodeValuesAreReferencesThatClearWhenTheNodeGoes) {
     IParamBlock2* pb = owner->pb;
     Interface* ip = GetCOREInterface();

@@ -92,6 +92,19 @@ void IParamMap2::showValue(const ParamDef& d) {
         case TYPE_SPINNER: {
             if (d.ctrl_IDs.size() < 2)
                 return;
+            if (BaseType(d.type) == TYPE_POINT3 || BaseType(d.type) == TYPE_RGBA) {
+                // One edit box and spinner per component, in x, y, z order.
+                Point3 p = block_->GetPoint3(d.ID, t);
+                for (std::size_t c = 0; c < 3 && 2 * c + 1 < d.ctrl_IDs.size(); ++c) {
+                    ISpinnerControl spin(GetDlgItem(hwnd_, d.ctrl_IDs[2 * c + 1]));
+                    if (d.has_range)
+                        spin.SetLimits(float(d.range_low), float(d.range_high), FALSE);
+                    spin.LinkToEdit(GetDlgItem(hwnd_, d.ctrl_IDs[2 * c]), d.spin_type);
+                    spin.SetScale(d.scale);
+                    spin.SetValue(p[int(c)], FALSE);
+                }
+                break;
+            }
             ISpinnerControl spin(GetDlgItem(hwnd_, d.ctrl_IDs[1]));
             if (d.has_range)
                 spin.SetLimits(static_cast<float>(d.range_low), static_cast<float>(d.range_high),
@@ -247,6 +260,16 @@ void IParamMap2::takeValue(const ParamDef& d, HWND control) {
         }
         case TYPE_SPINNER: {
             ISpinnerControl spin(control);
+            if (BaseType(d.type) == TYPE_POINT3 || BaseType(d.type) == TYPE_RGBA) {
+                auto it = std::find(d.ctrl_IDs.begin(), d.ctrl_IDs.end(), cid);
+                const int component = int(it - d.ctrl_IDs.begin()) / 2;
+                if (it == d.ctrl_IDs.end() || component > 2)
+                    break;
+                Point3 p = block_->GetPoint3(d.ID, t);
+                p[component] = spin.GetFVal();
+                block_->SetValue(d.ID, t, p);
+                break;
+            }
             if (BaseType(d.type) == TYPE_FLOAT || BaseType(d.type) == TYPE_WORLD ||
                 BaseType(d.type) == TYPE_ANGLE || BaseType(d.type) == TYPE_PCNT_FRAC)
                 block_->SetValue(d.ID, t, spin.GetFVal());

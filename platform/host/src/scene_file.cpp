@@ -369,6 +369,11 @@ void SceneLoader::commit(Interface* ip) {
                 ip->GetRootNode()->AttachChild(node);
             node->loadedParentId_ = -1;
         }
+    // Node lists name their nodes by scene id; only a node may fill such a slot.
+    std::vector<void*> nodes(objects_.size(), nullptr);
+    for (std::size_t i = 0; i < objects_.size(); ++i)
+        nodes[i] = kinds_[i].node;
+    in_.ResolveBackpatches(nodes);
     ip->SetTime(time_);
     ip->SetEnvironmentMap(dynamic_cast<Texmap*>(at(environment_)));
     ip->SetUseEnvironmentMap(useEnvironment_ != 0);
@@ -401,8 +406,19 @@ std::vector<std::uint8_t> SaveScene(Interface* ip) {
                 if (std::find(objects.begin(), objects.end(), t) == objects.end())
                     objects.push_back(t);
 
+    auto refId = [](ISave& save, ReferenceTarget* t) {
+        auto* node = dynamic_cast<INode*>(t);
+        return node ? save.GetRefID(node) : save.GetRefID(t);
+    };
+    // Nodes are named by their own address, as node lists ask for them.
+    std::vector<void*> ids;
+    for (ReferenceTarget* obj : objects)
+        if (auto* node = dynamic_cast<INode*>(obj))
+            ids.push_back(node);
+        else
+            ids.push_back(obj);
     ISave s;
-    s.SetRefIDs(std::vector<void*>(objects.begin(), objects.end()));
+    s.SetRefIDs(std::move(ids));
     s.BeginChunk(kHeaderChunk);
     ULONG n;
     s.Write(kMagic, sizeof kMagic, &n);
@@ -418,7 +434,7 @@ std::vector<std::uint8_t> SaveScene(Interface* ip) {
         s.BeginChunk(kRefsChunk);
         WriteValue(&s, static_cast<std::int32_t>(obj->NumRefs()));
         for (int j = 0; j < obj->NumRefs(); ++j)
-            WriteValue(&s, static_cast<std::int32_t>(s.GetRefID(obj->GetReference(j))));
+            WriteValue(&s, static_cast<std::int32_t>(refId(s, obj->GetReference(j))));
         s.EndChunk();
         s.EndChunk();
     }

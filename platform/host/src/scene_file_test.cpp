@@ -162,6 +162,8 @@ TEST_F(SceneFile, TheEnvironmentMapAndItsSwitchAreSavedWithTheScene) {
     auto* sky = static_cast<Texmap*>(classes.find("Checker")->Create(FALSE));
     ip()->SetEnvironmentMap(sky);
     ip()->SetUseEnvironmentMap(TRUE);
+    // The reset below frees the map.
+    const Class_ID skyClass = sky->ClassID();
     Bytes bytes = host::SaveScene(ip());
     ip()->ResetScene();
     EXPECT_EQ(ip()->GetEnvironmentMap(), nullptr);
@@ -170,7 +172,7 @@ TEST_F(SceneFile, TheEnvironmentMapAndItsSwitchAreSavedWithTheScene) {
     std::string error;
     ASSERT_TRUE(host::LoadScene(ip(), bytes.data(), bytes.size(), error)) << error;
     ASSERT_NE(ip()->GetEnvironmentMap(), nullptr);
-    EXPECT_EQ(ip()->GetEnvironmentMap()->ClassID(), sky->ClassID());
+    EXPECT_EQ(ip()->GetEnvironmentMap()->ClassID(), skyClass);
     EXPECT_TRUE(ip()->GetUseEnvironmentMap());
 
     // A scene without an environment loads without one, whatever was open.

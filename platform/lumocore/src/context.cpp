@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "lumocore/channels.h"
 #include "lumocore/core.h"
 #include "lumocore/shade_interfaces.h"
 #include "lumocore/volume.h"
@@ -166,18 +167,44 @@ LumoContext* LumoContext::spawnSecondary(RayKind secondaryKind) {
     s->mode = mode;
     s->nestCount = nestCount;
     s->diffs = diffs;
+    s->currentLight = currentLight;
+    s->shadowRayValue = shadowRayValue;
     s->volumeCount = volumeCount;
     for (int i = 0; i < volumeCount; ++i)
         s->volumes[i] = volumes[i];
     return s;
 }
 
+LumoContext* LumoContext::spawnSecondary(int secondaryKind, const Color& filter,
+                                         unsigned secondaryRayFlags, const Point3& normal) {
+    const bool known = secondaryKind >= 0 && secondaryKind <= int(RayKind::Other);
+    LumoContext* s = spawnSecondary(known ? RayKind(secondaryKind) : RayKind::Other);
+    if (!s)
+        return nullptr;
+    s->rayFlags = secondaryRayFlags;
+    s->rayWeight = rayWeight * filter;
+    // It stands where this context shades: the same hit, so the same point and surface.
+    s->ray = ray;
+    if (hitValid) {
+        s->takeHit(1, hit, kSetHitOutward);
+        s->shadingKey = shadingKey;
+        std::copy(Pref, Pref + 3, s->Pref);
+        s->geomNormal = geomNormal;
+        s->backSide = backSide;
+    }
+    s->shadingNormal = normal;
+    s->normal_ = normal;
+    s->diffuseNormal = normal;
+    return s;
+}
+
 LumoContext* LumoContext::newChild(int type, const Color& weight, unsigned childRayFlags,
                                    const Point3& dir) const {
     auto* self = const_cast<LumoContext*>(this);
-    LumoContext* c = self->spawnSecondary(type == 3   ? RayKind::Reflection
-                                          : type == 1 ? RayKind::Refraction
-                                                      : RayKind::Other);
+    LumoContext* c = self->spawnSecondary((childRayFlags & kRayGI) ? RayKind::GI
+                                          : type == 3              ? RayKind::Reflection
+                                          : type == 1              ? RayKind::Refraction
+                                                                   : RayKind::Other);
     if (!c)
         return nullptr;
     c->rayFlags = childRayFlags & ~kRayCamera;
@@ -245,7 +272,14 @@ Color LumoContext::traceAndShade() {
     if (trace()) {
         resultColor = Color();
         resultTransparency = Color();
+        // Channels hold what the camera sees: what a reflected, refracted or GI ray finds is
+        // in the colour it returns, and its shading writes no channel value.
+        int mode = channelWriter ? channelWriter->writeMode() : CHANNEL_WRITE;
+        if (channelWriter && !(rayFlags & kRayCamera))
+            channelWriter->setWriteMode(CHANNEL_IGNORE);
         core->shadeHit(*this);
+        if (channelWriter)
+            channelWriter->setWriteMode(mode);
     } else {
         core->computeEnvironment(*this);
     }
@@ -294,6 +328,23 @@ Color LumoContext::getDiffuseLight() {
         diffuseLightValid = true;
     }
     return diffuseLightCache;
+}
+
+LumoContext* LumoContext::newSamplingContext(const Color& lightMult, const Point3& normal) const {
+    LumoContext* s = const_cast<LumoContext*>(this)->spawnSecondary(RayKind::Shadow);
+    if (!s)
+        return nullptr;
+    s->rayFlags = (rayFlags & ~(kRayCamera | kRayTransparency)) | kRayTransparency;
+    s->rayWeight = lightMult;
+    s->shadingNormal = normal;
+    return s;
+}
+
+void LumoContext::setEmissionRay(const double origin[3], const float dir[3], const Color& color,
+                                 float value, double tmax) {
+    setRay(origin, dir, 0.0, tmax);
+    rayWeight = color;
+    emissionValue = value;
 }
 
 void LumoContext::releaseSecondaryConst(LumoContext* secondary) const {

@@ -17,17 +17,28 @@ Color LumoCore::computeDirectLight(LumoContext& ctx, BRDFSampler& brdf) {
 
 Color LumoCore::shadowTransmittance(const LumoContext& from, const double origin[3],
                                     const Point3& dir, double distance) {
+    return shadowTransmittance(from, origin, dir, distance, from.hit.id);
+}
+
+Color LumoCore::shadowTransmittance(const LumoContext& from, const double origin[3],
+                                    const Point3& dir, double distance, std::int64_t skipId) {
     LumoContext* shadow = const_cast<LumoContext&>(from).spawnSecondary(RayKind::Shadow);
     if (!shadow)
         return {};
     shadow->rayFlags = (from.rayFlags & ~(kRayCamera | kRayTransparency)) | kRayTransparency;
     float d[3] = {dir.x, dir.y, dir.z};
-    shadow->setRay(origin, d, 0.0, distance, from.hit.id);
+    shadow->setRay(origin, d, 0.0, distance, skipId);
     Color through(1, 1, 1);
     for (int pass = 0; pass < std::max(1, settings_.surfacePassLimit); ++pass) {
         HitRecord hit;
         if (!intersectScene(*shadow, hit))
             break;
+        // A surface the light's exclusion list keeps from casting its shadow lets it through.
+        if (from.currentLight && lights_ && !lights_->castsShadow(from.currentLight, hit)) {
+            shadow->ray.tmin = hit.distance;
+            shadow->ray.skipId = hit.id;
+            continue;
+        }
         shadow->takeHit(1, hit);
         Color t = shader_->transparency(*shadow);
         through = through * Color(std::clamp(t.r, 0.0f, 1.0f), std::clamp(t.g, 0.0f, 1.0f),
@@ -42,6 +53,12 @@ Color LumoCore::shadowTransmittance(const LumoContext& from, const double origin
     }
     from.releaseSecondaryConst(shadow);
     return through;
+}
+
+Color LumoCore::traceShadow(const LumoContext& shadowRay) {
+    const RayRecord& r = shadowRay.ray;
+    return shadowTransmittance(shadowRay, r.origin, Point3(r.dir[0], r.dir[1], r.dir[2]), r.tmax,
+                               r.skipId);
 }
 
 namespace {
@@ -101,12 +118,20 @@ void LumoCore::throughVolume(LumoContext& ctx, LumoVolume& volume) {
 int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result,
                              int count, int samplerId, ChildContextSetup* setup) {
     result = Color();
-    count = std::max(1, count);
     LumoContext* s = rc.spawnSecondary(RayKind::Other);
     if (!s)
         return 0;
     if (setup)
         setup->apply(*s);
+    int taken = sampleAdaptive(result, sampler, rc, *s, count, samplerId);
+    rc.releaseSecondary(s);
+    return taken;
+}
+
+int LumoCore::sampleAdaptive(Color& result, AdaptiveColorSampler& sampler, LumoContext& rc,
+                             LumoContext& secondary, int count, int samplerId) {
+    result = Color();
+    count = std::max(1, count);
     // The values depend on where the sample stands, never on the thread that takes it.
     const std::uint64_t site = (std::uint64_t(std::uint32_t(samplerId)) << 16) ^
                                std::uint64_t(rc.rayDepth) ^
@@ -114,8 +139,8 @@ int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Col
     SampleStream stream = SampleStream::forPixel(rc.pixelX, rc.pixelY, rc.sampleIndex, site);
     Color sum;
     double weightSum = 0;
-    s->runCount = count;
-    s->runSeed =
+    secondary.runCount = count;
+    secondary.runSeed =
         mixBits(site ^ (std::uint64_t(std::uint32_t(rc.pixelX)) << 40) ^
                 (std::uint64_t(std::uint32_t(rc.pixelY)) << 20) ^ std::uint32_t(rc.sampleIndex));
     for (int i = 0; i < count; ++i) {
@@ -123,14 +148,16 @@ int LumoCore::sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Col
         float weight = 1.0f;
         float u = (float(i) + stream.next()) / float(count);
         u = std::clamp(u, 1e-7f, 0.99999994f);
-        s->runSample = i;
-        sampler.sampleColor(c, rc, *s, u, weight);
+        secondary.runSample = i;
+        sampler.sampleColor(c, rc, secondary, u, weight);
         if (weight > 0 && std::isfinite(weight)) {
             sum += c * weight;
             weightSum += weight;
         }
     }
-    rc.releaseSecondary(s);
+    // The caller's secondary lives on: outside the run its values are its own stream again.
+    secondary.runCount = 0;
+    secondary.runSample = 0;
     if (weightSum > 0)
         result = sum * float(1.0 / weightSum);
     sampler.multiplyResult(weightSum > 0 ? float(1.0 / weightSum) : 0.0f);

@@ -7,6 +7,7 @@
 #include "lumocore/core.h"
 #include "lumocore/frame_data.h"
 #include "lumocore/framebuffer.h"
+#include "lumocore/renderer_channels.h"
 
 namespace LumoUtils {
 
@@ -144,6 +145,11 @@ void RenderElementSet::reserveFrameChannels(const FrameData& frame) {
     while (channels.count < int(frame.channels.size()))
         channels.append(nullptr);
     firstCallback_ = channels.count;
+}
+
+int RenderElementSet::addRendererChannel(const RendererChannelInfo& info) {
+    rendererChannels_.push_back(std::make_unique<SummingChannelCallback>(info));
+    return channels.append(rendererChannels_.back().get());
 }
 
 void RenderElementSet::publish(FrameData& frame, int threads) {

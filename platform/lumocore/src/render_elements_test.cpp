@@ -6,8 +6,10 @@
 
 #include "lumocore/context.h"
 #include "lumocore/core.h"
+#include "lumocore/exr_writer.h"
 #include "lumocore/frame_data.h"
 #include "lumocore/framebuffer.h"
+#include "lumocore/renderer_channels.h"
 
 namespace LumoUtils {
 namespace {
@@ -187,6 +189,60 @@ TEST(ChannelWriter, WritesByAliasReachEveryChannelCarryingItAndNoOther) {
     w.setWriteMode(CHANNEL_IGNORE);
     w.writeAlias(kBumpNormalAlias, 0, 0, 1);
     EXPECT_FALSE(w.written(20));
+}
+
+TEST(RendererChannels, ARendererChannelSumsWhatShadingAddsToItsAliasAndAveragesThePixel) {
+    const RendererChannelInfo* lighting = findRendererChannel("lighting");
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_EQ(lighting->alias, kLightingChannelAlias);
+    EXPECT_EQ(findRendererChannel("Lighting"), nullptr);  // scene names are lower case
+    EXPECT_EQ(findRendererChannel(""), nullptr);
+
+    // No element at all: the set holds the renderer's channel alone, after the frame's own.
+    LumoCore core;
+    NamedRenderChannel existing(1, "frame's own");
+    core.frameData().channels.push_back(&existing);
+    RenderElementSet set;
+    set.reserveFrameChannels(core.frameData());
+    EXPECT_EQ(set.addRendererChannel(*lighting), 1);
+    core.frameData().renderThreads = 2;
+    set.publish(core.frameData(), 2);
+    ASSERT_EQ(core.frameData().findChannel(kLightingChannelAlias), 1);
+    core.beginFrame();
+    ChannelWriter& w = core.channelWriter(1);
+    Framebuffer image(2, 1, 2);
+    set.beginPixel(1, w);
+    // Per sample the light loop adds its total and a layer may take a part out again; the
+    // fourth sample saw nothing and counts as black.
+    const Color adds[][2] = {{{4, 8, 12}, {-1, -2, -3}}, {{2, 0, 0}, {0, 0, 0}}, {{6, 4, 3}, {}}};
+    for (const auto& sample : adds) {
+        w.beginSample();
+        for (const Color& c : sample)
+            EXPECT_TRUE(w.addAlias(kLightingChannelAlias, c));
+        set.addSample(1, w);
+    }
+    w.beginSample();
+    set.addSample(1, w);
+    set.finishPixel(1, image, 1, 0);
+    const Color& pixel = image.channel(1, 1, 0);
+    EXPECT_FLOAT_EQ(pixel.r, (3 + 2 + 6) / 4.0f);
+    EXPECT_FLOAT_EQ(pixel.g, (6 + 0 + 4) / 4.0f);
+    EXPECT_FLOAT_EQ(pixel.b, (9 + 0 + 3) / 4.0f);
+
+    // The next pixel starts from nothing.
+    set.beginPixel(1, w);
+    w.beginSample();
+    set.addSample(1, w);
+    set.finishPixel(1, image, 0, 0);
+    EXPECT_FLOAT_EQ(image.channel(1, 0, 0).r, 0.0f);
+
+    core.frameData().elements = &set;
+    std::vector<ExrLayer> layers = frameLayers(core.frameData(), image);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[1].name, "Lighting");
+    EXPECT_EQ(layers[1].channel, 1);
+    EXPECT_EQ(layers[1].components, 3);
+    core.frameData().elements = nullptr;
 }
 
 }  // namespace

@@ -308,6 +308,61 @@ TEST(AdaptiveRun, TakesTheCountAndSeedsBySamplerId) {
     EXPECT_NE(a.values, c.values);
 }
 
+TEST(AdaptiveRun, OnTheCallersSecondaryTakesAtLeastOneSampleAndNeverDividesByZero) {
+    LumoCore core;
+    LumoContext& root = core.rootContext(0);
+    LumoContext* s =
+        root.spawnSecondary(2, Color(1, 1, 1), kRayTransparency | kRayOcclusion, Point3(0, 0, 1));
+    ASSERT_NE(s, nullptr);
+    struct OnSecondary : CountingSampler {
+        void sampleColor(Color& r, LumoContext& rc, LumoContext& sec, float u, float& w) override {
+            CountingSampler::sampleColor(r, rc, sec, u, w);
+            secondaries.push_back(&sec);
+            w = weightGiven;
+        }
+        void multiplyResult(float f) override { factor = f; }
+        std::vector<LumoContext*> secondaries;
+        float weightGiven = 1;
+        float factor = -1;
+    };
+    for (int count : {0, -3, 4}) {
+        OnSecondary sampler;
+        Color r;
+        EXPECT_EQ(core.sampleAdaptive(r, sampler, root, *s, count, 0xfa2456), std::max(1, count));
+        EXPECT_EQ(sampler.secondaries, std::vector<LumoContext*>(std::max(1, count), s));
+        EXPECT_FLOAT_EQ(sampler.factor, 1.0f / float(std::max(1, count)));
+    }
+    OnSecondary dropped;  // every sample dropped: black, and a factor of 0, not a division
+    dropped.weightGiven = 0;
+    Color r(1, 1, 1);
+    core.sampleAdaptive(r, dropped, root, *s, 3, 1);
+    EXPECT_EQ(r, Color());
+    EXPECT_EQ(dropped.factor, 0.0f);
+    root.releaseSecondary(s);
+}
+
+TEST(Secondaries, StandAtTheHitWithTheKindFlagsAndNormalAsked) {
+    Scene scene({makeSphereMesh(Point3(0, 0, 0), 2, 24, 48)});
+    LumoContext& root = scene.hitFromAbove();
+    root.rayWeight = Color(0.5f, 1, 1);
+    LumoContext* s = root.spawnSecondary(2, Color(1, 0.5f, 1), 8 | 2, Point3(0, 1, 0));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->kind, RayKind::Occlusion);
+    EXPECT_EQ(s->rayFlags, 8u | 2u);
+    EXPECT_EQ(s->rayWeight, Color(0.5f, 0.5f, 1));
+    EXPECT_EQ(s->shadingNormal, Point3(0, 1, 0));
+    EXPECT_EQ(s->P(), root.P());
+    EXPECT_EQ(s->shadeable, root.shadeable);
+    EXPECT_EQ(s->rayDepth, root.rayDepth + 1);
+    root.releaseSecondary(s);
+    // Indirect-light rays are kind 3 and carry flag 0x20, as maps test them.
+    LumoContext* gi = root.newChild(2, Color(1, 1, 1), kRayGI, Point3(0, 0, 1));
+    ASSERT_NE(gi, nullptr);
+    EXPECT_EQ(int(gi->kind), 3);
+    EXPECT_EQ(gi->rayFlags & 0x20u, 0x20u);
+    gi->release();
+}
+
 // Records the secondary's value of dimension 1 at every sample of a run.
 class LatticeSampler : public AdaptiveColorSampler {
   public:

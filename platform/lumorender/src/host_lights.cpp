@@ -75,6 +75,9 @@ std::unique_ptr<LumoRenderLight> makeHostLight(INode* node, TimeValue t) {
     if (!light)
         return nullptr;
     HostLightParams p;
+    // A light that is switched off lights nothing.
+    if (!light->GetUseLight())
+        return nullptr;
     Matrix3 tm = node->GetNodeTM(t);
     int type = light->Type();
     if (type == DIR_LIGHT) {

@@ -21,6 +21,9 @@ struct HostLightParams {
 class HostLight : public LumoRenderLightWithChannels {
   public:
     explicit HostLight(const HostLightParams& params) : p_(params) {}
+    void reserved1() override {}
+    void reserved2() override {}
+    int reserved3() override { return 0; }
     Color computeDirectLight(const LumoContext& ctx, BRDFSampler& brdf) override;
     void emitPhoton(LumoContext& ctx, float scale) override;
     const HostLightParams& params() const { return p_; }

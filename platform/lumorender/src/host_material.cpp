@@ -78,6 +78,8 @@ BSDFSampler* HostMaterial::newBSDF(LumoContext& ctx, bool) {
         return nullptr;
     LambertBSDF& b = s.items[std::size_t(s.used++)];
     b.color = diffuse_;
+    // Maps that choose by the face's sub-material read it from the context.
+    ctx.mtlNum = ctx.shadeData ? ctx.shadeData->getMtlID(ctx) : 0;
     if (map_) {
         AColor c = map_->EvalColor(ctx);
         b.color = Color(c.r, c.g, c.b);

@@ -1,7 +1,10 @@
 #include "material_shader.h"
 
+#include "lumocore/light_sampler.h"
+
 #include "host_material.h"
 #include "lumocore/context.h"
+#include "lumocore/renderer_channels.h"
 #include "lumorender/lambert_bsdf.h"
 #include "node_surface.h"
 
@@ -34,6 +37,7 @@ void MaterialShader::shadeWithMaterial(LumoContext& ctx, Mtl* mtl) {
         ctx.hitVolume = surface.getVolume(ctx);
         // Prepass shading gathers its light through the irradiance samplers.
         Color lit = ctx.isPrepass() ? Color() : directLight(ctx, *brdf);
+        addSurfaceLighting(ctx, lit);
         surface.traceBSDFForward(ctx, 1);
         ctx.resultColor = lit + ctx.resultColor;
     } else {
@@ -44,13 +48,37 @@ void MaterialShader::shadeWithMaterial(LumoContext& ctx, Mtl* mtl) {
         renderMtl->deleteBSDF(ctx, bsdf);
 }
 
+Color MaterialShader::lightThrough(LumoContext& ctx, LumoRenderLight& light, BRDFSampler& brdf) {
+    const RenderSettings* settings = ctx.core ? &ctx.core->settings() : nullptr;
+    if (settings && settings->useLightSamplers && (light.getLightFlags() & kLightFlagArea)) {
+        if (LightSampler* sampler = light.newLightSampler(ctx)) {
+            const int subdivs = sampler->getSubdivs();
+            const int samples = subdivs > 0 ? subdivs * subdivs : settings->lightSamplerSamples;
+            Color c = sampler->eval(ctx, brdf, samples);
+            light.deleteLightSampler(ctx, sampler);
+            return c;
+        }
+    }
+    return light.computeDirectLight(ctx, brdf);
+}
+
 Color MaterialShader::directLight(LumoContext& ctx, BRDFSampler& brdf) {
     Color result;
-    for (std::size_t i = 0; i < lights_.size(); ++i) {
-        result += lights_[i]->computeDirectLight(ctx, brdf);
+    if (!lights_)
+        return result;
+    const RenderNodeInfo* info = ctx.getNodeInfo();
+    const int renderID = info ? info->renderID : -1;
+    const LumoRenderLight* outer = ctx.currentLight;
+    for (int i = 0; i < lights_->count(); ++i) {
+        if (!lights_->lights(i, renderID))
+            continue;
+        LumoRenderLight* light = lights_->light(i);
+        ctx.currentLight = light;
+        result += lightThrough(ctx, *light, brdf);
         brdf.multiplyLight(1.0f);
-        brdf.lightFinished(int(i));
+        brdf.lightFinished(i);
     }
+    ctx.currentLight = outer;
     return result;
 }
 

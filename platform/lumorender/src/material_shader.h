@@ -10,6 +10,7 @@
 #include "lumocore/shading.h"
 #include "lumorender/render_light.h"
 #include "lumorender/render_mtl.h"
+#include "render_lights.h"
 
 class Mtl;
 
@@ -24,19 +25,23 @@ class MaterialShader : public SurfaceShader, public DirectLightSource {
     // A transparency query: what the hit's material lets through; null BRDFs pass everything,
     // materials that shade themselves are opaque.
     Color transparency(LumoContext& ctx) override;
-    // The light loop: each light's samples through the BRDF, then multiplyLight and
-    // lightFinished with the light's index.
+    // The light loop: each light that reaches the hit's node, its light through the BRDF
+    // (with the render's light samplers for area lights when asked), then multiplyLight and
+    // lightFinished with the light's index. The context's current light is the light at hand.
     Color directLight(LumoContext& ctx, BRDFSampler& brdf) override;
+    bool castsShadow(const LumoRenderLight* light, const HitRecord& hit) override {
+        return !lights_ || lights_->castsShadow(light, hit);
+    }
 
     // Set up before the render, read only while it runs.
-    void addLight(std::unique_ptr<LumoRenderLight> light) { lights_.push_back(std::move(light)); }
+    void setLights(const RenderLights* lights) { lights_ = lights; }
     void addMaterial(Mtl* mtl, LumoRenderMtl* renderMtl) { materials_[mtl] = renderMtl; }
-    const std::vector<std::unique_ptr<LumoRenderLight>>& lights() const { return lights_; }
 
   private:
     LumoRenderMtl* renderMtlFor(Mtl* mtl);
+    Color lightThrough(LumoContext& ctx, LumoRenderLight& light, BRDFSampler& brdf);
 
-    std::vector<std::unique_ptr<LumoRenderLight>> lights_;
+    const RenderLights* lights_ = nullptr;
     std::unordered_map<Mtl*, LumoRenderMtl*> materials_;
 };
 

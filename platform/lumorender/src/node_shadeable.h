@@ -15,9 +15,16 @@ class NodeShadeable : public RenderShadeable, public ObjectShadeInstance, public
   public:
     explicit NodeShadeable(const RenderNodeInfo& node) : node_(node) {}
 
+    // With the node's material; a transparency query is answered with what it lets through.
     void shade(LumoContext& ctx) override {
-        if (ctx.core)
-            ctx.core->surfaceShader().shade(ctx);
+        if (!ctx.core)
+            return;
+        if (ctx.rayFlags & kRayTransparency) {
+            ctx.resultColor = Color();
+            ctx.resultTransparency = ctx.core->surfaceShader().transparency(ctx);
+            return;
+        }
+        ctx.core->surfaceShader().shade(ctx);
     }
     int getShadeFlags() override { return 0; }
     PluginInterface* getInterface(int id) override {

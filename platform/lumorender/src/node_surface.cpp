@@ -16,6 +16,7 @@ NodeSurface::NodeSurface(INode* node, Mtl* material)
 
 bool NodeSurface::update(TimeValue t) {
     ObjectState os = node_->EvalWorldState(t);
+    nodeInfo_.node = node_;
     nodeInfo_.renderID = node_->GetRenderID();
     nodeInfo_.gbufferID = int(node_->GetGBufID());
     nodeInfo_.objectToWorld = node_->GetObjectTM(t);

@@ -13,7 +13,8 @@ namespace LumoUtils {
 
 class NodeSurface : public GeometryGenerator,
                     public RenderShadeData,
-                    public RenderSurfaceProperties {
+                    public RenderSurfaceProperties,
+                    public DefaultLumoShadeData {
   public:
     NodeSurface(INode* node, Mtl* material);
 
@@ -37,7 +38,12 @@ class NodeSurface : public GeometryGenerator,
         return const_cast<NodeSurface*>(this);
     }
 
-    PluginInterface* getInterface(int) override { return nullptr; }
+    // The default facet tells maps which node was hit (its render id).
+    PluginInterface* getInterface(int id) override {
+        return id == kDefaultLumoShadeDataID ? static_cast<DefaultLumoShadeData*>(this) : nullptr;
+    }
+    RenderPlugin* getPlugin() override { return this; }
+    int getPrimaryInstanceValue(LumoContext&) override { return nodeInfo_.renderID; }
     Point3 getUVWcoords(LumoContext& ctx, int channel) override;
     void getUVWderivs(LumoContext& ctx, int channel, Point3 derivs[2]) override;
     void getUVWbases(LumoContext& ctx, int channel, Point3 bases[3]) override;

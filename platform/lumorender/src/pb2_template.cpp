@@ -67,12 +67,17 @@ void addParameter(GeneratedTemplate& t, const ParamDef& d) {
             // A spinner with fixed ids gets a label a dialog procedure can reach.
             t.add(d.fixed_ids ? ids[0] + kFixedLabelOffset : kStaticId, win::ControlKind::Static,
                   label, t.left());
-            win::Rect edit = t.right();
-            edit.cx -= kLineHeight;
-            t.add(ids[0], win::ControlKind::Edit, "", edit);
-            if (ids.size() > 1)
-                t.add(ids[1], win::ControlKind::Spinner, "",
-                      {edit.x + edit.cx, t.y, kLineHeight, kLineHeight});
+            // A point has three edit boxes with their spinners side by side.
+            const int pairs = ids.size() >= 6 ? 3 : 1;
+            win::Rect area = t.right();
+            const int each = area.cx / pairs;
+            for (int i = 0; i < pairs; ++i) {
+                win::Rect edit{area.x + i * each, t.y, each - kLineHeight, kLineHeight};
+                t.add(ids[std::size_t(2 * i)], win::ControlKind::Edit, "", edit);
+                if (ids.size() > std::size_t(2 * i + 1))
+                    t.add(ids[std::size_t(2 * i + 1)], win::ControlKind::Spinner, "",
+                          {edit.x + edit.cx, t.y, kLineHeight, kLineHeight});
+            }
             break;
         }
         case TYPE_RADIO:

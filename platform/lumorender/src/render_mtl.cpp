@@ -2,6 +2,7 @@
 
 #include "lumocore/context.h"
 #include "lumocore/core.h"
+#include "lumocore/renderer_channels.h"
 
 namespace LumoUtils {
 
@@ -16,6 +17,7 @@ void LumoRenderMtl::shade(ShadeContext& sc) {
         return;
     if (BRDFSampler* brdf = bsdf->getBRDF(ctx.backSide ? BSDF_BACK : BSDF_FRONT)) {
         Color lit = ctx.core ? ctx.core->computeDirectLight(ctx, *brdf) : Color();
+        addSurfaceLighting(ctx, lit);
         bsdf->traceBSDFForward(ctx, 1);
         sc.out.c = lit + ctx.resultColor;
         sc.out.t = ctx.resultTransparency;

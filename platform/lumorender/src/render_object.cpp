@@ -57,6 +57,7 @@ void LumoRenderInstance::frameBegin(TimeValue t, LumoCore* c) {
     if (!node)
         return;
     objToWorld = node->GetObjTMAfterWSM(t);
+    nodeInfo.node = node;
     nodeInfo.renderID = renderID;
     nodeInfo.gbufferID = int(node->GetGBufID());
     nodeInfo.objectToWorld = objToWorld;

@@ -12,11 +12,12 @@
 #include "host/camera.h"
 #include "host/notify.h"
 #include "host/texmap.h"
-#include "host_lights.h"
+#include "host/tone_operator.h"
 #include "host_material.h"
 #include "lumocore/core.h"
 #include "lumocore/render_elements.h"
 #include "lumocore/render_loop.h"
+#include "lumocore/renderer_channels.h"
 #include "lumorender/render_object.h"
 #include "material_shader.h"
 #include "node_surface.h"
@@ -85,7 +86,7 @@ class RenderSession {
     bool collectScene(std::string& error);
     // The node's geometry lies within kMaxRenderCoordinate of the origin over the frame.
     bool withinRenderRange(INode* node, const Box3& atFrame);
-    void setUpElements();
+    bool setUpElements(std::string& error);
     void beginObjects();
     void compileFrame();
     // The camera's frameBegin, and the shutter it sets.
@@ -97,6 +98,9 @@ class RenderSession {
     TimeValue t_ = 0;
     LumoCore core_;
     MaterialShader shader_;
+    RendContext rendContext_;
+    RenderGlobalContext globals_;
+    RenderLights lights_;
     EnvironmentMapShader environment_;
     Texmap* environmentMap_ = nullptr;
     std::vector<RenderObjectEntry> objects_;
@@ -136,6 +140,12 @@ bool RenderSession::setUpCore(std::string& error) {
     core_.setDirectLightSource(&shader_);
     core_.settings().giSamples = job_.giSamples;
     core_.settings().giBounces = job_.giBounces;
+    core_.settings().useLightSamplers = job_.lightSamplers;
+    globals_.renderer = ip_->GetCurrentRenderer();
+    globals_.pToneOp = GetToneOperatorInterface()->GetToneOperator();
+    globals_.time = t_;
+    globals_.devWidth = job_.width;
+    globals_.devHeight = job_.height;
     return true;
 }
 
@@ -154,8 +164,7 @@ bool RenderSession::collectScene(std::string& error) {
             continue;
         SClass_ID sc = os.obj->SuperClassID();
         if (sc == LIGHT_CLASS_ID) {
-            if (auto light = makeHostLight(node, t_))
-                shader_.addLight(std::move(light));
+            lights_.add(node, t_, globals_);
             continue;
         }
         if (sc == CAMERA_CLASS_ID) {
@@ -198,6 +207,8 @@ bool RenderSession::collectScene(std::string& error) {
         if (surface->update(t_))
             surfaces_.push_back(std::move(surface));
     }
+    lights_.resolveExclusions();
+    shader_.setLights(&lights_);
     environmentMap_ = EnvironmentMapShader::sceneMap(ip_);
     collectMtlBases(environmentMap_, mtlBases_);
     return true;
@@ -224,9 +235,22 @@ bool RenderSession::withinRenderRange(INode* node, const Box3& atFrame) {
     return true;
 }
 
-void RenderSession::setUpElements() {
+bool RenderSession::setUpElements(std::string& error) {
     FrameData& frame = core_.frameData();
     elementSet_.reserveFrameChannels(frame);
+    std::vector<const RendererChannelInfo*> asked;
+    for (const std::string& key : job_.channels) {
+        const RendererChannelInfo* info = findRendererChannel(key);
+        if (!info) {
+            error = "the renderer has no channel \"" + key + "\"";
+            return false;
+        }
+        // A channel asked for twice is still one channel.
+        if (std::find(asked.begin(), asked.end(), info) == asked.end()) {
+            asked.push_back(info);
+            elementSet_.addRendererChannel(*info);
+        }
+    }
     for (ReferenceTarget* target : job_.elements) {
         auto* element = target ? static_cast<LumoRenderElementBase*>(
                                      target->GetInterface(kRenderElementInterfaceID))
@@ -237,10 +261,12 @@ void RenderSession::setUpElements() {
         element->renderBegin();
         elements_.push_back(element);
     }
-    if (elements_.empty())
-        return;
-    elementSet_.publish(frame, frame.renderThreads);
-    frame.elements = &elementSet_;
+    // The set turns channel values into pixels, so renderer channels need it without elements.
+    if (!elements_.empty() || !asked.empty()) {
+        elementSet_.publish(frame, frame.renderThreads);
+        frame.elements = &elementSet_;
+    }
+    return true;
 }
 
 void RenderSession::beginObjects() {
@@ -283,6 +309,7 @@ void RenderSession::compileFrame() {
     BroadcastNotification(NOTIFY_PRE_RENDERFRAME);
     core_.beginFrame();
     frameOpen_ = true;
+    lights_.update(t_, rendContext_, globals_);
     placeShutter();
     for (LumoRenderElementBase* e : elements_)
         e->frameBegin(&core_.frameData());
@@ -382,6 +409,8 @@ void RenderSession::finish() {
     core_.frameData().elements = nullptr;
     core_.setSurfaceShader(nullptr);
     core_.setDirectLightSource(nullptr);
+    shader_.setLights(nullptr);
+    lights_.clear();
     core_.setEnvironment(nullptr);
 }
 
@@ -427,7 +456,8 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
         if (void* c = camera_->EvalWorldState(t_).obj->GetInterface(kLumoCameraInterfaceID))
             lumoCamera_ = static_cast<LumoCamera*>(c);
 
-    setUpElements();
+    if (!setUpElements(error))
+        return false;
     beginObjects();
     compileFrame();
     image = Framebuffer(job_.width, job_.height, int(core_.frameData().channels.size()));

@@ -158,6 +158,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE module, const win::DialogTemplate* dia
         child->kind = c.kind;
         child->text = c.text ? c.text : "";
         child->enabled = !c.disabled;
+        child->visible = true;  // the templates' controls are all WS_VISIBLE
         child->rect = c.rect;
         if (c.group && i > 0)
             ++group;
@@ -422,3 +423,46 @@ int liveWindowCount() {
 }
 
 }  // namespace win
+
+// A scroll-bar control keeps its position in `value` and its range in `lo`..`hi`.
+namespace {
+HWND scrollBar(HWND window, int bar) {
+    HWND w = live(window);
+    return w && bar == SB_CTL && w->kind == win::ControlKind::ScrollBar ? w : nullptr;
+}
+}  // namespace
+
+int SetScrollRange(HWND window, int bar, int minPos, int maxPos, BOOL) {
+    HWND w = scrollBar(window, bar);
+    if (!w)
+        return FALSE;
+    w->lo = minPos;
+    w->hi = std::max(minPos, maxPos);
+    w->value = std::clamp(w->value, w->lo, w->hi);
+    return TRUE;
+}
+
+BOOL GetScrollRange(HWND window, int bar, int* minPos, int* maxPos) {
+    HWND w = scrollBar(window, bar);
+    if (!w)
+        return FALSE;
+    if (minPos)
+        *minPos = int(w->lo);
+    if (maxPos)
+        *maxPos = int(w->hi);
+    return TRUE;
+}
+
+int SetScrollPos(HWND window, int bar, int pos, BOOL) {
+    HWND w = scrollBar(window, bar);
+    if (!w)
+        return 0;
+    const int previous = int(w->value);
+    w->value = std::clamp(double(pos), w->lo, w->hi);
+    return previous;
+}
+
+int GetScrollPos(HWND window, int bar) {
+    HWND w = scrollBar(window, bar);
+    return w ? int(w->value) : 0;
+}

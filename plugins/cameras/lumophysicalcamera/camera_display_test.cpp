@@ -1,9 +1,16 @@
 #include <cmath>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "camera_dlgproc.h"
 #include "lumo_camera.h"
+#include "plugin_entry.h"
+#include "resource.h"
 #include "sctex.h"
 
 namespace {
@@ -11,6 +18,8 @@ namespace {
 class CameraDisplay : public ::testing::Test {
   protected:
     CameraDisplay() {
+        // The library's rollouts come from its resources, linked into this program.
+        DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
         before_ = GetMasterScale(UNITS_METERS);
         SetMasterScale(0.001);
         camera = new LumoCamera;
@@ -72,6 +81,56 @@ TEST_F(CameraDisplay, HitTestFindsTheIcon) {
     centre = IPoint2(int(s.x), int(s.y));
     EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &centre, &vpt), 1);
     EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &away, &vpt), 0);
+}
+
+TEST_F(CameraDisplay, RolloutRulesAndTheLensFileBrowser) {
+    Interface* ip = GetCOREInterface();
+    camera->BeginEditParams(ip, BEGIN_EDIT_CREATE, nullptr);
+    IParamMap2* basic = camera->pblock->GetMap(pc_map_basic);
+    IParamMap2* distortion = camera->pblock->GetMap(pc_map_distortion);
+    ASSERT_TRUE(basic && distortion);
+    auto enabled = [](IParamMap2* m, int id) {
+        return IsWindowEnabled(GetDlgItem(m->GetHWnd(), id)) != FALSE;
+    };
+    EXPECT_TRUE(enabled(basic, IDC_SHUTTER_SPEED_EDIT));
+    EXPECT_FALSE(enabled(basic, IDC_LATENCY_EDIT));
+    EXPECT_FALSE(enabled(basic, IDC_FOV_EDIT));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(basic->GetHWnd(), IDC_TDIST_TEXT)));
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(basic->GetHWnd(), IDC_TDIST_EDIT)));
+    camera->pblock->SetValue(pc_type, 0, 2);
+    camera->pblock->SetValue(pc_specify_fov, 0, 1);
+    EXPECT_FALSE(enabled(basic, IDC_SHUTTER_SPEED_EDIT));
+    EXPECT_TRUE(enabled(basic, IDC_LATENCY_EDIT));
+    EXPECT_TRUE(enabled(basic, IDC_FOV_EDIT));
+    EXPECT_FALSE(enabled(basic, IDC_FOCAL_EDIT));
+    EXPECT_FALSE(enabled(distortion, IDC_LENS_FILE_BUTTON));
+    EXPECT_TRUE(enabled(distortion, IDC_DISTORTION_EDIT));
+    camera->pblock->SetValue(pc_distortion_type, 0, 2);
+    EXPECT_TRUE(enabled(distortion, IDC_LENS_FILE_BUTTON));
+    EXPECT_TRUE(enabled(distortion, IDC_LENS_FILE_EDIT));
+    EXPECT_FALSE(enabled(distortion, IDC_DISTORTION_EDIT));
+    EXPECT_FALSE(enabled(distortion, IDC_DIST_MAP));
+    camera->pblock->SetValue(pc_distortion_type, 0, 3);
+    EXPECT_TRUE(enabled(distortion, IDC_DIST_MAP));
+    EXPECT_FALSE(enabled(distortion, IDC_LENS_FILE_BUTTON));
+
+    std::vector<std::pair<std::string, std::string>> filters;
+    std::string title;
+    auto previous = win::setFileDialogHandler(
+        [&](win::FileDialogKind, OPENFILENAMEA& r) -> std::optional<std::string> {
+            filters = win::fileDialogFilters(r);
+            title = r.lpstrTitle;
+            return std::string("/lenses/wide.lxlens");
+        });
+    SendMessageA(distortion->GetHWnd(), WM_COMMAND, MAKEWPARAM(IDC_LENS_FILE_BUTTON, BN_CLICKED),
+                 0);
+    win::setFileDialogHandler(previous);
+    EXPECT_STREQ(camera->pblock->GetStr(pc_lens_file, 0), "/lenses/wide.lxlens");
+    EXPECT_EQ(title, "Choose lens file");
+    ASSERT_EQ(filters.size(), 4u);
+    EXPECT_EQ(filters[0].second, "*.lens;*.lxlens");
+    EXPECT_EQ(filters[2].first, "Lumo lens file (*.lxlens)");
+    camera->EndEditParams(ip, END_EDIT_REMOVEUI, nullptr);
 }
 
 TEST(CameraGuesses, VerticalShiftKeepsVerticalsUpright) {

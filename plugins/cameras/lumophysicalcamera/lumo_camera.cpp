@@ -206,6 +206,16 @@ RefResult LumoCamera::NotifyRefChanged(Interval, ReferenceTarget* target, PartID
     TimeValue t = ip ? ip->GetTime() : 0;
     bool specifyFov = pblock->GetInt(pc_specify_fov, t) != 0;
     switch (id) {
+        case pc_targeted:
+        case pc_vignetting:
+        case pc_type:
+        case pc_lens_shift_auto:
+        case pc_specify_fov:
+            updateDialogState(t, pblock->GetMap(pc_map_basic));
+            break;
+        case pc_distortion_type:
+            updateDialogState(t, pblock->GetMap(pc_map_distortion));
+            break;
         case pc_film_width:
         case pc_zoom_factor:
         case pc_distortion:
@@ -227,6 +237,7 @@ RefResult LumoCamera::NotifyRefChanged(Interval, ReferenceTarget* target, PartID
             break;
         case pc_whiteBalance_preset:
             applyWhiteBalancePreset(t);
+            updateDialogState(t, pblock->GetMap(pc_map_basic));
             break;
         case pc_temperature:
             setWhiteBalanceFromTemperature(t);

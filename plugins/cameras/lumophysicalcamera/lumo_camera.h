@@ -100,6 +100,9 @@ class LumoCamera : public GenCamera,
     float getSecondsPerTick() override { return 0.00020833334f; }
     const char* cameraName() override;
 
+    // The enable and show rules of the Basic or Distortion rollout of map.
+    void updateDialogState(TimeValue t, IParamMap2* map);
+
     // The distortion texture as a mapper of pixel positions.
     int map(double x, double y, double* outX, double* outY, int width, int height) override;
     int inverseMap(double x, double y, double* outX, double* outY, int, int) override {

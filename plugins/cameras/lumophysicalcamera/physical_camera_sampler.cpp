@@ -278,7 +278,15 @@ int PhysicalCameraSampler::screenRayWithDerivatives(double x, double y, double t
                                   {kDerivativeStep, 0},
                                   {0, -kDerivativeStep},
                                   {0, kDerivativeStep}};
-    const int rays = derivatives ? 5 : 1;
+    // Without a lens model, a texture or a bent focus surface the direction is affine in the
+    // film point: its pixel derivatives come from the lens alone, and one ray does.
+    const bool affine =
+        !lensModelActive &&
+        !(p.distortionType == PhysicalCameraParams::kTexture && p.distortionMapper) &&
+        !(p.distortionType == PhysicalCameraParams::kQuadratic && p.distortionAmount != 0) &&
+        !(p.distortionType == PhysicalCameraParams::kCubic &&
+          std::fabs(p.distortionAmount) > 1e-6f);
+    const int rays = derivatives && !affine ? 5 : 1;
     double dir[5][3];
     CameraSpaceRay centre;
     for (int k = 0; k < rays; ++k) {
@@ -306,11 +314,34 @@ int PhysicalCameraSampler::screenRayWithDerivatives(double x, double y, double t
     out.time = float(time);
     clipRange(centre, nearT, farT);
     if (derivatives) {
-        const double scale = 1 / (2 * kDerivativeStep);
         double dx[3], dy[3];
-        for (int c = 0; c < 3; ++c) {
-            dx[c] = (dir[2][c] - dir[1][c]) * scale;
-            dy[c] = (dir[4][c] - dir[3][c]) * scale;
+        if (affine) {
+            // d direction / d film a and b, then per pixel (a falls by 1/W a pixel to the
+            // right, b grows by 1/(W aspect) a pixel down), through the normalisation.
+            double e = lens.k * p.filmWidth / p.zoom;
+            double ea = e / lens.t, eb = e / lens.u1;
+            double W = frame_.width;
+            double px[3] = {-ea / W, 0, lens.w * ea / W};
+            double py[3] = {0, eb / (W * frame_.aspect), -lens.f * eb / (W * frame_.aspect)};
+            double len = std::sqrt(double(centre.dir[0]) * centre.dir[0] +
+                                   double(centre.dir[1]) * centre.dir[1] +
+                                   double(centre.dir[2]) * centre.dir[2]);
+            double inv = len > 0 ? 1 / len : 0;
+            double nx = 0, ny = 0;
+            for (int c = 0; c < 3; ++c) {
+                nx += dir[0][c] * px[c];
+                ny += dir[0][c] * py[c];
+            }
+            for (int c = 0; c < 3; ++c) {
+                dx[c] = (px[c] - dir[0][c] * nx) * inv;
+                dy[c] = (py[c] - dir[0][c] * ny) * inv;
+            }
+        } else {
+            const double scale = 1 / (2 * kDerivativeStep);
+            for (int c = 0; c < 3; ++c) {
+                dx[c] = (dir[2][c] - dir[1][c]) * scale;
+                dy[c] = (dir[4][c] - dir[3][c]) * scale;
+            }
         }
         for (int a = 0; a < 3; ++a) {
             derivatives[a] = derivatives[3 + a] = 0;

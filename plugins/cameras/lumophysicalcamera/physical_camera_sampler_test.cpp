@@ -191,6 +191,27 @@ TEST(PhysicalCameraSampler, RaysAreUprightAndProjectBackToTheirPixel) {
     EXPECT_EQ(s[1], 0);
 }
 
+TEST(PhysicalCameraSampler, DerivativesOfAnAffineLensMatchTheFiniteDifferences) {
+    Frame f;
+    TestCamera affine, bent;
+    affine.base.lensHorShift = 0.2f;
+    affine.base.lensShift = -0.1f;
+    affine.base.horizontalOffset = 0.05f;
+    bent.base = affine.base;
+    // A bend too small to see keeps the five-ray differences.
+    bent.base.distortionAmount = 1e-12f;
+    f.setup(affine);
+    f.setup(bent);
+    for (auto [x, y] : {std::pair{30.5, 200.25}, std::pair{300.0, 10.0}}) {
+        RayRecord r;
+        float a[12], b[12];
+        ASSERT_EQ(affine.getScreenRay(x, y, 0, 0.3f, 0.6f, r, nullptr, nullptr, a, nullptr), 1);
+        ASSERT_EQ(bent.getScreenRay(x, y, 0, 0.3f, 0.6f, r, nullptr, nullptr, b, nullptr), 1);
+        for (int k = 0; k < 12; ++k)
+            EXPECT_NEAR(a[k], b[k], 1e-6) << k;
+    }
+}
+
 TEST(PhysicalCameraSampler, ClippingDistancesAlongTheRay) {
     Frame f;
     TestCamera camera;

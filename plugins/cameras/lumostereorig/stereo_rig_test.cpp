@@ -7,10 +7,12 @@
 #include <numbers>
 
 #include <host/camera.h>
+#include <host/graphics_window.h>
 #include <host/hold.h>
 #include <host/inode.h>
 #include <host/interface.h>
 #include <host/lights.h>
+#include <host/mouse_create.h>
 
 #include "plugin_entry.h"
 #include "stereo_rig.h"
@@ -259,6 +261,67 @@ TEST_F(StereoRig, ScriptFunctionReturnsTheCentreOrNone) {
     EXPECT_EQ(fp->Invoke(1, 0, result, &good), FPS_NO_SUCH_FUNCTION);
     EXPECT_EQ(slave->GetInterface(I_MASTER),
               static_cast<void*>(static_cast<ReferenceTarget*>(master)));
+}
+
+}  // namespace
+}  // namespace LumoStereoRig
+
+namespace LumoStereoRig {
+namespace {
+
+class RigCreation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host::registerBuiltinClasses();
+        DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
+        GetCOREInterface()->ResetScene();
+    }
+    void TearDown() override { GetCOREInterface()->ResetScene(); }
+    static IPoint2 at(ViewExp& view, const Point3& world) {
+        Point3 s = view.getGW()->screenOf(world);
+        return {int(std::lround(s.x)), int(std::lround(s.y))};
+    }
+};
+
+TEST_F(RigCreation, TwoClicksMakeTheRigAndTheDragSpreadsTheCameras) {
+    Interface* ip = GetCOREInterface();
+    ViewExp view(10.0f, 640);
+    const int undo = theHold.NumUndoEntries();
+    host::createByCommandMode(ip, GetRigMasterDesc(), &view,
+                              {{MOUSE_POINT, at(view, {0, 0, 0}), 0},
+                               {MOUSE_MOVE, at(view, {0, 3, 0}), 0},
+                               {MOUSE_POINT, at(view, {0, 3, 0}), 0}});
+    ASSERT_EQ(ip->SceneNodes().size(), 3u);
+    INode* centre = ip->GetSelNode(0);
+    ASSERT_NE(centre, nullptr);
+    auto* slave = dynamic_cast<SlaveControl*>(centre->GetTMController());
+    ASSERT_NE(slave, nullptr);
+    INode* left = slave->pblock->GetINode(kLeftInUse);
+    INode* right = slave->pblock->GetINode(kRightInUse);
+    ASSERT_TRUE(left && right);
+    expectNear(left->GetNodeTM(0).GetTrans(), {-3, 0, 0}, 1e-3f);
+    expectNear(right->GetNodeTM(0).GetTrans(), {3, 0, 0}, 1e-3f);
+    expectNear(centre->GetNodeTM(0).GetTrans(), {0, 0, 0}, 1e-3f);
+    EXPECT_EQ(left->GetObjectRef(), centre->GetObjectRef());
+    EXPECT_EQ(theHold.NumUndoEntries(), undo + 1);
+    EXPECT_STREQ(theHold.UndoLabel(undo), "Create Rig");
+    EXPECT_EQ(ip->OpenViewports(), 0);
+    EXPECT_EQ(ip->GetCommandMode(), nullptr);
+    // A new rig's cameras go with its centre.
+    EXPECT_EQ(ip->DeleteNode(centre), 3);
+}
+
+TEST_F(RigCreation, AbortLeavesNothing) {
+    Interface* ip = GetCOREInterface();
+    ViewExp view(10.0f, 640);
+    host::createByCommandMode(
+        ip, GetRigMasterDesc(), &view,
+        {{MOUSE_POINT, at(view, {0, 0, 0}), 0}, {MOUSE_MOVE, at(view, {0, 3, 0}), 0}});
+    EXPECT_TRUE(ip->SceneNodes().empty());
+    EXPECT_EQ(ip->OpenViewports(), 0);
+    // No click at all: nothing either.
+    host::createByCommandMode(ip, GetRigMasterDesc(), &view, {});
+    EXPECT_TRUE(ip->SceneNodes().empty());
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 namespace LumoUtils {
 
 inline constexpr int kDefaultLumoShadeInstanceID = static_cast<int>(0xffff0001u);
-inline constexpr int kDefaultLumoShadeDataID = static_cast<int>(0xffff0002u);
 inline constexpr int kDefaultLumoSurfacePropertiesID = static_cast<int>(0xffff0003u);
 inline constexpr int kLumoMayaHairDataID = 2010021101;
 inline constexpr const char* kLumoMayaHairDataName = "EXT_MAYA_HAIR_DATA";

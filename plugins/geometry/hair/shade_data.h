@@ -13,17 +13,6 @@ class LumoShadeData : public PluginBase, public RenderShadeData {
     PluginInterface* getInterface(int id) override { return PluginBase::getInterface(id); }
 };
 
-class DefaultLumoShadeData : public PluginInterface {
-  public:
-    int getInterfaceID() override { return kDefaultLumoShadeDataID; }
-    virtual int getPrimaryInstanceValue(LumoContext& ctx) = 0;
-    virtual int getAuxValue(LumoContext& ctx) = 0;
-    virtual int getDefaultFlag(LumoContext&) { return 1; }
-    virtual int getAuxValue2(LumoContext&) { return 0; }
-    virtual int getSecondaryInstanceValue(LumoContext&) { return 0; }
-    virtual int getAuxValue3(LumoContext&) { return 0; }
-};
-
 // The four UVW queries are left to the concrete data. getAuxValue answers both the renderer's
 // query and the default facet's.
 class ShadeData : public LumoShadeData, public DefaultLumoShadeData {

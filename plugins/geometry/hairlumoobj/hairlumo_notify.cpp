@@ -10,7 +10,7 @@ namespace {
 
 bool rendererIsLumo(Interface* ip) {
     Renderer* r = ip->GetCurrentRenderer();
-    return r && r->GetInterface(LumoUtils::LUMO_RENDERER_SETTINGS_INTERFACE);
+    return r && r->GetInterface(LumoUtils::LUMO_RENDER_SETTINGS_INTERFACE);
 }
 
 // The effect that hands the host's hair to this renderer: the first hair effect, in mode 3.

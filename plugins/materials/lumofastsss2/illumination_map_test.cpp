@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -80,6 +81,42 @@ TEST(IlluminationTree, AccumulateMatchesThePlainSumOverAllSamples) {
             EXPECT_NEAR(s1.b / w1.b, s2.b / w2.b, 0.02f * s2.b / w2.b) << accuracy;
         }
     }
+}
+
+// One node taken whole adds the profile's value of each channel, computed as written, to the
+// bit, on top of what the sums held.
+TEST(IlluminationTree, ANodeTakenWholeAddsTheDipoleOfEachChannel) {
+    auto profile = [](float r2, float alpha, float sigma, float zr, float zv) {
+        float dr = std::sqrt(zr * zr + r2), dv = std::sqrt(zv * zv + r2);
+        float real = dr > 0 ? zr * (sigma * dr + 1) * std::exp(-sigma * dr) / (dr * dr * dr) : 0;
+        float virt = dv > 0 ? zv * (sigma * dv + 1) * std::exp(-sigma * dv) / (dv * dv * dv) : 0;
+        return std::max(0.0f, alpha * 0.25f * (real + virt));
+    };
+    DipoleCoefficients zeroDepths = skinLike();
+    zeroDepths.realSourceDepth = Color(0, 0.2f, 0);
+    zeroDepths.virtualSourceDepth = Color(0, 0.6f, 0.3f);
+    DipoleCoefficients negative = skinLike();
+    negative.reducedAlbedo = Color(-0.5f, 0.8f, 0.7f);
+    for (const DipoleCoefficients& k : {skinLike(), zeroDepths, negative})
+        for (Point3 p : {Point3(1, 2, 3), Point3(1.5f, 2, 3), Point3(4, -2, 3), Point3(90, 0, 0)}) {
+            IlluminationMap tree;
+            tree.build({at(1, 2, 3, Color(0.75f, 0.5f, 2))});
+            Color sum(0.125f, 1, 3), w(1, 2, 0);
+            tree.accumulateDipole(tree.root(), p, sum, w, k);
+            // From the node's representative point, its weighted position sum over its weight.
+            const IlluminationNode* n = tree.root();
+            float inv = 1.0f / n->weightSum;
+            float dx = p.x - n->positionSum[0] * inv, dy = p.y - n->positionSum[1] * inv,
+                  dz = p.z - n->positionSum[2] * inv;
+            float r = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const Color e = decodeIrradiance(at(1, 2, 3, Color(0.75f, 0.5f, 2)));
+            for (int c = 0; c < 3; ++c) {
+                float R = profile(r * r, k.reducedAlbedo[c], k.effectiveTransport[c],
+                                  k.realSourceDepth[c], k.virtualSourceDepth[c]);
+                EXPECT_EQ(sum[c], Color(0.125f, 1, 3)[c] + e[c] * R) << "channel " << c;
+                EXPECT_EQ(w[c], Color(1, 2, 0)[c] + R) << "channel " << c;
+            }
+        }
 }
 
 TEST(IlluminationTree, SamplesAtOneSpotAndZeroDepthsStayFinite) {

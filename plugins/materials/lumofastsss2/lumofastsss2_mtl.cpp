@@ -154,6 +154,49 @@ Color LumoFastSSS2::GetDiffuse(int, BOOL) {
     return {s.r + (1 - s.r) * c.r, s.g + (1 - s.g) * c.g, s.b + (1 - s.b) * c.b};
 }
 
+bool LumoFastSSS2::displaces() const {
+    const Slot& d = slots_[kSlotDisplacement];
+    return d.map && d.on && d.multiplier != 0;
+}
+
+float LumoFastSSS2::EvalDisplacement(ShadeContext& sc) {
+    const Slot& d = slots_[kSlotDisplacement];
+    return displaces() ? d.map->EvalMono(sc) * d.multiplier : 0.0f;
+}
+
+Interval LumoFastSSS2::DisplacementValidity(TimeValue t) {
+    Interval valid = FOREVER;
+    if (!pblock)
+        return valid;
+    const TextureSlotParams& d = kTextureSlots[kSlotDisplacement];
+    int on = 0;
+    pblock->GetValue(d.on, t, on, valid);
+    if (!on)
+        return valid;
+    Texmap* map = nullptr;
+    float multiplier = 0;
+    pblock->GetValue(d.texmap, t, map, valid);
+    pblock->GetValue(d.multiplier, t, multiplier, valid);
+    if (map)
+        valid &= map->Validity(t);
+    return valid;
+}
+
+ULONG LumoFastSSS2::LocalRequirements(int) {
+    return displaces() ? MTLREQ_DISPLACEMAP : 0;
+}
+
+ULONG LumoFastSSS2::Requirements(int subMtlNum) {
+    ULONG needs = LocalRequirements(subMtlNum);
+    if (!pblock)
+        return needs;
+    for (const TextureSlotParams& slot : kTextureSlots)
+        if (pblock->GetInt(slot.on, 0))
+            if (Texmap* map = pblock->GetTexmap(slot.texmap, 0))
+                needs |= map->Requirements(subMtlNum);
+    return needs;
+}
+
 Animatable* LumoFastSSS2::SubAnim(int i) {
     if (i == 0)
         return pblock;

@@ -46,6 +46,12 @@ class LumoFastSSS2 : public SkeletonMaterial,
     void Shade(ShadeContext& sc) override;
     ParamDlg* CreateParamDlg(HWND editor, IMtlParams* params) override;
     Color GetDiffuse(int = 0, BOOL = FALSE) override;
+    // The displacement slot's map times its multiplier, as Update cached them.
+    float EvalDisplacement(ShadeContext& sc) override;
+    Interval DisplacementValidity(TimeValue t) override;
+    // The displacement requirement of its own, and what the maps of the slots that are on need.
+    ULONG LocalRequirements(int subMtlNum) override;
+    ULONG Requirements(int subMtlNum) override;
     RefResult NotifyRefChanged(Interval changeInt, ReferenceTarget* target, PartID& part,
                                RefMessage message) override;
     int NumSubs() override { return 1 + kNumSlots; }
@@ -86,6 +92,8 @@ class LumoFastSSS2 : public SkeletonMaterial,
     Color blendColor(LumoContext& ctx, int slot, const Color& value) const;
     float blendAmount(LumoContext& ctx, int slot, float value) const;
     void applyPreset(int preset);
+    // The cached displacement slot holds a map that is on with a multiplier other than 0.
+    bool displaces() const;
 
     std::unique_ptr<FastSSS2Params> params_;
     FastSSS2Volume volume_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <host/builtin_classes.h>
+#include <host/checker.h>
 #include <host/imtl_params.h>
 #include <host/inode.h>
 #include <host/interface.h>
@@ -274,6 +275,96 @@ TEST(FastSSS2Material, SavedSceneLoadsTheSameMaterial) {
     EXPECT_EQ(blockValues(back->GetParamBlock(0)), saved);
     ip->ResetScene();
     host::ClassDirectory::instance().remove(GetFastSSS2Desc());
+}
+
+TEST(FastSSS2Material, CloneCopiesEveryValueIntoBlocksAndMapsOfItsOwn) {
+    host::registerBuiltinClasses();
+    Material mat;
+    IParamBlock2* pb = mat.pb();
+    pb->SetValue(sss_preset, 0, 4);
+    pb->SetValue(sss_IOR, 0, 1.45f);
+    pb->SetValue(sss_prepass_fileName, 0, "skin.lxsssmap");
+    Texmap* checker = static_cast<Texmap*>(GetCheckerDesc()->Create(FALSE));
+    pb->SetValue(kTextureSlots[kSlotSSSColor].texmap, 0, checker);
+    mat.m->SetName("skin");
+    mat.m->SetGBufID(3);
+    Interval valid = FOREVER;
+    mat.m->Update(0, valid);
+
+    RemapDir remap;
+    auto* copy = dynamic_cast<LumoFastSSS2*>(mat.m->Clone(remap));
+    ASSERT_NE(copy, nullptr);
+    IParamBlock2* copied = copy->GetParamBlock(0);
+    ASSERT_NE(copied, pb);
+    EXPECT_EQ(blockValues(copied), blockValues(pb));
+    EXPECT_EQ(copy->GetName(), "skin");
+    EXPECT_EQ(copy->GetGBufID(), 3);
+    Texmap* copiedMap = copied->GetTexmap(kTextureSlots[kSlotSSSColor].texmap, 0);
+    ASSERT_NE(copiedMap, nullptr);
+    EXPECT_NE(copiedMap, checker) << "the map is cloned with the material";
+    EXPECT_EQ(copiedMap->ClassID(), checkerClassID);
+    EXPECT_NE(copy->GetInterface(kLumoRenderMtlInterfaceID), nullptr);
+
+    // The copy's cache is invalid until its first Update, which reads its own block.
+    copied->SetValue(sss_IOR, 0, 2.0f);
+    EXPECT_FLOAT_EQ(pb->GetFloat(sss_IOR, 0), 1.45f);
+    valid = FOREVER;
+    copy->Update(0, valid);
+    EXPECT_FLOAT_EQ(copy->snapshot().IOR, 2.0f);
+    EXPECT_FLOAT_EQ(mat.m->snapshot().IOR, 1.45f);
+    copy->DeleteThis();
+}
+
+// A map of one grey level, whose needs and validity a test chooses.
+class GreyMap : public Texmap {
+  public:
+    float EvalMono(ShadeContext&) override { return 0.5f; }
+    ULONG Requirements(int) override { return MTLREQ_UV; }
+    Interval Validity(TimeValue) override { return Interval(0, 1600); }
+};
+
+TEST(FastSSS2Material, DisplacementComesFromItsSlotWhenOnWithAMultiplier) {
+    struct Case {
+        bool map;
+        int on;
+        float multiplier;  // percent
+        float displacement;
+        ULONG local;
+        Interval validity;
+    } cases[] = {
+        {false, 1, 100, 0, 0, FOREVER},
+        {true, 1, 100, 0.5f, MTLREQ_DISPLACEMAP, Interval(0, 1600)},
+        {true, 1, 50, 0.25f, MTLREQ_DISPLACEMAP, Interval(0, 1600)},
+        {true, 1, 0, 0, 0, Interval(0, 1600)},
+        {true, 0, 100, 0, 0, FOREVER},
+    };
+    const TextureSlotParams& d = kTextureSlots[kSlotDisplacement];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "map " << c.map << " on " << c.on << " multiplier " << c.multiplier);
+        Material mat;
+        IParamBlock2* pb = mat.pb();
+        if (c.map)
+            pb->SetValue(d.texmap, 0, new GreyMap);
+        pb->SetValue(d.on, 0, c.on);
+        pb->SetValue(d.multiplier, 0, c.multiplier);
+        Interval valid = FOREVER;
+        mat.m->Update(0, valid);
+        LumoContext ctx;
+        EXPECT_FLOAT_EQ(mat.m->EvalDisplacement(ctx), c.displacement);
+        EXPECT_EQ(mat.m->LocalRequirements(0), c.local);
+        EXPECT_TRUE(mat.m->DisplacementValidity(0) == c.validity);
+        // Every slot that is on passes on what its map needs, whatever its multiplier.
+        ULONG all = c.local | (c.map && c.on ? MTLREQ_UV : 0);
+        EXPECT_EQ(mat.m->Requirements(0), all);
+    }
+    // A slot that is off asks for nothing of its map.
+    Material mat;
+    mat.pb()->SetValue(kTextureSlots[kSlotBump].texmap, 0, new GreyMap);
+    mat.pb()->SetValue(kTextureSlots[kSlotBump].on, 0, 0);
+    EXPECT_EQ(mat.m->Requirements(0), 0u);
+    mat.pb()->SetValue(kTextureSlots[kSlotBump].on, 0, 1);
+    EXPECT_EQ(mat.m->Requirements(0), MTLREQ_UV);
 }
 
 // The five rollouts and both procedures, driven by messages as the editor drives them.

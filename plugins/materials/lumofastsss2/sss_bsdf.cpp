@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "lumocore/channels.h"
 #include "lumocore/context.h"
@@ -89,6 +90,11 @@ Color pathTransmittance(const Color& extinction, float h, float s, float ior) {
 }
 
 // --- phase function ---
+
+int singleScatterSamples(int subdivs) {
+    long long n = subdivs;
+    return int(std::clamp<long long>(n * n, 1, std::numeric_limits<int>::max()));
+}
 
 Color PhaseFunctionBRDF::getDiffuseColor(Color& m) {
     Color r = color * m;
@@ -297,7 +303,8 @@ Color FastSSS2BSDF::singleScatter(LumoContext& ctx, int doDiffuse, Color& E) {
             sampler.maxDistance = float(child->hit.distance);
             sampler.ray = child;
             if (ctx.core)
-                ctx.core->sampleAdaptive(ctx, sampler, result, n * n, kSingleScatterSamplerId);
+                ctx.core->sampleAdaptive(ctx, sampler, result, singleScatterSamples(n),
+                                         kSingleScatterSamplerId);
         }
     }
     child->release();
@@ -438,7 +445,8 @@ void FastSSS2Volume::shadeSegment(LumoContext& segment) {
     sampler.ray = child;
     Color c;
     if (segment.core)
-        segment.core->sampleAdaptive(segment, sampler, c, n * n, kSingleScatterSamplerId);
+        segment.core->sampleAdaptive(segment, sampler, c, singleScatterSamples(n),
+                                     kSingleScatterSamplerId);
     segment.resultColor = c;
     child->release();
 }

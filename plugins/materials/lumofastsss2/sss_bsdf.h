@@ -7,6 +7,7 @@
 #include "diffuse_brdf_roughness.h"
 #include "illumination_map.h"
 #include "lumocore/channels.h"
+#include "lumocore/renderer_channels.h"
 #include "lumocore/shading.h"
 #include "lumocore/volume.h"
 #include "sss_params.h"
@@ -14,7 +15,6 @@
 namespace LumoUtils {
 
 constexpr int kSSSChannelAlias = kSubsurfaceChannelAlias;
-constexpr int kLightingChannelAlias = 107;
 constexpr int kSingleScatterSamplerId = 0xfa6542;
 constexpr int kMaxRefractiveDepth = 150;
 
@@ -119,5 +119,8 @@ class FastSSS2Volume : public LumoVolume {
 // h * exp(-sigma_t * s * r), r the refracted path's stretch; 0 where the index is below 1
 // and the stretch has no real value.
 Color pathTransmittance(const Color& extinction, float h, float s, float ior);
+// The single scattering's sample count for n subdivisions, n squared: held to the range of an
+// int, which a million subdivisions (the block's maximum) would pass.
+int singleScatterSamples(int subdivs);
 
 }  // namespace LumoUtils

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "lumocore/channels.h"
 #include "lumocore/core.h"
@@ -77,6 +79,16 @@ TEST(SingleScattering, PhaseFunctionAndDistanceSampler) {
     sampler.maxDistance = 0.1f;  // -ln(0.5) = 0.69 past the segment
     sampler.sampleColor(r, ctx, ctx, 0.5f, w);
     EXPECT_EQ(r.g, 0.0f);
+
+    // N subdivisions take N squared samples, held to an int: the block allows a million.
+    const std::pair<int, int> counts[] = {{1, 1},
+                                          {8, 64},
+                                          {46340, 2147395600},
+                                          {46341, std::numeric_limits<int>::max()},
+                                          {1000000, std::numeric_limits<int>::max()},
+                                          {0, 1}};
+    for (auto [subdivs, samples] : counts)
+        EXPECT_EQ(singleScatterSamples(subdivs), samples) << subdivs;
 }
 
 TEST(BumpLayer, DegenerateFrameWritesUpToTheNormalChannel) {

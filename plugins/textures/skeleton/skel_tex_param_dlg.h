@@ -14,6 +14,8 @@ class IMtlParams;
 
 namespace LumoUtils {
 
+class Pb2ExtraControl;
+
 class SkelTexDlgProc : public ParamMap2UserDlgProc {
   public:
     INT_PTR DlgProc(TimeValue, IParamMap2*, HWND, UINT, WPARAM, LPARAM) override { return FALSE; }
@@ -28,9 +30,11 @@ class SkelTexDlgProc : public ParamMap2UserDlgProc {
 class SkelTexParamDlg : public ParamDlg {
   public:
     // Opens the rollout of `thing`'s block 0 in the editor, titled with its sub-anim name (or
-    // `title` when given) and handled by `proc` after the map.
+    // `title` when given) and handled by `proc` after the map; the extra controls (push
+    // buttons) follow the block's.
     SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
-                    ParamMap2UserDlgProc* proc, const char* title = nullptr);
+                    ParamMap2UserDlgProc* proc, const char* title = nullptr,
+                    Pb2ExtraControl** extra = nullptr, int extraCount = 0);
 
     Class_ID ClassID() override { return thing_ ? thing_->ClassID() : Class_ID(0, 0); }
     void SetThing(ReferenceTarget* m) override;
@@ -39,8 +43,8 @@ class SkelTexParamDlg : public ParamDlg {
     void ReloadDialog() override {}
     void DeleteThis() override;
     void ActivateDlg(BOOL) override {}
-    int FindSubTexFromHWND(HWND) { return -1; }
-    int FindSubMtlFromHWND(HWND) { return -1; }
+    int FindSubTexFromHWND(HWND) override { return -1; }
+    int FindSubMtlFromHWND(HWND) override { return -1; }
     int Execute(int, ULONG_PTR = 0, ULONG_PTR = 0, ULONG_PTR = 0) { return 0; }
 
     // Null when the rollout could not be opened.

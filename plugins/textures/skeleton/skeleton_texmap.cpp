@@ -23,18 +23,9 @@ IOResult load(MtlBase& object, ILoad* iload) {
 }
 
 IOResult load(MtlBase& object, ILoad* iload, const std::function<IOResult(ILoad*)>& other) {
-    IOResult res;
-    while ((res = iload->OpenChunk()) == IO_OK) {
-        IOResult inner =
-            iload->CurChunkID() == kSkeletonBaseChunk ? object.LoadBase(iload) : other(iload);
-        IOResult closed = iload->CloseChunk();
-        if (inner != IO_OK)
-            return inner;
-        if (closed != IO_OK)
-            return closed;
-    }
-    // The end of the object's chunks is success; a cut-off or overlong header is not.
-    return res == IO_END ? IO_OK : res;
+    return ReadChunks(iload, [&](USHORT id) {
+        return id == kSkeletonBaseChunk ? object.LoadBase(iload) : other(iload);
+    });
 }
 
 ParamMap2UserDlgProc* defaultDlgProc() {
@@ -56,12 +47,13 @@ void invalidateBlockUI(IParamBlock2* pblock) {
 }  // namespace skeleton
 
 SkelTexParamDlg::SkelTexParamDlg(ReferenceTarget* thing, HWND editor, IMtlParams* params,
-                                 ParamMap2UserDlgProc* proc, const char* rolloutTitle)
+                                 ParamMap2UserDlgProc* proc, const char* rolloutTitle,
+                                 Pb2ExtraControl** extra, int extraCount)
     : thing_(thing), mtlParams_(params) {
     IParamBlock2* pblock = thing_ ? thing_->GetParamBlock(0) : nullptr;
     MSTR title = rolloutTitle ? MSTR(rolloutTitle) : thing_ ? thing_->SubAnimName(0) : MSTR();
-    win::DialogTemplate* dialog =
-        Pb2TemplateGenerator::GenerateTemplate(pblock, title.c_str(), kSkeletonRolloutWidth);
+    win::DialogTemplate* dialog = Pb2TemplateGenerator::GenerateTemplateEx(
+        pblock, title.c_str(), kSkeletonRolloutWidth, extra, extraCount);
     paramMap_ = CreateMParamMap2(0, pblock, mtlParams_, hInstance, editor, nullptr, nullptr, dialog,
                                  title.c_str(), 0, proc, nullptr, 4000);
     Pb2TemplateGenerator::ReleaseDlgTemplate(dialog);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include <host.h>
 #include <host/ioapi.h>
@@ -55,7 +56,10 @@ class SkeletonBase : public HostBase, public ISubMap {
     static constexpr int kMaxBlocks = 3;
 
     // Builds the blocks through `desc` (MakeAutoParamBlocks), which sets them as references.
-    explicit SkeletonBase(SkeletonClassDesc* desc) : desc_(desc) {
+    // A host base that takes arguments of its own gets them after the descriptor.
+    template <class... HostArgs>
+    explicit SkeletonBase(SkeletonClassDesc* desc, HostArgs&&... hostArgs)
+        : HostBase(std::forward<HostArgs>(hostArgs)...), desc_(desc) {
         ivalid = NEVER;
         pblock = nullptr;
         numBlocks_ =

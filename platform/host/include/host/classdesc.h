@@ -10,6 +10,7 @@
 
 class ParamBlockDesc2;
 class IParamMap2;
+class FPInterfaceDesc;
 
 class ClassDesc {
   public:
@@ -38,6 +39,17 @@ class ClassDesc {
     // Interfaces the class publishes on its descriptor (static function interfaces, class
     // kinds such as a natural light's), by two-part id; none unless the class has some.
     virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
+
+    // The function-publishing interfaces the class registered, in the order they were added
+    // (an interface already added is not added again); not owned.
+    void AddInterface(FPInterfaceDesc* desc);
+    int NumInterfaces() const { return static_cast<int>(interfaces_.size()); }
+    FPInterfaceDesc* GetInterfaceAt(int i) const {
+        return i >= 0 && i < NumInterfaces() ? interfaces_[std::size_t(i)] : nullptr;
+    }
+
+  private:
+    std::vector<FPInterfaceDesc*> interfaces_;
 };
 
 class ParamDlg;

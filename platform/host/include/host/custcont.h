@@ -6,11 +6,17 @@
 #include <windows.h>
 
 #include "host/iparamb2.h"
+#include "win/gdi.h"
+
+class DADMgr;
 
 // Sent to a spinner's parent when its value changes: LOWORD(wParam) is the spinner's id,
 // lParam its window.
-#define CC_SPINNER_CHANGE (WM_USER + 0x600)
-#define CC_SPINNER_BUTTONUP (WM_USER + 0x602)
+#define CC_SPINNER_CHANGE (WM_USER + 600)
+#define CC_SPINNER_BUTTONUP (WM_USER + 602)
+// Sent to a colour swatch's parent when its colour changes: LOWORD(wParam) is the swatch's id,
+// lParam its window.
+#define CC_COLOR_CHANGE (WM_USER + 603)
 
 // Counts the calls; the controls need no registration without a screen.
 void InitCustomControls(HINSTANCE module);
@@ -43,10 +49,40 @@ class ISpinnerControl {
 ISpinnerControl* GetISpinner(HWND spinner);
 void ReleaseISpinner(ISpinnerControl* spinner);
 
+// A spinner of the dialog linked to its edit box, with its limits and value: the dialog
+// procedure's usual set-up. The caller releases it (ReleaseISpinner).
+ISpinnerControl* SetupIntSpinner(HWND dialog, int spinId, int editId, int lo, int hi, int value);
+ISpinnerControl* SetupFloatSpinner(HWND dialog, int spinId, int editId, float lo, float hi,
+                                   float value, float scale = 0.1f);
+
+// A check box of the dialog.
+BOOL GetCheckBox(HWND dialog, int id);
+void SetCheckBox(HWND dialog, int id, BOOL checked);
+
+// A colour swatch keeps its colour (an RGB value, 0x00BBGGRR) in its window.
+class IColorSwatch {
+  public:
+    explicit IColorSwatch(HWND swatch) : hwnd_(swatch) {}
+    COLORREF GetColor() const;
+    // With `notify` the parent gets CC_COLOR_CHANGE, as when a user picks a colour.
+    void SetColor(COLORREF color, int notify = FALSE);
+    HWND GetHwnd() const { return hwnd_; }
+
+  private:
+    HWND hwnd_;
+};
+
+// The swatch's interface; the two-argument forms set its colour first. Null for no window.
+IColorSwatch* GetIColorSwatch(HWND swatch);
+IColorSwatch* GetIColorSwatch(HWND swatch, COLORREF color, const char* name);
+void ReleaseIColorSwatch(IColorSwatch* swatch);
+
 class ICustButton {
   public:
     explicit ICustButton(HWND button) : hwnd_(button) {}
     void SetText(const char* text) { SetWindowTextA(hwnd_, text); }
+    // The drag-and-drop manager that takes things from and drops things onto the button.
+    void SetDADMgr(DADMgr* manager);
     void Enable(BOOL onOff = TRUE) { EnableWindow(hwnd_, onOff); }
     void Disable() { EnableWindow(hwnd_, FALSE); }
     BOOL IsEnabled() const { return IsWindowEnabled(hwnd_); }
@@ -60,4 +96,6 @@ void ReleaseICustButton(ICustButton* button);
 
 namespace host {
 int customControlsInitCount();
-}
+// The drag-and-drop manager of a button (null when it has none).
+DADMgr* buttonDADMgr(HWND button);
+}  // namespace host

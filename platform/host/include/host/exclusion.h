@@ -14,6 +14,14 @@ constexpr DWORD NT_INCLUDE = 1 << 0;
 constexpr DWORD NT_AFFECT_ILLUM = 1 << 1;
 constexpr DWORD NT_AFFECT_SHADOWCAST = 1 << 2;
 
+// What a merge tells the objects it brought in: the node of this scene that each node of the
+// merged file became (null for a node the merge left behind).
+class IMergeManager {
+  public:
+    virtual ~IMergeManager() = default;
+    virtual INode* GetMergedNode(INode* fromFile) = 0;
+};
+
 class ExclList {
   public:
     int Count() const { return static_cast<int>(nodes_.size()); }
@@ -27,6 +35,10 @@ class ExclList {
     void SetFlag(DWORD mask, BOOL on = TRUE) { flags_ = on ? (flags_ | mask) : (flags_ & ~mask); }
     BOOL TestFlag(DWORD mask) const { return (flags_ & mask) ? TRUE : FALSE; }
     DWORD Flags() const { return flags_; }
+
+    // After a merge: each node becomes the one the merge made of it; nodes the merge did not
+    // bring along leave the list.
+    void OnMerge(IMergeManager* imm);
 
     // Flags, count and the nodes' scene ids; nodes are patched in once the scene is loaded.
     IOResult Save(ISave* isave);

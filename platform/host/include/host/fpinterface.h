@@ -24,6 +24,12 @@ constexpr FPStatus FPS_OK = 1;
 constexpr FPStatus FPS_NO_SUCH_FUNCTION = -1;
 
 constexpr ULONG FP_MIXIN = 0x0004;
+// A function flag: the function takes any number of arguments and declares no parameters; its
+// dispatch checks them itself.
+constexpr ULONG FP_VAR_ARGS = 0x0002;
+
+// The result type of a function that returns nothing.
+constexpr int TYPE_VOID = -3;
 
 // The scripting system's "undefined".
 constexpr int TYPE_VALUE_UNDEFINED = -2;
@@ -46,12 +52,13 @@ class INodeTab {
     std::vector<INode*> nodes_;
 };
 
-// One typed value of a call: an int (TYPE_INT, TYPE_BOOL), a node table (TYPE_INODE_TAB), a
-// string (TYPE_STRING, held by the value) or undefined.
+// One typed value of a call: an int (TYPE_INT, TYPE_BOOL), a float (TYPE_FLOAT), a node table
+// (TYPE_INODE_TAB), a string (TYPE_STRING, held by the value) or undefined.
 struct FPValue {
     int type = TYPE_VALUE_UNDEFINED;
     int i = 0;
     std::shared_ptr<INodeTab> n_tab;
+    float f = 0;
     // A node (TYPE_INODE; null for none) and a text (TYPE_STRING).
     INode* n = nullptr;
     std::string s;
@@ -60,6 +67,18 @@ struct FPValue {
         FPValue value;
         value.type = TYPE_INT;
         value.i = v;
+        return value;
+    }
+    static FPValue Bool(bool v) {
+        FPValue value;
+        value.type = TYPE_BOOL;
+        value.i = v ? 1 : 0;
+        return value;
+    }
+    static FPValue Float(float v) {
+        FPValue value;
+        value.type = TYPE_FLOAT;
+        value.f = v;
         return value;
     }
     static FPValue Node(INode* node) {
@@ -95,16 +114,37 @@ struct FPPropertyDef {
     int type;
 };
 
+// A declared parameter of a function: its type and, when `has_range` is set, the closed range
+// [low, high] that a numeric argument must lie in.
+struct FPParamDef {
+    const char* internal_name;
+    int type;
+    bool has_range = false;
+    double low = 0;
+    double high = 0;
+};
+
+struct FPFunctionDef {
+    FunctionID ID;
+    const char* internal_name;
+    int result_type;  // TYPE_VOID for none
+    ULONG flags;      // FP_VAR_ARGS: `params` is empty and the arguments are not checked
+    std::vector<FPParamDef> params;
+};
+
 class FPInterfaceDesc {
   public:
     FPInterfaceDesc(Interface_ID id, const char* internalName, int description, ClassDesc* cd,
-                    ULONG flags, std::vector<FPPropertyDef> props);
+                    ULONG flags, std::vector<FPPropertyDef> props,
+                    std::vector<FPFunctionDef> functions = {});
     // Descriptors are published while they exist (a module's, until it is unloaded).
     ~FPInterfaceDesc();
     FPInterfaceDesc(const FPInterfaceDesc&) = delete;
     FPInterfaceDesc& operator=(const FPInterfaceDesc&) = delete;
     const FPPropertyDef* FindProperty(const char* name) const;
     const FPPropertyDef* FindProperty(FunctionID id) const;
+    const FPFunctionDef* FindFunction(const char* name) const;
+    const FPFunctionDef* FindFunction(FunctionID id) const;
 
     Interface_ID ID;
     const char* internal_name;
@@ -112,6 +152,7 @@ class FPInterfaceDesc {
     ClassDesc* cd;
     ULONG flags;
     std::vector<FPPropertyDef> props;
+    std::vector<FPFunctionDef> functions;
 };
 
 class FPInterface : public BaseInterface {
@@ -119,7 +160,8 @@ class FPInterface : public BaseInterface {
     virtual FPInterfaceDesc* GetDesc() = 0;
     Interface_ID GetID() override { return GetDesc()->ID; }
     // Calls function (or property accessor) fid. Setters are refused unless their first
-    // argument has the property's type.
+    // argument has the property's type; a declared function unless its arguments match its
+    // parameters in number, type and range (an int is taken where a float is declared).
     FPStatus Invoke(FunctionID fid, TimeValue t, FPValue& result, FPParams* p = nullptr);
 
   protected:
@@ -138,5 +180,12 @@ FPStatus GetProperty(FPInterface* fpi, const char* name, FPValue& out, TimeValue
 FPStatus SetProperty(FPInterface* fpi, const char* name, const FPValue& value, TimeValue t = 0);
 // The object's published interface that has the property, or null.
 FPInterface* FindPropertyInterface(Animatable* object, const char* name);
+
+// Scripting calls a function by name: FPS_NO_SUCH_FUNCTION when no published interface of the
+// object has it, FPS_FAIL when the arguments do not fit its parameters.
+FPStatus CallFunction(Animatable* object, const char* name, FPValue& result,
+                      const std::vector<FPValue>& args = {}, TimeValue t = 0);
+// The object's published interface that has the function, or null.
+FPInterface* FindFunctionInterface(Animatable* object, const char* name);
 
 }  // namespace host

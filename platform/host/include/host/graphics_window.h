@@ -45,9 +45,12 @@ constexpr int COLOR_SELECTION = 0;
 constexpr int COLOR_FREEZE = 2;
 constexpr int COLOR_CAMERA_OBJ = 30;
 constexpr int COLOR_CAMERA_CONE = 31;
+constexpr int COLOR_LIGHT_OBJ = 35;
 constexpr int COLOR_TARGET_LINE = 36;
 constexpr int COLOR_CAMERA_CLIP = 50;
 Point3 GetUIColor(int which);
+// The same as a wire colour, 0x00BBGGRR.
+DWORD GetUIColorWire(int which);
 
 enum ColorType { LINE_COLOR, FILL_COLOR, TEXT_COLOR };
 

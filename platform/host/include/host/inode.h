@@ -23,9 +23,8 @@ class INode : public ReferenceTarget {
     void GetClassName(MSTR& name) override { name = "Node"; }
     bool DeleteWhenUnreferenced() override { return false; }
     using ReferenceTarget::GetInterface;
-    BaseInterface* GetInterface(Interface_ID id) override {
-        return id == NODE_INTERFACE ? &nodeInterface_ : ReferenceTarget::GetInterface(id);
-    }
+    // The node's own interface, and its bake properties (made on first use).
+    BaseInterface* GetInterface(Interface_ID id) override;
 
     const char* GetName() const { return name_.c_str(); }
     void SetName(const char* name) { name_ = name ? name : ""; }
@@ -57,6 +56,10 @@ class INode : public ReferenceTarget {
     void SetMtl(Mtl* mtl);
     BOOL Renderable() { return renderable_ ? TRUE : FALSE; }
     void SetRenderable(BOOL on) { renderable_ = on != FALSE; }
+    // How visible the node is to a render, 0 to 1: a node of visibility 0 neither shows,
+    // blocks light nor reflects it.
+    float GetVisibility(TimeValue) const { return visibility_; }
+    void SetVisibility(TimeValue, float v) { visibility_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
     // The id the renderer gives the node for a render, and the node's object (G-buffer) id.
     int GetRenderID() const { return renderID_; }
     void SetRenderID(int id) { renderID_ = id; }
@@ -81,6 +84,16 @@ class INode : public ReferenceTarget {
     // The object's transform: the node's, as objects here have no offset of their own.
     Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
     Matrix3 GetObjTMAfterWSM(TimeValue t, Interval* valid = nullptr) { return GetNodeTM(t, valid); }
+
+    // Target nodes: a node bound to a target looks at it, keeping its own position and scale:
+    // its local -Z points at the target's position and its +Y stays as near the world's up
+    // (+Z) as it can. Binding a node to a target that looks back at it, directly or through
+    // others, is refused (false). A target that goes away frees the nodes aimed at it.
+    INode* GetTarget() { return target_; }
+    bool SetTarget(INode* target);
+    // Marks the node as some node's target (the host draws and selects those apart).
+    BOOL IsTarget() const { return isTarget_ ? TRUE : FALSE; }
+    void SetIsTarget(BOOL on) { isTarget_ = on != FALSE; }
 
     INode* GetParentNode() { return parent_; }
     int NumberOfChildren() const { return static_cast<int>(children_.size()); }
@@ -120,10 +133,12 @@ class INode : public ReferenceTarget {
     ULONG handle_ = nextHandle();
     static ULONG nextHandle();
     Control* keysControl_ = nullptr;  // owned; made on first use
+    BaseInterface* bake_ = nullptr;   // owned; made on first use
 
     Object* object_ = nullptr;
     Mtl* mtl_ = nullptr;
     bool renderable_ = true;
+    float visibility_ = 1;
     int renderID_ = -1;
     ULONG gbufID_ = 0;
     bool groupHead_ = false;
@@ -133,6 +148,9 @@ class INode : public ReferenceTarget {
     std::vector<std::pair<TimeValue, Matrix3>> keys_;  // sorted by time
     INode* parent_ = nullptr;
     std::vector<INode*> children_;
+    INode* target_ = nullptr;
+    std::vector<INode*> aimedBy_;  // the nodes whose target this node is
+    bool isTarget_ = false;
     bool isRoot_ = false;
     friend class SceneLoader;
     int loadedParentId_ = -1;  // the parent's scene id while a scene loads

@@ -2,13 +2,16 @@
 // the command-mode stack and the command panel's rollup pages.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/inode.h"
+#include "host/ipoint2.h"
 
 class AssetEnumCallback;
+class ExclList;
 class INodeTab;
 
 // What CloneNodes makes of each node's object: a copy, or the same object (an instance).
@@ -19,9 +22,17 @@ class EnvironmentSlot;
 class EffectsSlot;
 }  // namespace host
 
+class ViewExp;
+
+// A command mode's mouse procedure: the viewport's window, the mouse message (MOUSE_POINT,
+// MOUSE_MOVE, ... of host/mouse_create.h), the click's number and the screen point. It
+// answers TRUE to go on, FALSE when the mode is done.
 class MouseCallBack {
   public:
     virtual ~MouseCallBack() = default;
+    virtual int proc(HWND /*window*/, int /*msg*/, int /*point*/, int /*flags*/, IPoint2 /*m*/) {
+        return FALSE;
+    }
 };
 class ChangeForegroundCallback {
   public:
@@ -56,10 +67,30 @@ class Effect : public ReferenceTarget {
     SClass_ID SuperClassID() override { return RENDER_EFFECT_CLASS_ID; }
 };
 
-// A renderer plug-in, as the host keeps its current one.
+struct ViewParams;
+struct RendParams;
+struct FrameRendParams;
+class Bitmap;
+class DefaultLight;
+class RendProgressCallback;
+
+// A renderer plug-in, as the host keeps its current one. A render opens the renderer on a
+// scene, renders one or more frames into bitmaps and closes it; a renderer that renders
+// nothing this way answers 0.
 class Renderer : public ReferenceTarget {
   public:
     SClass_ID SuperClassID() override { return RENDERER_CLASS_ID; }
+    virtual int Open(INode* /*scene*/, INode* /*viewNode*/, ViewParams* /*view*/,
+                     RendParams& /*params*/, HWND /*window*/, DefaultLight* /*lights*/ = nullptr,
+                     int /*numLights*/ = 0, RendProgressCallback* /*progress*/ = nullptr) {
+        return 0;
+    }
+    virtual int Render(TimeValue /*t*/, Bitmap* /*to*/, FrameRendParams& /*frame*/, HWND /*window*/,
+                       RendProgressCallback* /*progress*/ = nullptr,
+                       ViewParams* /*view*/ = nullptr) {
+        return 0;
+    }
+    virtual void Close(HWND /*window*/, RendProgressCallback* /*progress*/ = nullptr) {}
 };
 
 // A rollout page open in the command panel.
@@ -115,6 +146,8 @@ class Interface {
     // The renderer that renders the scene; not owned. Null until one is assigned.
     virtual Renderer* GetCurrentRenderer() { return renderer_; }
     virtual void AssignCurRenderer(Renderer* renderer) { renderer_ = renderer; }
+    // Fills render parameters of type `type` from the render settings (no viewport here).
+    virtual void SetupRendParams(RendParams& params, ViewExp* view, int type);
 
     // The environment map that rays leaving the scene see: the scene holds it (a reference,
     // saved with the scene and cleared with it), and the renderer reads it while its use flag
@@ -138,6 +171,18 @@ class Interface {
     virtual CommandMode* GetCommandMode();
     virtual void DeleteMode(CommandMode* mode);
     virtual void StopCreating() { stopCreatingRequests_++; }
+    // Leaves the mode (null: the current one), as a right click does.
+    virtual void RemoveMode(CommandMode* mode);
+
+    // Viewports: the one of a window (here the active one, which the creation driver sets);
+    // released after use. SetActiveViewport answers whether the click only activated it.
+    virtual ViewExp* GetViewport(HWND window);
+    virtual void ReleaseViewport(ViewExp* view);
+    virtual BOOL SetActiveViewport(HWND window);
+    void SetActiveViewExp(ViewExp* view) { activeView_ = view; }
+    int OpenViewports() const { return openViewports_; }
+    // Sets the node's transform relative to the construction plane (the world's XY plane).
+    virtual void SetNodeTMRelConstPlane(INode* node, const Matrix3& tm);
     int StopCreatingRequests() const { return stopCreatingRequests_; }
 
     // Rollup pages of the command panel: a dialog of the module, created under the panel.
@@ -165,6 +210,11 @@ class Interface {
     virtual int NumEffects();
     virtual Effect* GetEffect(int i);
     virtual void AddEffect(Effect* effect);
+    // The exclusion-list dialog on `list` (with the illumination and shadow options when
+    // `doShadows` is set): TRUE when the user confirmed it. Headless, it answers through the
+    // hook set with host::SetExclusionListDialogAnswer; without one it is cancelled and the
+    // list stays as it was.
+    virtual int DoExclusionListDialog(ExclList* list, BOOL doShadows = TRUE);
 
     virtual void RedrawViews(TimeValue, DWORD = 0) { ++redraws_; }
     int RedrawCount() const { return redraws_; }
@@ -181,6 +231,8 @@ class Interface {
     std::vector<RollupPage> rollups_;
     int stopCreatingRequests_ = 0;
     int redraws_ = 0;
+    ViewExp* activeView_ = nullptr;
+    int openViewports_ = 0;
     Renderer* renderer_ = nullptr;
     MSTR curFilePath_;
     std::unique_ptr<host::EnvironmentSlot> environment_;
@@ -206,4 +258,9 @@ namespace host {
 // not owned. Unpublishing forgets it when it is the one published.
 void RegisterCOREInterface(BaseInterface* fpi);
 void UnregisterCOREInterface(BaseInterface* fpi);
+
+// What the headless exclusion-list dialog does: the hook edits the list as a user would and
+// answers TRUE for OK. An empty function restores the default (cancel, list unchanged).
+using ExclusionListAnswer = std::function<int(ExclList& list, BOOL doShadows)>;
+void SetExclusionListDialogAnswer(ExclusionListAnswer answer);
 }  // namespace host

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,3 +100,8 @@ IOResult ReadValue(ILoad* l, T& v) {
     ULONG n = 0;
     return l->Read(&v, sizeof v, &n);
 }
+
+// Reads the chunks at the loader's level in order: `read` reads one (its id given) and answers
+// IO_OK for one it does not know. The first failure, of a read or of a chunk's frame, ends it;
+// the level's end is success.
+IOResult ReadChunks(ILoad* iload, const std::function<IOResult(USHORT id)>& read);

@@ -221,6 +221,14 @@ struct ParamDef {
         scale = spinScale;
         return *this;
     }
+    // A point's three spinners: edit box and spinner ids for x, then y, then z.
+    ParamDef& pointSpinners(EditSpinnerType kind, std::initializer_list<int> ids, float spinScale) {
+        ctrl_type = TYPE_SPINNER;
+        spin_type = kind;
+        ctrl_IDs = ids;
+        scale = spinScale;
+        return *this;
+    }
     ParamDef& checkBox(int id) {
         ctrl_type = TYPE_SINGLECHEKBOX;
         ctrl_IDs = {id};
@@ -346,6 +354,9 @@ class ParamBlockDesc2 {
   public:
     ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,
                     int refNo, std::initializer_list<ParamDef> params);
+    // A block whose parameters are made by code (long regular runs of them).
+    ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,
+                    int refNo, std::vector<ParamDef> params);
     ParamBlockDesc2(BlockID id, const char* internalName, int localName, ClassDesc2* cd, int flags,
                     int refNo, const Rollout& rollout, std::initializer_list<ParamDef> params);
     // A P_MULTIMAP block: one rollout per map.
@@ -455,6 +466,33 @@ class IParamBlock2 : public ReferenceTarget {
     int Count(ParamID id);
     int SetCount(ParamID id, int n);
     int Delete(ParamID id, int start, int num);
+    // Inserts `num` entries before entry `start` (at most the count), taking their values from
+    // `values` (defaults where it is null); the number inserted, 0 when refused. Append
+    // inserts after the last entry.
+    int Insert(ParamID id, int start, int num, const int* values);
+    int Insert(ParamID id, int start, int num, const float* values);
+    int Insert(ParamID id, int start, int num, const Point3* values);
+    int Insert(ParamID id, int start, int num, const Color* values);
+    int Insert(ParamID id, int start, int num, Texmap* const* values);
+    int Insert(ParamID id, int start, int num, INode* const* values);
+    template <typename T>
+    int Append(ParamID id, int num, const T* values) {
+        return Insert(id, Count(id), num, values);
+    }
+
+    // Aliases: another name for one parameter, or one entry of a table, that scripts and scene
+    // files may use. They belong to this block (not to its descriptor) and are not saved.
+    struct ParamAlias {
+        std::string alias;
+        ParamID ID;
+        int tabIndex;  // -1: the whole parameter
+    };
+    void DefineParamAlias(const char* alias, ParamID id, int tabIndex = -1);
+    const ParamAlias* FindParamAlias(const char* alias) const;
+    int ParamAliasCount() const { return static_cast<int>(aliases_.size()); }
+    const ParamAlias* GetParamAlias(int i) const {
+        return i >= 0 && i < ParamAliasCount() ? &aliases_[std::size_t(i)] : nullptr;
+    }
 
     // Ends a set whose keys an accessor buffered; nothing is buffered here.
     void CommitSetKeyBuffer(TimeValue) {}
@@ -535,6 +573,11 @@ class IParamBlock2 : public ReferenceTarget {
     std::vector<std::pair<MapID, IParamMap2*>> maps_;
     ParamID lastNotifyID_ = -1;
     int lastNotifyTab_ = 0;
+    std::vector<ParamAlias> aliases_;
+    // Makes room for `num` default entries before `start`; false when refused.
+    bool insertDefaults(ParamID id, int start, int num);
+    template <typename T>
+    int insertValues(ParamID id, int start, int num, const T* values);
 };
 
 IParamBlock2* CreateParameterBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner);

@@ -34,7 +34,8 @@ class NaturalLightClassBaseImp : public NaturalLightClass {
     FPStatus _dispatch_fn(FunctionID fid, TimeValue, FPValue& result, FPParams*) override {
         if (fid != kIsSun && fid != kIsSky)
             return FPS_NO_SUCH_FUNCTION;
-        result = FPValue{TYPE_BOOL, fid == kIsSun ? IsSun() : IsSky(), nullptr};
+        result = FPValue::Int(fid == kIsSun ? IsSun() : IsSky());
+        result.type = TYPE_BOOL;
         return FPS_OK;
     }
 

@@ -26,6 +26,9 @@ constexpr RefMessage REFMSG_TARGET_DELETED = 0x20;
 constexpr RefMessage REFMSG_CHANGE = 0x50;
 constexpr RefMessage REFMSG_GET_NODE_HANDLE = 0x220;
 constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0xfa;
+// Sent by a merge to the objects it brought in; the part argument is the merge manager
+// (IMergeManager*).
+constexpr RefMessage REFMSG_MERGED = 0x233;
 
 using PartID = ULONG_PTR;
 constexpr PartID PART_GEOM = 1 << 1;
@@ -43,11 +46,30 @@ class Interface;
 using IObjParam = Interface;
 
 // What an object hands out for GetInterface(Interface_ID): the root of the host's published
-// and object interfaces, named by a two-part id.
+// and object interfaces, named by a two-part id. An interface may live as long as its owner
+// (LifetimeControl 0, the default: acquiring and releasing it does nothing) or be counted.
 class BaseInterface {
   public:
+    enum LifetimeType { noRelease = 0, wantsRelease = 1, serverControlled = 2 };
     virtual ~BaseInterface() = default;
+    // Interfaces this one answers in turn; none by default.
+    virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
     virtual Interface_ID GetID() { return Interface_ID(0, 0); }
+    virtual LifetimeType LifetimeControl() { return noRelease; }
+    virtual bool RegisterNotifyCallback(void* /*callback*/) { return false; }
+    virtual void UnRegisterNotifyCallback(void* /*callback*/) {}
+    virtual BaseInterface* AcquireInterface() { return this; }
+    virtual void ReleaseInterface() {}
+    virtual void DeleteInterface() {}
+    virtual BaseInterface* CloneInterface(void* /*remapDir*/ = nullptr) { return nullptr; }
+};
+
+// What hands out interfaces by two-part id without being an animatable (render-time light
+// descriptors among them); none by default.
+class InterfaceServer {
+  public:
+    virtual ~InterfaceServer() = default;
+    virtual BaseInterface* GetInterface(Interface_ID) { return nullptr; }
 };
 
 class IParamBlock2;

@@ -21,6 +21,7 @@ constexpr ULONG MTL_BEING_EDITED = 1u << 0;
 // What a map or material needs of the renderer (Requirements).
 constexpr ULONG MTLREQ_UV = 1u << 1;
 constexpr ULONG MTLREQ_BUMPUV = 1u << 4;
+constexpr ULONG MTLREQ_DISPLACEMAP = 1u << 20;  // the material displaces its surface
 
 // Material-editor slot types of a map (InitSlotType / MapSlotType).
 constexpr int MAPSLOT_TEXTURE = 0;
@@ -112,6 +113,10 @@ class Mtl : public MtlBase {
     }
     virtual Color GetSpecular(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return {}; }
     virtual float GetShininess(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return 0; }
+    // How far the surface moves along its normal at the shaded point, for a renderer that
+    // displaces materials asking for MTLREQ_DISPLACEMAP, and over which times that holds.
+    virtual float EvalDisplacement(ShadeContext& /*sc*/) { return 0; }
+    virtual Interval DisplacementValidity(TimeValue /*t*/) { return FOREVER; }
     virtual float GetXParency(int /*mtlNum*/ = 0, BOOL /*backFace*/ = FALSE) { return 0; }
     // The host's own shading of the point, used by renderers that know nothing better.
     virtual void Shade(ShadeContext& /*sc*/) {}
@@ -133,6 +138,9 @@ class ParamDlg {
     virtual void ReloadDialog() {}
     virtual void ActivateDlg(BOOL /*on*/) {}
     virtual void DeleteThis() = 0;
+    // The sub-texture (or sub-material) a button of the dialog stands for; -1 for none.
+    virtual int FindSubTexFromHWND(HWND) { return -1; }
+    virtual int FindSubMtlFromHWND(HWND) { return -1; }
 };
 
 // The sub-texture-map interface of a map or material (GetInterface(I_SUBMAP)): its texture

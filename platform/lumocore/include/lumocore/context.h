@@ -16,16 +16,20 @@ class LumoCore;
 class ChannelWriter;
 class ShadeChainEnd;
 class LumoVolume;
+class LumoRenderLight;
 
 constexpr Class_ID LUMO_CONTEXT_CLASS_ID(0x777f469e, 0x4b0675f2);
 
+// What a context's ray is for. Maps and materials that spawn secondaries name the kind by its
+// number, and 3 is how they recognise an indirect-light ray.
 enum class RayKind {
     Camera = 0,
     Reflection = 1,
-    Refraction = 2,
-    Shadow = 3,
-    Occlusion = 4,
-    Other = 5
+    Occlusion = 2,  // a probe of what lies around the point (ambient or reflection occlusion)
+    GI = 3,         // indirect light
+    Shadow = 4,
+    Refraction = 5,
+    Other = 6
 };
 
 // Bits of the flag word.
@@ -40,7 +44,8 @@ constexpr unsigned kRayCamera = 0x1;
 constexpr unsigned kRayReflection = 0x2;
 constexpr unsigned kRayRefraction = 0x4;
 constexpr unsigned kRayTransparency = 0x8;  // a shadow ray asking how much light passes
-constexpr unsigned kRayGI = 0x10;           // a diffuse (indirect-light) ray
+constexpr unsigned kRayOcclusion = 0x10;    // an ambient-occlusion probe
+constexpr unsigned kRayGI = 0x20;           // a diffuse (indirect-light) ray
 
 constexpr float kCameraRaySharpness = 1e18f;
 
@@ -76,6 +81,11 @@ class LumoContext : public ShadeContext {
     Point3 OrigView() override { return V(); }
     Point3 BarycentricCoords() override { return hit.bary; }
     int FaceNumber() override { return hit.faceIndex; }
+    // The scene node of the hit, when the geometry knows it.
+    INode* Node() override {
+        const RenderNodeInfo* n = getNodeInfo();
+        return n ? n->node : nullptr;
+    }
     TimeValue CurTime() override;
     Point3 UVW(int channel = 0) override;
     Point2 ScreenCoord() override { return {float(pixelX), float(pixelY)}; }
@@ -96,6 +106,11 @@ class LumoContext : public ShadeContext {
     // A context for a ray spawned from this one, from the thread's own store (no allocation);
     // null when the store is exhausted. Give it back with releaseSecondary, newest first.
     LumoContext* spawnSecondary(RayKind kind = RayKind::Other);
+    // A secondary that stands at this context's hit, as a map asks for one to send its own
+    // rays from there: ray kind `kind` (a RayKind number), weight times `filter`, the ray
+    // flags `secondaryRayFlags` and `normal` as its shading normal.
+    LumoContext* spawnSecondary(int kind, const Color& filter, unsigned secondaryRayFlags,
+                                const Point3& normal);
     void releaseSecondary(LumoContext* secondary);
     void releaseSecondaryConst(LumoContext* secondary) const;
     // Makes the hit (when hitFlag is nonzero) the surface this context shades.
@@ -213,6 +228,26 @@ class LumoContext : public ShadeContext {
     bool diffuseLightValid = false;
     Color diffuseLightCache;
     HitRecord traced;  // what the last trace() found
+
+    // Lights. The two low bits of `flags` are the surface mode: 2 shades a point that lights
+    // must not move off the surface for their shadow rays.
+    int surfaceMode() const { return int(flags & 3u); }
+    // The light whose shadow rays and samples this context traces; children keep it, and its
+    // exclusion list decides which surfaces cast its shadow.
+    const LumoRenderLight* currentLight = nullptr;
+    // A value every shadow ray of the context takes from it.
+    float shadowRayValue = 0;
+    // A context that samples the current light from this shading point: a shadow ray of its
+    // own with the BRDF's light multiplier and the normal that samples are tested against.
+    // Give it back with releaseSecondaryConst; null when the store is exhausted.
+    LumoContext* newSamplingContext(const Color& lightMult, const Point3& normal) const;
+    // What an emission ray (LumoRenderLight::emitPhoton) leaves besides the ray: the light it
+    // carries, its fifth sample value and the two emission densities it was drawn with.
+    void setEmissionRay(const double origin[3], const float dir[3], const Color& color, float value,
+                        double tmax);
+    Color emittedColor;
+    float emissionValue = 0;
+    float emissionPdfs[2] = {0, 0};
 };
 
 }  // namespace LumoUtils

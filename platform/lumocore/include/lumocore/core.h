@@ -32,6 +32,11 @@ class DirectLightSource {
     // Every light's contribution at the context's shading point through the BRDF, shadows
     // included: per light its samples go to eval, then multiplyLight and lightFinished.
     virtual Color directLight(LumoContext& ctx, BRDFSampler& brdf) = 0;
+    // Whether the hit surface casts the light's shadow (a light's exclusion list may leave it
+    // out); every surface casts every shadow unless the source says otherwise.
+    virtual bool castsShadow(const LumoRenderLight* /*light*/, const HitRecord& /*hit*/) {
+        return true;
+    }
 };
 
 // The optional facet of the services (id kServicesKeepFileNameInterface): whether light-map
@@ -138,6 +143,10 @@ class LumoCore {
     // the first of them.
     int sampleAdaptive(LumoContext& rc, AdaptiveColorSampler& sampler, Color& result, int count,
                        int samplerId, ChildContextSetup* setup = nullptr);
+    // The same on the caller's own secondary S (spawned where its rays start): at most `count`
+    // samples, one when count is 0 or less.
+    int sampleAdaptive(Color& result, AdaptiveColorSampler& sampler, LumoContext& rc,
+                       LumoContext& secondary, int count, int samplerId);
 
     // Shades the context's hit: through the hit's shadeable when it has one, else through the
     // surface shader.
@@ -148,8 +157,14 @@ class LumoCore {
     void setDirectLightSource(DirectLightSource* source) { lights_ = source; }
     // What gets through from `origin` along `dir` up to `distance`: a transparency query
     // through every surface on the way (a surface that asks nothing is opaque).
+    // The ray skips the surface of render id `skipId` (by default the one `from` shades).
     Color shadowTransmittance(const LumoContext& from, const double origin[3], const Point3& dir,
                               double distance);
+    Color shadowTransmittance(const LumoContext& from, const double origin[3], const Point3& dir,
+                              double distance, std::int64_t skipId);
+    // What reaches the end of the shadow ray the context holds (its origin, unit direction,
+    // tmax as the distance and the surface it skips), as shadowTransmittance.
+    Color traceShadow(const LumoContext& shadowRay);
     // The light arriving over the hemisphere of the context's diffuse normal: the background,
     // or with indirect light asked for, cosine-weighted rays traced into the scene.
     Color indirectLight(LumoContext& ctx);

@@ -108,6 +108,22 @@ struct RenderSettings {
     // every material for plain diffuse shading.
     int irradianceShading = 0;
     int plainShading = 0;
+    // Lights skip a shading point where their light through the BRDF, times this scale, is
+    // below their cut-off.
+    float lightCutoffScale = 1;
+    // On GI rays (ray flag 0x10) a light's specular part is kept only with the first switch on
+    // and the second off.
+    bool giLightSpecular = false;
+    bool giDiffuseOnly = false;
+    // Emission rays draw a fifth sample value (else it is 0).
+    bool emissionFifthSample = false;
+    // Area lights are sampled through their light samplers (newLightSampler) by the core
+    // instead of their own direct-light routine.
+    bool useLightSamplers = false;
+    // Lights trace shadow rays (off: every light reaches every point it faces).
+    bool shadows = true;
+    // Samples a light sampler takes when its light asks for no subdivisions of its own.
+    int lightSamplerSamples = 64;
 };
 
 }  // namespace LumoUtils

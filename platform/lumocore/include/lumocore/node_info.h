@@ -5,9 +5,12 @@
 
 #include "host/matrix3.h"
 
+class INode;
+
 namespace LumoUtils {
 
 struct RenderNodeInfo {
+    INode* node = nullptr;
     int renderID = -1;
     int gbufferID = 0;
     Matrix3 objectToWorld;  // render space is world space

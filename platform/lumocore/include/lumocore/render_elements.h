@@ -16,6 +16,8 @@ namespace LumoUtils {
 class LumoContext;
 class LumoCore;
 class Framebuffer;
+struct RendererChannelInfo;
+class SummingChannelCallback;
 struct FrameData;
 
 // GetInterface id of the renderer-side part of a render element.
@@ -126,6 +128,8 @@ class RenderElementSet {
 
     // Reserves the ids of the frame's existing channels, so table indices are channel ids.
     void reserveFrameChannels(const FrameData& frame);
+    // Appends a channel of the renderer's own, with a callback the set owns; answers its id.
+    int addRendererChannel(const RendererChannelInfo& info);
     // Appends a channel for every registered callback to the frame's channel list and sizes
     // the per-thread pixel state; call once every element has registered.
     void publish(FrameData& frame, int threads);
@@ -153,6 +157,7 @@ class RenderElementSet {
     class Wrapper;
     struct PixelState;
     std::vector<std::unique_ptr<Wrapper>> wrappers_;
+    std::vector<std::unique_ptr<SummingChannelCallback>> rendererChannels_;
     std::vector<std::unique_ptr<PixelState>> pixels_;
     std::vector<int> bump_;   // channels of the renderer's bump normal
     std::vector<int> sizes_;  // bytes of each channel's sample value

@@ -11,6 +11,7 @@ namespace LumoUtils {
 
 inline constexpr int kObjectShadeInstanceID = 2006012001;
 inline constexpr int kPointMappingID = 2011092901;
+inline constexpr int kDefaultLumoShadeDataID = static_cast<int>(0xffff0002u);
 inline constexpr int kBSDFExtensionID = 0x77770020;
 
 using DoublePoint3 = std::array<double, 3>;
@@ -35,6 +36,19 @@ class PointMapping : public PluginInterface {
   public:
     int getInterfaceID() override { return kPointMappingID; }
     virtual Point3 mapPoint(LumoContext& ctx, const Point3& renderPoint) = 0;
+};
+
+// What a hit's shade data tells of the instance behind it; the primary instance value is the
+// render id of the hit object, by which maps tell objects apart.
+class DefaultLumoShadeData : public PluginInterface {
+  public:
+    int getInterfaceID() override { return kDefaultLumoShadeDataID; }
+    virtual int getPrimaryInstanceValue(LumoContext& ctx) = 0;
+    virtual int getAuxValue(LumoContext& ctx) = 0;
+    virtual int getDefaultFlag(LumoContext&) { return 1; }
+    virtual int getAuxValue2(LumoContext&) { return 0; }
+    virtual int getSecondaryInstanceValue(LumoContext&) { return 0; }
+    virtual int getAuxValue3(LumoContext&) { return 0; }
 };
 
 class BSDFSampler;

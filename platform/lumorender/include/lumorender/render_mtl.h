@@ -3,8 +3,8 @@
 // point (newBSDF) and hands the BSDF back on the same thread (deleteBSDF).
 #pragma once
 
-#include "host/time.h"
 #include "host/shade_context.h"
+#include "host/time.h"
 #include "lumocore/bsdf.h"
 
 class Mtl;

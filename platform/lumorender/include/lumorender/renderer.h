@@ -13,6 +13,7 @@
 #include "host/interface.h"
 #include "lumocore/exr_writer.h"
 #include "lumocore/framebuffer.h"
+#include "lumorender/render_settings.h"
 
 namespace LumoUtils {
 
@@ -36,6 +37,8 @@ struct RenderJob {
     // once it takes more than this; 0 keeps everything that was built.
     std::int64_t geometryMemoryBytes = std::int64_t(2) << 30;
     std::string cameraNode;  // empty: the scene's first camera, else a framing of the scene
+    // Area lights are lit through their light samplers instead of their own routine.
+    bool lightSamplers = false;
     // Told the pixels done and the pixel count as rows of tiles finish.
     std::function<void(long long done, long long total)> progress;
     // When set, makes the progress of a node's geometry preparation, told the items done and
@@ -45,6 +48,9 @@ struct RenderJob {
     // The scene's render elements (host render elements); the enabled ones add their channels
     // to the image.
     std::vector<ReferenceTarget*> elements;
+    // The renderer's own channels the image gets, by scene name ("lighting"; the table is
+    // rendererChannels()). A name it does not know stops the render with a message.
+    std::vector<std::string> channels;
     // When set, receives the image's render channels as named layers.
     std::vector<ExrLayer>* channelLayers = nullptr;
     // When set, receives the number of user files (textures, lists, light maps, profiles) the
@@ -56,6 +62,10 @@ class LumoRenderer : public Renderer {
   public:
     Class_ID ClassID() override { return LUMO_RENDERER_CLASS_ID; }
     void GetClassName(MSTR& name) override { name = "Lumo"; }
+    using Renderer::GetInterface;
+    BaseInterface* GetInterface(Interface_ID id) override {
+        return id == LUMO_RENDER_SETTINGS_INTERFACE ? &settings_ : Renderer::GetInterface(id);
+    }
 
     // Renders the scene of `ip` into `image` (made the job's size). False with a message when
     // nothing could be rendered.
@@ -67,13 +77,15 @@ class LumoRenderer : public Renderer {
     bool legacyUnits = false;
     bool physicalUnits = true;
 
-    // The renderer's settings interface (LUMO_RENDERER_SETTINGS_INTERFACE): plug-ins ask for
-    // it to tell this renderer from the host's others.
-    using Renderer::GetInterface;
-    BaseInterface* GetInterface(Interface_ID id) override;
+  private:
+    // The switches above, as lights read them through the settings interface.
+    struct Settings : LumoRenderSettingsInterface {
+        explicit Settings(LumoRenderer* r) : renderer(r) {}
+        bool getLegacyUnits() override { return renderer->legacyUnits; }
+        bool getPhysicalUnits() override { return renderer->physicalUnits; }
+        LumoRenderer* renderer;
+    } settings_{this};
 };
-
-constexpr Interface_ID LUMO_RENDERER_SETTINGS_INTERFACE(0x08c17f84, 0x1747358c);
 
 class LumoCore;
 // The renderer core of the render in progress, which reports the frame's data (its number of

@@ -24,7 +24,8 @@ enum class ControlKind {
     GroupBox,
     CustomButton,
     ComboBox,  // a drop-down list
-    ListBox
+    ListBox,
+    ScrollBar  // a vertical scroll-bar control (SetScrollRange, SetScrollPos with SB_CTL)
 };
 
 // A control's place in its dialog, in dialog units.

@@ -20,7 +20,19 @@
 #define WM_NOTIFY 0x004E
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
+#define WM_VSCROLL 0x0115
 #define WM_USER 0x0400
+
+// WM_VSCROLL codes (the low word of wParam; the high word carries a thumb position).
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBPOSITION 4
+#define SB_THUMBTRACK 5
+#define SB_ENDSCROLL 8
+// The scroll bar a call addresses: the window is itself a scroll-bar control.
+#define SB_CTL 2
 
 #define BN_CLICKED 0
 #define CBN_SELCHANGE 1
@@ -99,6 +111,12 @@ int GetWindowTextA(HWND window, LPSTR buffer, int size);
 int GetWindowTextLengthA(HWND window);
 BOOL SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 UINT GetDlgItemTextA(HWND dialog, int id, LPSTR buffer, int size);
+
+// Scroll-bar controls: the position stays within the range.
+int SetScrollRange(HWND window, int bar, int minPos, int maxPos, BOOL redraw);
+BOOL GetScrollRange(HWND window, int bar, int* minPos, int* maxPos);
+int SetScrollPos(HWND window, int bar, int pos, BOOL redraw);
+int GetScrollPos(HWND window, int bar);
 
 BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);

@@ -27,4 +27,11 @@ bool containsRenderID(const Table<int>& table, int id) {
     return lo >= 0 && table[lo] == id;
 }
 
+bool isExcluded(const RenderIDList& list, int id) {
+    if (list.ids.count() == 0)
+        return false;
+    const bool found = containsRenderID(list.ids, maskRenderID(id));
+    return list.include ? !found : found;
+}
+
 }  // namespace LumoUtils

@@ -1,0 +1,133 @@
+// The IES light: a host light whose intensity over directions comes from an IES profile file,
+// optionally with the profile's luminous opening as an area light, a colour or a black-body
+// temperature, and its power in lumens.
+#pragma once
+
+#include <string>
+
+#include <host/iparamb2.h>
+#include <host/iparamm2.h>
+#include <light_base.h>
+
+#include "ies_profile.h"
+
+namespace LumoUtils {
+
+constexpr Class_ID kLumoIESClassID(0x2eaf2f07, 0x7ec44f31);
+
+enum LumoIESParam : ParamID {
+    ies_enabled = 0,
+    ies_file = 1,
+    ies_shadow_bias = 2,
+    ies_cutoff = 3,
+    ies_cast_shadows = 4,
+    ies_use_light_shape = 5,
+    ies_shape_subdivs = 6,
+    ies_color_temperature = 7,
+    ies_color = 8,
+    ies_color_mode = 9,
+    ies_power = 10,
+    ies_targeted = 11,
+    ies_target_distance = 12,
+    ies_area_speculars = 13,
+    ies_affect_diffuse = 14,
+    ies_affect_specular = 15,
+    ies_enable_viewport_shading = 16,
+    ies_rotation_X = 17,
+    ies_rotation_Y = 18,
+    ies_rotation_Z = 19,
+    ies_show_distribution = 20,
+    ies_override_shape = 21,
+    ies_shape = 22,
+    ies_height = 23,
+    ies_width = 24,
+    ies_length = 25,
+    ies_diameter = 26,
+};
+
+// Physical light values render as 1 at this divisor when the scene has no tone operator.
+constexpr float kDefaultPhysicalScale = 1500.0f;
+
+class LumoIES : public LumoLightBase {
+  public:
+    LumoIES();
+
+    void GetClassName(MSTR& name) override { name = "LumoIES"; }
+    SClass_ID SuperClassID() override { return LIGHT_CLASS_ID; }
+    Class_ID ClassID() override { return kLumoIESClassID; }
+    void InitNodeName(MSTR& name) override { name = "LumoIES"; }
+    ObjectState Eval(TimeValue) override { return ObjectState(this); }
+    Interval ObjectValidity(TimeValue t) override;
+
+    int NumSubs() override { return 1; }
+    Animatable* SubAnim(int i) override { return i == 0 ? pblock : nullptr; }
+    MSTR SubAnimName(int i) override { return i == 0 ? "LumoIES Parameters" : ""; }
+    int NumParamBlocks() override { return 1; }
+    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? pblock : nullptr; }
+    IParamBlock2* GetParamBlockByID(BlockID id) override {
+        return pblock && pblock->ID() == id ? pblock : nullptr;
+    }
+    int NumRefs() override { return 1; }
+    ReferenceTarget* GetReference(int i) override { return i == 0 ? pblock : nullptr; }
+    void SetReference(int i, ReferenceTarget* t) override {
+        if (i == 0)
+            pblock = dynamic_cast<IParamBlock2*>(t);
+    }
+    ReferenceTarget* Clone(RemapDir& remap) override;
+    RefResult NotifyRefChanged(Interval, ReferenceTarget* target, PartID& part,
+                               RefMessage message) override;
+    void EnumAuxFiles(AssetEnumCallback& callback, DWORD flags) override;
+
+    RefResult EvalLightState(TimeValue t, Interval& valid, LightState* ls) override;
+    ObjLightDesc* CreateLightDesc(INode* node, BOOL forceShadowBuffer = FALSE) override;
+    GenLight* NewLight(int) override { return new LumoIES; }
+    void SetUseLight(int on) override { pblock->SetValue(ies_enabled, 0, on ? 1 : 0); }
+    BOOL GetUseLight() override { return pblock->GetInt(ies_enabled, 0); }
+    float GetAtten(TimeValue, int, Interval&) override { return 1.0f; }
+    int GetDecayType() override { return 2; }
+    float GetDecayRadius(TimeValue, Interval&) override { return 1.0f; }
+    void SetTDist(TimeValue t, float d) override { pblock->SetValue(ies_target_distance, t, d); }
+    float GetTDist(TimeValue t, Interval&) override {
+        return pblock->GetFloat(ies_target_distance, t);
+    }
+    void SetRayBias(TimeValue t, float b) override { pblock->SetValue(ies_shadow_bias, t, b); }
+    float GetRayBias(TimeValue t, Interval&) override {
+        return pblock->GetFloat(ies_shadow_bias, t);
+    }
+    void SetAffectDiffuse(BOOL on) override { pblock->SetValue(ies_affect_diffuse, 0, on); }
+    BOOL GetAffectDiffuse() override { return pblock->GetInt(ies_affect_diffuse, 0); }
+    void SetAffectSpecular(BOOL on) override { pblock->SetValue(ies_affect_specular, 0, on); }
+    BOOL GetAffectSpecular() override { return pblock->GetInt(ies_affect_specular, 0); }
+
+    // Reloads the profile of `ies_file` unless the current file was loaded already; a new file
+    // sets `power` to its flux when asked. A file that fails leaves the light uniform.
+    void reloadProfile(bool setPowerFromFile);
+    // The shape the parameters choose, in place of the file's.
+    void applyShapeOverride();
+    // Reloads after the scene load, without touching the power.
+    void proc(ILoad*) override;
+    // The intensity factor of the light at t: lumens to candela scaled for the renderer.
+    float intensityFactor(TimeValue t, float totalLumens);
+
+    void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+    void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+
+    IParamBlock2* pblock = nullptr;
+    IParamMap2* paramMap = nullptr;  // while the rollout is open
+    IESProfile profile;
+    Point3 fileShapeDims;  // metres; zero without a loaded file
+    int profileLoaded = 0;
+    int profileFailed = 0;
+    std::string fileBaseName;
+    // Set by a load that failed, with its reason, for the render's log.
+    std::string loadError;
+};
+
+ClassDesc2* GetLumoIESDesc();
+// Which of the rollout's controls the light's switches enable.
+void applyIESEnableRules(IParamMap2* map, IParamBlock2* pb, TimeValue t);
+ParamBlockDesc2& lumoIESBlock();
+// The file's name without its folder (with its extension).
+std::string fileBaseNameOf(const char* path);
+
+}  // namespace LumoUtils

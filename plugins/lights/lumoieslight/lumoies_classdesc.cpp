@@ -1,0 +1,33 @@
+#include <lumorender/pb2_template.h>
+#include <plugin_entry.h>
+
+#include "lumoies.h"
+
+namespace LumoUtils {
+
+namespace {
+
+class LumoIESClassDesc : public ClassDesc2 {
+  public:
+    int IsPublic() override { return 1; }
+    Animatable* Create(BOOL) override {
+        // The renderer plug-in sees the block descriptor once, before the first block is built.
+        initPBlockDesc(lumoIESBlock());
+        return new LumoIES;
+    }
+    const char* ClassName() override { return "LumoIES"; }
+    const char* InternalName() override { return "LumoIES"; }
+    SClass_ID SuperClassID() override { return LIGHT_CLASS_ID; }
+    Class_ID ClassID() override { return kLumoIESClassID; }
+    const char* Category() override { return "Lumo"; }
+    HINSTANCE HInstance() override { return hInstance; }
+};
+
+}  // namespace
+
+ClassDesc2* GetLumoIESDesc() {
+    static LumoIESClassDesc desc;
+    return &desc;
+}
+
+}  // namespace LumoUtils
