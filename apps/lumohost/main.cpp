@@ -1,8 +1,12 @@
 // lumohost: the stand-in host's command line. It loads the suite's deliverables as the host
 // does and drives them headless.
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 #include "list_command.h"
 #include "params_command.h"
@@ -25,9 +29,38 @@ int usage() {
     return 2;
 }
 
+// The drives that plug-ins see (C:\...) for this run: a fresh folder of its own, removed at
+// the end, so that nothing a scene writes there reaches the user's files or the next run.
+class RunDrives {
+  public:
+    RunDrives() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumohost-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            folder_ = pattern;
+        win::setDriveRoot(folder_);
+    }
+    ~RunDrives() {
+        win::setDriveRoot("");
+        std::error_code ec;
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_, ec);
+    }
+    RunDrives(const RunDrives&) = delete;
+    RunDrives& operator=(const RunDrives&) = delete;
+
+  private:
+    std::string folder_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    RunDrives drives;
+    // Plug-ins' traces are for a debugger; LUMO_DEBUG_OUTPUT=1 shows them in the log.
+    const char* debug = std::getenv("LUMO_DEBUG_OUTPUT");
+    win::showDebugOutput(debug && *debug && *debug != '0');
+    // Outside libraries that plug-ins load by bare name come from the outside folder.
+    win::addModuleSearchFolder(lumohost::defaultOutsideFolder());
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty())
         return usage();

@@ -124,3 +124,52 @@ TEST_F(LumohostDemoViewport, ShowsTheFurIconAndItsPreviewHairs) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lumohost_test;
+
+class LumohostHostHair : public LumohostTest {
+  protected:
+    LumohostHostHair() : LumohostTest("lumohost_host_hair_") {}
+};
+
+// The host's own hair through the helper nodes and the hair primitives library: hair-coloured
+// pixels stand out past the sphere's silhouette, and without the effect none do.
+TEST_F(LumohostHostHair, TheHostsHairRendersOnlyWithTheEffectHandingItOver) {
+    const fs::path scene = fs::path(LUMO_SCENES) / "host_hair.json";
+    const fs::path out = dir_ / "hair.png";
+    setenv("LUMO_DEBUG_OUTPUT", "1", 1);  // the bridge's traces tell what it did
+    ASSERT_EQ(
+        run("render \"" + scene.string() + "\" --size 160x120 --spp 1 -o \"" + out.string() + "\""),
+        0)
+        << errors;
+    Image img;
+    ASSERT_TRUE(readPng(out, img));
+    // Just outside the sphere's rim (about 34 pixels from the centre; the hair reaches to 48)
+    // the hair shows.
+    auto hairPixels = [&](const Image& im) {
+        int n = 0;
+        for (int x = 80 + 37; x < 80 + 44; ++x)
+            for (int y = 55; y < 65; ++y)
+                n += rgb(im, x, y) != rgb(im, 0, 0);
+        return n;
+    };
+    EXPECT_GT(hairPixels(img), 20);
+    EXPECT_NE(errors.find("Helper Nodes deleted: 1"), std::string::npos) << errors;
+    unsetenv("LUMO_DEBUG_OUTPUT");
+
+    std::string text = slurp(scene);
+    const std::size_t at = text.find("\"mode\": 3");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 9, "\"mode\": 0");
+    const fs::path off = write("off.json", text);
+    ASSERT_EQ(
+        run("render \"" + off.string() + "\" --size 160x120 --spp 1 -o \"" + out.string() + "\""),
+        0)
+        << errors;
+    ASSERT_TRUE(readPng(out, img));
+    EXPECT_EQ(hairPixels(img), 0);
+}
+
+}  // namespace

@@ -104,11 +104,14 @@ class SceneBuilder {
     void readRender(const json& doc, RenderSettings& s);
     int idField(const std::string& label, const json& entry, const char* field);
     std::shared_ptr<SceneElements> createElements(const json& doc);
+    // The scene's render effects by class, with their parameters; kept until the commit.
+    void createEffects(const json& doc);
     // Published properties by name (the matte's "redList" of object names, "redListType").
     void setProperties(const std::string& label, const json& entry, Animatable* object);
 
     Interface* ip_;
     Keeper keeper_;
+    std::vector<Effect*> effects_;
     SceneNames names_;
     std::vector<INode*> nodes_;
     std::map<INode*, const Entry*> entryOf_;
@@ -157,6 +160,31 @@ std::shared_ptr<SceneElements> SceneBuilder::createElements(const json& doc) {
         setProperties(label, entry, made);
     }
     return elements;
+}
+
+void SceneBuilder::createEffects(const json& doc) {
+    if (!doc.contains("effects"))
+        return;
+    const json& list = doc["effects"];
+    if (!list.is_array())
+        refuse("effects", "expects an array");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& entry = list[i];
+        std::string label = "effect #" + std::to_string(i);
+        if (!entry.is_object())
+            refuse(label, "expects an object");
+        checkFields(label, entry, {"class", "params"});
+        if (entry.contains("class") && entry["class"].is_string())
+            label = "effect " + inQuotes(entry["class"].get<std::string>());
+        std::string className;
+        Animatable* a = createOfClass(label, entry, className);
+        auto* made = dynamic_cast<Effect*>(a);
+        if (!made || a->SuperClassID() != RENDER_EFFECT_CLASS_ID)
+            refuseInstance(label, a, "class " + inQuotes(className) + " is not an effect class");
+        keeper_.add(made);
+        effects_.push_back(made);
+        setParams({label, &entry, made});
+    }
 }
 
 void SceneBuilder::setProperties(const std::string& label, const json& entry, Animatable* object) {
@@ -601,7 +629,8 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     if (!doc.is_object())
         refuse("scene", "expects a JSON object");
     checkFields("scene", doc,
-                {"render", "maps", "materials", "objects", "elements", "units", "create"});
+                {"render", "maps", "materials", "objects", "elements", "effects", "units",
+                 "create"});
     names_.folder = settings.sceneFolder;
     double metres = kDefaultMetresPerUnit;
     if (doc.contains("units")) {
@@ -682,6 +711,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     readRender(doc, s);
     s.metresPerUnit = metres;
     s.elements = createElements(doc);
+    createEffects(doc);
     std::set<std::string> taken;
     for (const auto& [name, node] : names_.nodes)
         taken.insert(name);
@@ -690,6 +720,8 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
         throw Refused{why};
 
     committed_ = true;
+    for (Effect* e : effects_)
+        ip_->AddEffect(e);
     for (INode* n : nodes_)
         if (!n->GetParentNode())
             ip_->GetRootNode()->AttachChild(n);

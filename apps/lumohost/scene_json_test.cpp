@@ -405,3 +405,47 @@ TEST_F(SceneJson, SampleSceneLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// Render effects by class with their parameters, and the hair modifier they work with.
+TEST_F(SceneJson, EffectsJoinTheSceneAndBadOnesAreRefusedNamingThem) {
+    RenderSettings s;
+    std::string error;
+    ASSERT_TRUE(loadSceneJson(R"({
+        "objects": [{"name": "ball", "class": "Sphere",
+                     "modifiers": [{"class": "HairFur", "params": {"hairCount": 50}}]}],
+        "effects": [{"class": "HairFurEffect", "params": {"mode": 3, "count": 7}}]})",
+                              ip(), s, error))
+        << error;
+    ASSERT_EQ(ip()->NumEffects(), 1);
+    IParamBlock2* pb = ip()->GetEffect(0)->GetParamBlock(0);
+    EXPECT_EQ(pb->GetInt(hairfur_effect_mode), 3);
+    EXPECT_EQ(pb->GetInt(hairfur_effect_count), 7);
+    INode* ball = ip()->GetINodeByName("ball");
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->EvalWorldState(0).obj->ClassID(), HAIRFUR_OUTPUT_CLASS_ID);
+    ip()->ResetScene();
+
+    const struct {
+        const char* text;
+        std::vector<const char*> words;
+    } bad[] = {
+        {R"({"effects": [{"class": "Blur"}]})", {"effect \"Blur\""}},
+        {R"({"effects": [{"class": "Sphere"}]})", {"effect \"Sphere\"", "not an effect class"}},
+        {R"({"effects": [{"class": "HairFurEffect", "params": {"mode": 4}}]})",
+         {"effect \"HairFurEffect\"", "\"mode\""}},
+        {R"({"effects": [{"class": "HairFurEffect", "params": {"speed": 1}}]})",
+         {"effect \"HairFurEffect\"", "\"speed\""}},
+        {R"({"effects": [{"class": "HairFurEffect", "colour": 1}]})", {"effect", "\"colour\""}},
+        {R"({"effects": {"class": "HairFurEffect"}})", {"effects", "array"}},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(loadSceneJson(c.text, ip(), s, error)) << c.text;
+        for (const char* w : c.words)
+            EXPECT_NE(error.find(w), std::string::npos) << c.text << " -> " << error;
+        EXPECT_EQ(ip()->NumEffects(), 0) << c.text;
+    }
+}
+
+}  // namespace

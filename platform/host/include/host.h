@@ -12,6 +12,7 @@
 #include "host/classdesc.h"
 #include "host/custcont.h"
 #include "host/graphics_window.h"
+#include "host/hair_fur.h"
 #include "host/hold.h"
 #include "host/hsvdlg.h"
 #include "host/inode.h"

@@ -1,4 +1,5 @@
 #include "host/builtin_classes.h"
+#include "host/hair_fur.h"
 
 #include "host/camera.h"
 #include "host/checker.h"
@@ -17,9 +18,11 @@ void registerBuiltinClasses() {
     for (ClassDesc2* cd :
          {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
           GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc(),
-          GetDerivedObjectDesc(), GetDaylightSystemDesc()})
+          GetDerivedObjectDesc(), GetDaylightSystemDesc(), GetHairFurModDesc(),
+          GetHairFurEffectDesc()})
         directory.add(cd);
     registerControlClasses();
+    RegisterCOREInterface(hairFurInterface());
 }
 
 }  // namespace host

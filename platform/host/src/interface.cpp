@@ -1,6 +1,7 @@
 #include "host/interface.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "host/control.h"
@@ -32,9 +33,31 @@ class EnvironmentSlot : public ReferenceMaker {
     Texmap* map_ = nullptr;
 };
 
+// The scene's render effects, one reference each, in order.
+class EffectsSlot : public ReferenceMaker {
+  public:
+    ~EffectsSlot() override { DeleteAllRefsFromMe(); }
+    SClass_ID SuperClassID() override { return REF_MAKER_CLASS_ID; }
+    int NumRefs() override { return static_cast<int>(effects.size()); }
+    ReferenceTarget* GetReference(int i) override {
+        return i >= 0 && i < NumRefs() ? effects[std::size_t(i)] : nullptr;
+    }
+    void SetReference(int i, ReferenceTarget* target) override {
+        if (i >= 0 && i < NumRefs())
+            effects[std::size_t(i)] = dynamic_cast<Effect*>(target);
+    }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    std::vector<Effect*> effects;
+};
+
 }  // namespace host
 
-Interface::Interface() : root_(new INode), environment_(std::make_unique<host::EnvironmentSlot>()) {
+Interface::Interface()
+    : root_(new INode),
+      environment_(std::make_unique<host::EnvironmentSlot>()),
+      effects_(std::make_unique<host::EffectsSlot>()) {
     root_->isRoot_ = true;
     root_->SetName("Scene Root");
 }
@@ -272,6 +295,30 @@ void Interface::ResetScene() {
     time_ = 0;
     environment_->DeleteAllRefsFromMe();
     useEnvironmentMap_ = false;
+    effects_->DeleteAllRefsFromMe();
+    effects_->effects.clear();
+}
+
+int Interface::NumEffects() {
+    return static_cast<int>(effects_->effects.size());
+}
+
+Effect* Interface::GetEffect(int i) {
+    return i >= 0 && i < NumEffects() ? effects_->effects[std::size_t(i)] : nullptr;
+}
+
+void Interface::AddEffect(Effect* effect) {
+    auto& all = effects_->effects;
+    if (!effect || std::find(all.begin(), all.end(), effect) != all.end())
+        return;
+    all.push_back(nullptr);
+    effects_->ReplaceReference(int(all.size()) - 1, effect);
+}
+
+const char* Interface::GetDir(int which) {
+    // On the drives of this run (win::setDriveRoot), as the host's own folders are on its
+    // installation drive.
+    return which == HOST_PLUGCFG_DIR ? "C:\\Lumo Host\\plugcfg" : "";
 }
 
 INode* Interface::GetSelNode(int i) {
@@ -349,6 +396,44 @@ HWND Interface::AddRollupPage(HINSTANCE module, const win::DialogTemplate* dialo
 void Interface::DeleteRollupPage(HWND page) {
     host::deleteRollupPage(rollups_, page);
 }
+
+namespace {
+std::mutex coreInterfacesLock;
+std::vector<BaseInterface*>& coreInterfaces() {
+    static std::vector<BaseInterface*> published;
+    return published;
+}
+}  // namespace
+
+BaseInterface* GetCOREInterface(Interface_ID id) {
+    std::lock_guard<std::mutex> guard(coreInterfacesLock);
+    for (BaseInterface* fpi : coreInterfaces())
+        if (fpi->GetID() == id)
+            return fpi;
+    return nullptr;
+}
+
+namespace host {
+
+void RegisterCOREInterface(BaseInterface* fpi) {
+    if (!fpi)
+        return;
+    std::lock_guard<std::mutex> guard(coreInterfacesLock);
+    auto& all = coreInterfaces();
+    const Interface_ID id = fpi->GetID();
+    all.erase(
+        std::remove_if(all.begin(), all.end(), [&](BaseInterface* f) { return f->GetID() == id; }),
+        all.end());
+    all.push_back(fpi);
+}
+
+void UnregisterCOREInterface(BaseInterface* fpi) {
+    std::lock_guard<std::mutex> guard(coreInterfacesLock);
+    auto& all = coreInterfaces();
+    all.erase(std::remove(all.begin(), all.end(), fpi), all.end());
+}
+
+}  // namespace host
 
 Interface* GetCOREInterface() {
     // Never destroyed: at exit the plug-ins whose objects the scene holds may be gone already.

@@ -3,6 +3,7 @@
 
 #include "win/commdlg.h"
 #include "win/debug.h"
+#include "win/files.h"
 #include "win/gdi.h"
 #include "win/locale.h"
 #include "win/menu.h"

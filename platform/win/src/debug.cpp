@@ -11,6 +11,9 @@ win::LogSink& sink() {
     return s;
 }
 
+std::mutex debugMutex;
+bool debugOutputShown = true;
+
 std::mutex boxMutex;
 win::MessageBoxHandler& boxHandler() {
     static win::MessageBoxHandler h;
@@ -44,6 +47,11 @@ ScriptedMessageBoxes::~ScriptedMessageBoxes() {
     setMessageBoxHandler(std::move(previous_));
 }
 
+void showDebugOutput(bool on) {
+    std::lock_guard lock(debugMutex);
+    debugOutputShown = on;
+}
+
 void setLogSink(LogSink s) {
     std::lock_guard lock(sinkMutex);
     sink() = std::move(s);
@@ -60,6 +68,11 @@ void log(const std::string& line) {
 }  // namespace win
 
 void OutputDebugStringA(LPCSTR text) {
+    {
+        std::lock_guard lock(debugMutex);
+        if (!debugOutputShown)
+            return;
+    }
     std::string line = text ? text : "";
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();

@@ -124,11 +124,70 @@ HMODULE LoadLibraryA(LPCSTR path) {
     return LoadLibraryExA(path, nullptr, 0);
 }
 
+namespace {
+
+std::mutex searchLock;
+std::vector<std::string> searchFolders;
+
+std::string applicationFolder() {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return {};
+    std::string exe(buffer, std::size_t(n));
+    std::size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+bool regularFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+namespace win {
+
+void addModuleSearchFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> guard(searchLock);
+    if (!folder.empty() &&
+        std::find(searchFolders.begin(), searchFolders.end(), folder) == searchFolders.end())
+        searchFolders.push_back(folder);
+}
+
+void clearModuleSearchFolders() {
+    std::lock_guard<std::mutex> guard(searchLock);
+    searchFolders.clear();
+}
+
+std::string findModuleFile(const char* name) {
+    std::vector<std::string> folders{applicationFolder()};
+    {
+        std::lock_guard<std::mutex> guard(searchLock);
+        folders.insert(folders.end(), searchFolders.begin(), searchFolders.end());
+    }
+    for (const std::string& folder : folders)
+        if (!folder.empty() && regularFile(folder + "/" + name))
+            return folder + "/" + name;
+    return {};
+}
+
+}  // namespace win
+
 HMODULE LoadLibraryExA(LPCSTR path, HANDLE, DWORD flags) {
     lastLoadError.clear();
     if (!path || !*path) {
         lastLoadError = "no file name";
         return nullptr;
+    }
+    std::string found;
+    if (!std::strchr(path, '/') && !std::strchr(path, '\\')) {
+        found = win::findModuleFile(path);
+        if (found.empty()) {
+            lastLoadError = "not in the application's folder or a plug-in folder";
+            return nullptr;
+        }
+        path = found.c_str();
     }
     if (std::string why = checkModuleFile(path); !why.empty()) {
         lastLoadError = why;

@@ -47,6 +47,7 @@ constexpr SClass_ID MATERIAL_CLASS_ID = 0xc00;
 constexpr SClass_ID TEXMAP_CLASS_ID = 0xc10;
 constexpr SClass_ID RENDERER_CLASS_ID = 0xf00;
 constexpr SClass_ID RENDER_ELEMENT_CLASS_ID = 0x1150;
+constexpr SClass_ID RENDER_EFFECT_CLASS_ID = 0xfe0;
 constexpr SClass_ID CTRL_FLOAT_CLASS_ID = 0x9003;
 constexpr SClass_ID CTRL_POSITION_CLASS_ID = 0x900b;
 constexpr SClass_ID CTRL_ROTATION_CLASS_ID = 0x900c;

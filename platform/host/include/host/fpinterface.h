@@ -53,7 +53,7 @@ class INodeTab {
 };
 
 // One typed value of a call: an int (TYPE_INT, TYPE_BOOL), a float (TYPE_FLOAT), a node table
-// (TYPE_INODE_TAB) or undefined.
+// (TYPE_INODE_TAB), a string (TYPE_STRING, held by the value) or undefined.
 struct FPValue {
     int type = TYPE_VALUE_UNDEFINED;
     int i = 0;

@@ -19,7 +19,8 @@ enum CloneType { NODE_COPY = 0, NODE_INSTANCE = 1, NODE_REFERENCE = 2 };
 class Texmap;
 namespace host {
 class EnvironmentSlot;
-}
+class EffectsSlot;
+}  // namespace host
 
 class ViewExp;
 
@@ -55,6 +56,16 @@ constexpr int CREATE_COMMAND = 9;  // CommandMode::Class of creation modes
 constexpr int ROLLUP_CAT_STANDARD = 4000;
 
 class Modifier;
+
+// Host folder ids of GetDir: where plug-ins keep their configuration and working files.
+constexpr int HOST_PLUGCFG_DIR = 29;
+
+// A render effect: applied by the host's renderers to the image, or a source of geometry
+// (the host's hair) that a renderer asks for.
+class Effect : public ReferenceTarget {
+  public:
+    SClass_ID SuperClassID() override { return RENDER_EFFECT_CLASS_ID; }
+};
 
 struct ViewParams;
 struct RendParams;
@@ -191,6 +202,14 @@ class Interface {
     // Lists the files of every object of the scene (see host/assetmanagement.h).
     void EnumAuxFiles(AssetEnumCallback& callback, DWORD flags);
 
+    // A host folder by its id (HOST_PLUGCFG_DIR, ...), as a Windows drive path; "" for an
+    // unknown id.
+    virtual const char* GetDir(int which);
+
+    // Render effects, in the scene's order; the scene owns them.
+    virtual int NumEffects();
+    virtual Effect* GetEffect(int i);
+    virtual void AddEffect(Effect* effect);
     // The exclusion-list dialog on `list` (with the illumination and shadow options when
     // `doShadows` is set): TRUE when the user confirmed it. Headless, it answers through the
     // hook set with host::SetExclusionListDialogAnswer; without one it is cancelled and the
@@ -217,6 +236,7 @@ class Interface {
     Renderer* renderer_ = nullptr;
     MSTR curFilePath_;
     std::unique_ptr<host::EnvironmentSlot> environment_;
+    std::unique_ptr<host::EffectsSlot> effects_;
     bool useEnvironmentMap_ = false;
 };
 
@@ -230,8 +250,15 @@ class IInstanceMgr {
 
 // The one interface of the running host.
 Interface* GetCOREInterface();
+// A core interface the host (or a plug-in) published by its id; null when none is.
+BaseInterface* GetCOREInterface(Interface_ID id);
 
 namespace host {
+// Publishes a core interface under its GetID(), replacing one published with that id before;
+// not owned. Unpublishing forgets it when it is the one published.
+void RegisterCOREInterface(BaseInterface* fpi);
+void UnregisterCOREInterface(BaseInterface* fpi);
+
 // What the headless exclusion-list dialog does: the hook edits the list as a user would and
 // answers TRUE for OK. An empty function restores the default (cancel, list unchanged).
 using ExclusionListAnswer = std::function<int(ExclList& list, BOOL doShadows)>;

@@ -30,6 +30,9 @@ namespace win {
 // Where log lines go; stderr unless a test or the host redirects it.
 using LogSink = std::function<void(const std::string&)>;
 void setLogSink(LogSink sink);
+// Whether the debugger output (OutputDebugStringA) goes to the log, as it does by default; a
+// host without a debugger attached turns it off.
+void showDebugOutput(bool on);
 void log(const std::string& line);
 
 // Answers message boxes as a user would (a test's or a host's); the previous one is returned.

@@ -1,6 +1,8 @@
 // Modules: loading plug-in libraries, their entry routine, exports and resources.
 #pragma once
 
+#include <string>
+
 #include "win/resources.h"
 #include "win/types.h"
 
@@ -14,7 +16,9 @@ using DllEntryProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 
 // Opens a module with the system loader and calls its DllMain with process attach.
 // Returns null (and sets the last error) when the file can't be opened or its entry routine
-// answers FALSE.
+// answers FALSE. A bare file name (no folder) is looked for in the application's folder, then
+// in the folders the host added, never in the working directory, so that a library planted
+// where the user happens to be can't run.
 HMODULE LoadLibraryA(LPCSTR path);
 // With DONT_RESOLVE_DLL_REFERENCES the module is opened without calling its entry routine,
 // so a host can look at its exports before running any of its code.
@@ -40,6 +44,12 @@ const char* LumoLastLoadError();
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size);
 
 namespace win {
+// Folders searched for bare module names after the application's own folder, in order.
+void addModuleSearchFolder(const std::string& folder);
+void clearModuleSearchFolders();
+// The file a bare module name loads from; empty when none of the folders holds it.
+std::string findModuleFile(const char* name);
+
 // The module's resource table, or null when it has none.
 const ResourceTable* moduleResources(HINSTANCE module);
 const DialogTemplate* findDialog(HINSTANCE module, int dialogId);

@@ -1,0 +1,12 @@
+// String ids of the host-hair deliverable.
+#pragma once
+
+#define IDS_CLASS_NAME 101
+#define IDS_LIBDESCRIPTION 102
+#define IDS_NO_HAIR_INTERFACE 103
+#define IDS_ERROR 104
+#define IDS_EXCEPTION 105
+#define IDS_EXPORT_FAILED 106
+#define IDS_EXPORT_EXCEPTION 107
+#define IDS_MOVING_EXCEPTION 108
+#define IDS_STATIC_EXCEPTION 109
