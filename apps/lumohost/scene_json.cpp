@@ -1,7 +1,7 @@
 #include "scene_json.h"
 
-#include "scene_actions.h"
 #include "host/target.h"
+#include "scene_actions.h"
 
 #include <host/units.h>
 
@@ -508,8 +508,7 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
     checkFields(label, r,
                 {"width", "height", "spp", "camera", "motionBlur", "shutter", "frame", "background",
                  "output", "gi", "geometrySamples", "environment", "legacyUnits", "physicalUnits",
-                 "physicalScale", "lightSamplers",
-                 "channels"});
+                 "physicalScale", "lightSamplers", "channels"});
     auto integer = [&](const char* field, int& out, int lo, int hi) {
         if (!r.contains(field))
             return;
@@ -628,9 +627,9 @@ bool isObject(Animatable* a) {
 void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     if (!doc.is_object())
         refuse("scene", "expects a JSON object");
-    checkFields("scene", doc,
-                {"render", "maps", "materials", "objects", "elements", "effects", "units",
-                 "create"});
+    checkFields(
+        "scene", doc,
+        {"render", "maps", "materials", "objects", "elements", "effects", "units", "create"});
     names_.folder = settings.sceneFolder;
     double metres = kDefaultMetresPerUnit;
     if (doc.contains("units")) {

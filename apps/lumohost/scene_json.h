@@ -44,7 +44,7 @@ struct RenderSettings {
     int frame = 0;
     Color background{0, 0, 0};
     int giSamples = 0, giBounces = 1;  // indirect light; 0 samples: the background stands in
-    std::string environment;  // the map rays leaving the scene see; empty: the background
+    std::string environment;           // the map rays leaving the scene see; empty: the background
     // The renderer's unit switches: the older conversion of spectra to colours, and physical
     // values turned into the image's through the exposure control's physical scale.
     bool legacyUnits = false, physicalUnits = true;

@@ -15,11 +15,10 @@ namespace host {
 void registerBuiltinClasses() {
     auto& directory = ClassDirectory::instance();
     // The directory keeps each descriptor once, so a second call adds nothing.
-    for (ClassDesc2* cd :
-         {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
-          GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc(),
-          GetDerivedObjectDesc(), GetDaylightSystemDesc(), GetHairFurModDesc(),
-          GetHairFurEffectDesc()})
+    for (ClassDesc2* cd : {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(),
+                           GetStdMatDesc(), GetOmniLightDesc(), GetDirLightDesc(),
+                           GetTargetCameraDesc(), GetCheckerDesc(), GetDerivedObjectDesc(),
+                           GetDaylightSystemDesc(), GetHairFurModDesc(), GetHairFurEffectDesc()})
         directory.add(cd);
     registerControlClasses();
     RegisterCOREInterface(hairFurInterface());

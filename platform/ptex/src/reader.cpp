@@ -203,9 +203,9 @@ class Parser {
         for (int i = 0; i < t_.nlevels; ++i) {
             LevelInfo li{r.get<uint64_t>(), r.get<uint32_t>(), r.get<uint32_t>()};
             if (li.datasize > src().size() || li.headersize > li.datasize) {
-                return fail("level " + std::to_string(i) + " claims " + std::to_string(li.datasize) +
-                            " bytes, more than the file's " + std::to_string(src().size()) +
-                            " (cut short or damaged)");
+                return fail("level " + std::to_string(i) + " claims " +
+                            std::to_string(li.datasize) + " bytes, more than the file's " +
+                            std::to_string(src().size()) + " (cut short or damaged)");
             }
             total += li.datasize;
             levels_.push_back(li);
