@@ -78,7 +78,7 @@ TEST_F(CameraDisplay, HitTestFindsTheIcon) {
     ViewExp vpt(1.0f, 640);
     IPoint2 centre(320, 240), away(20, 20);
     Point3 s = vpt.getGW()->screenOf(Point3());
-    centre = IPoint2(int(s.x), int(s.y));
+    centre = IPoint2{int(s.x), int(s.y)};
     EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &centre, &vpt), 1);
     EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &away, &vpt), 0);
 }

@@ -378,7 +378,7 @@ int LumoCamera::map(double x, double y, double* outX, double* outY, int width, i
     sc.duvw = Point3();
     sc.point = Point3(float(x), float(y), 0);
     sc.dpoint = Point3();
-    sc.screen = IPoint2(int(x), int(y));
+    sc.screen = IPoint2{int(x), int(y)};
     sc.time = distortionTexmapTime;
     AColor c = tex->EvalColor(sc);
     *outX = width * c.r;
