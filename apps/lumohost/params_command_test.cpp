@@ -40,6 +40,14 @@ TEST_F(ParamsCommand, MaterialsMapsAndElementsShowTheirRolloutsInOrder) {
           "    184  check box     \"lumoVFB\"                      enabled, checked     lumoVFB",
           "    186  edit          \"1.000\"                        enabled              "
           "multiplier"}},
+        // The older Fast SSS material: one generated rollout, its controls numbered from 100.
+        {"LumoFastSSS",
+         {"block 0 \"SkeletonTexmap parameters\"",
+          "rollout \"LumoFastSSS Parameters\" (block 0, map 0)",
+          "    100  edit          \"-1\"                           enabled              "
+          "prepass_rate",
+          "    128  spinner       \"\"                             enabled              "
+          "back_texmap_multiplier"}},
         {"LumoSoftbox",
          {"rollout \"Base Parameters\" (dialog 101) (block 0, map 0)", "baseColor",
           "rollout \"Hot Spot / Dark Spot\" (dialog 106) (block 0, map 1)",
