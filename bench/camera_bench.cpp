@@ -79,7 +79,7 @@ struct Rig {
 };
 
 // Bundles of 64 rays along image rows; straightforward: each ray and its four neighbours
-// built separately through the Part's per-ray steps.
+// built separately through the camera record, one step after another, per ray.
 void traceRows(Rig& rig, int y0, int y1, bool straightforward, float& result) {
     float sink = 0;  // local: threads' results apart, so no cache line is shared
     // Without depth of field the render loop asks for the aperture's centre.

@@ -125,18 +125,18 @@ struct Fixture {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 
         // The same texels, row v of the face as scanline v.
-        OIIO::ImageSpec spec(kRes, kRes, 3, OIIO::TypeDesc::UINT8);
-        OIIO::ImageBuf image(spec);
+        OIIO::ImageSpec layout(kRes, kRes, 3, OIIO::TypeDesc::UINT8);
+        OIIO::ImageBuf image(layout);
         std::vector<std::uint8_t> bytes8(texels.size());
         for (std::size_t i = 0; i < texels.size(); ++i)
             bytes8[i] = std::uint8_t(std::lround(texels[i] * 255.0f));
         image.set_pixels(OIIO::ROI::All(), OIIO::TypeDesc::UINT8, bytes8.data());
-        OIIO::ImageSpec config;
-        config.tile_width = config.tile_height = 64;
-        config.attribute("maketx:filtername", "box");
+        OIIO::ImageSpec tiling;
+        tiling.tile_width = tiling.tile_height = 64;
+        tiling.attribute("maketx:filtername", "box");
         tiffFile = (dir / "box.tx").string();
         if (!OIIO::ImageBufAlgo::make_texture(OIIO::ImageBufAlgo::MakeTxTexture, image, tiffFile,
-                                              config))
+                                              tiling))
             std::fprintf(stderr, "make_texture failed: %s\n", OIIO::geterror().c_str());
     }
 
