@@ -13,14 +13,13 @@
 
 #include "lumocore/core.h"
 #include "lumocore/primitive_server.h"
+#include "tracer_bench_support.h"
 
 namespace {
 
-using namespace LumoUtils;
+using bench::allThreads;
 
-int allThreads() {
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
+using namespace LumoUtils;
 
 // A unit sphere with bumps, so the BVH sees uneven, overlapping detail: 2 * 500 * 1000 faces.
 TriangleMesh bumpyMesh() {
@@ -69,14 +68,7 @@ void BM_BvhBuild(benchmark::State& state) {
 BENCHMARK(BM_BvhBuild)->Arg(1)->Arg(allThreads())->Unit(benchmark::kMillisecond)->UseRealTime();
 
 LumoCore& tracingCore() {
-    static std::unique_ptr<LumoCore> core = [] {
-        auto c = std::make_unique<LumoCore>();
-        c->frameData().renderThreads = allThreads();
-        c->beginFrame();
-        c->addTriangleMesh(mesh());
-        c->compileScene();
-        return c;
-    }();
+    static std::unique_ptr<LumoCore> core = bench::compiledCore(mesh());
     return *core;
 }
 

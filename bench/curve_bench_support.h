@@ -22,16 +22,14 @@
 #include <host/point3.h>
 #include <lumocore/ray.h>
 
+#include "tracer_bench_support.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
 inline double seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
-}
-
-inline int allThreads() {
-    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 // Runs body(thread, first, last) over [0, count) in contiguous chunks on `threads` threads.

@@ -18,14 +18,13 @@
 
 #include "fastsss_shading.h"
 #include "lumocore/core.h"
+#include "tracer_bench_support.h"
 
 namespace {
 
-using namespace LumoUtils;
+using bench::allThreads;
 
-int allThreads() {
-    return int(std::max(1u, std::thread::hardware_concurrency()));
-}
+using namespace LumoUtils;
 
 constexpr float kSphereRadius = 10;
 constexpr float kDeepRadius = 2;
@@ -37,14 +36,7 @@ const TriangleMesh& sphere() {
 }
 
 LumoCore& tracingCore() {
-    static std::unique_ptr<LumoCore> core = [] {
-        auto c = std::make_unique<LumoCore>();
-        c->frameData().renderThreads = allThreads();
-        c->beginFrame();
-        c->addTriangleMesh(sphere());
-        c->compileScene();
-        return c;
-    }();
+    static std::unique_ptr<LumoCore> core = bench::compiledCore(sphere());
     return *core;
 }
 
