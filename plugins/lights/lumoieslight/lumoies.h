@@ -112,6 +112,8 @@ class LumoIES : public LumoLightBase {
     // The intensity factor of the light at t: lumens to candela scaled for the renderer.
     float intensityFactor(TimeValue t, float totalLumens);
 
+    // The host's default creation: one click places the light.
+    CreateMouseCallBack* GetCreateMouseCallBack() override;
     // The viewport: the opening, the arrow, the target line and the distribution web.
     int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
     int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
@@ -144,6 +146,9 @@ class LumoIES : public LumoLightBase {
 };
 
 ClassDesc2* GetLumoIESDesc();
+// The class's create mode, pushed and removed by its descriptor's BeginCreate and EndCreate.
+int beginIESCreation(Interface* ip);
+int endIESCreation(Interface* ip);
 // Which of the rollout's controls the light's switches enable.
 void applyIESEnableRules(IParamMap2* map, IParamBlock2* pb, TimeValue t);
 ParamBlockDesc2& lumoIESBlock();

@@ -1,5 +1,5 @@
-// The IES light as the host's viewports and tools see it: switching its target on and off, its
-// drawing, hit testing and box, and the web of its distribution.
+// The IES light as the host's viewports and tools see it: creation by mouse, switching its
+// target on and off, its drawing, hit testing and box, and the web of its distribution.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +8,10 @@
 
 #include <host/control.h>
 #include <host/graphics_window.h>
+#include <host/hold.h>
 #include <host/inode.h>
 #include <host/interface.h>
+#include <host/mouse_create.h>
 #include <host/target.h>
 #include <host/units.h>
 
@@ -51,6 +53,51 @@ class LumoIESHost : public ::testing::Test {
     LumoIES* light = nullptr;
     INode* node = nullptr;
 };
+
+TEST_F(LumoIESHost, ADragCreatesALightAimedAtItsTargetAndAClickInPlaceCreatesNothing) {
+    ip()->ResetScene();
+    theHold.Reset();
+    ViewExp view(1.0f, 640);
+    IPoint2 snapped;
+    const Point3 start = view.SnapPoint({100, 100}, snapped),
+                 end = view.SnapPoint({300, 100}, snapped);
+    using host::MouseEvent;
+    const int played = host::createByCommandMode(ip(), GetLumoIESDesc(), &view,
+                                                 {{MOUSE_FREEMOVE, {90, 90}},
+                                                  {MOUSE_POINT, {100, 100}},
+                                                  {MOUSE_MOVE, {200, 100}},
+                                                  {MOUSE_POINT, {300, 100}}});
+    EXPECT_EQ(played, 4);
+    ASSERT_EQ(ip()->SceneNodes().size(), 2u);
+    INode* lamp = ip()->GetINodeByName("LumoIES");
+    INode* target = ip()->GetINodeByName("LumoIES.Target");
+    ASSERT_NE(lamp, nullptr);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(lamp->GetTarget(), target);
+    EXPECT_EQ(lamp->GetWireColor(), GetUIColorWire(COLOR_LIGHT_OBJ));
+    EXPECT_NEAR(Length(lamp->GetNodeTM(0).GetTrans() - start), 0, 1e-4f);
+    EXPECT_NEAR(Length(target->GetNodeTM(0).GetTrans() - end), 0, 1e-4f);
+    EXPECT_TRUE(ip()->IsSelected(target));
+    ASSERT_EQ(theHold.NumUndoEntries(), 1);
+    EXPECT_STREQ(theHold.UndoLabel(0), "Create Lumo IES light");
+
+    // Released where it was pressed, or given up before the drag ends: nothing stays.
+    for (const std::vector<MouseEvent>& events :
+         {std::vector<MouseEvent>{{MOUSE_POINT, {50, 50}}, {MOUSE_POINT, {51, 50}}},
+          std::vector<MouseEvent>{{MOUSE_POINT, {50, 50}}, {MOUSE_MOVE, {80, 50}}},
+          std::vector<MouseEvent>{}}) {
+        host::createByCommandMode(ip(), GetLumoIESDesc(), &view, events);
+        EXPECT_EQ(ip()->SceneNodes().size(), 2u) << events.size() << " messages";
+    }
+    EXPECT_EQ(theHold.NumUndoEntries(), 1);
+
+    // The host's default creation: one click makes a light.
+    host::Creation made =
+        host::createByMouse(ip(), GetLumoIESDesc(), &view, {{MOUSE_POINT, {10, 10}}});
+    EXPECT_NE(made.node, nullptr);
+    EXPECT_EQ(made.messages, 1);
+    theHold.Reset();
+}
 
 TEST_F(LumoIESHost, SwitchingTheTargetOnAndOffKeepsWhereTheLightPoints) {
     // A free light tilted towards +X, 10 units up.
