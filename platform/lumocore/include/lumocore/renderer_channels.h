@@ -14,6 +14,11 @@ namespace LumoUtils {
 class LumoContext;
 
 constexpr int kLightingChannelAlias = 107;
+// The reflection channels: the reflected colour, the filter it was weighted by, and the
+// reflection before that weight (reflection = filter * raw reflection).
+constexpr int kReflectionChannelAlias = 102;
+constexpr int kReflectionFilterChannelAlias = 118;
+constexpr int kRawReflectionChannelAlias = 119;
 
 struct RendererChannelInfo {
     const char* key;   // the scene's name of the channel
