@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "host/control.h"
+#include "host/hold.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/ioapi.h"
@@ -144,6 +145,7 @@ void MaxBakeElement::SetRenderBitmap(Bitmap* map) {
 }
 
 INode::~INode() {
+    theHold.Forget(this);
     delete bake_;
     delete keysControl_;
     for (INode* child : children_)

@@ -6,6 +6,7 @@
 
 #include "host/control.h"
 #include "host/fpinterface.h"
+#include "host/hold.h"
 #include "host/modifier.h"
 #include "host/render.h"
 #include "host/texmap.h"
@@ -89,6 +90,7 @@ INode* Interface::CreateObjectNode(Object* object) {
     }
     node->SetObjectRef(object);
     root_->AttachChild(node);
+    host::RecordNodeCreation(this, node);
     return node;
 }
 

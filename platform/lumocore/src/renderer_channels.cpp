@@ -12,6 +12,9 @@ namespace {
 
 constexpr RendererChannelInfo kChannels[] = {
     {"lighting", kLightingChannelAlias, "Lighting", 2},
+    {"reflection", kReflectionChannelAlias, "Reflection", 2},
+    {"reflectionFilter", kReflectionFilterChannelAlias, "ReflectionFilter", 2},
+    {"rawReflection", kRawReflectionChannelAlias, "RawReflection", 2},
 };
 
 float* F(void* p) {

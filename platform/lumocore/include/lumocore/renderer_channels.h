@@ -17,6 +17,11 @@ class LumoContext;
 constexpr int kLightingChannelAlias = 107;
 // A light's own channel is written by its id, through no alias.
 constexpr int kNoChannelAlias = -1;
+// The reflection channels: the reflected colour, the filter it was weighted by, and the
+// reflection before that weight (reflection = filter * raw reflection).
+constexpr int kReflectionChannelAlias = 102;
+constexpr int kReflectionFilterChannelAlias = 118;
+constexpr int kRawReflectionChannelAlias = 119;
 
 struct RendererChannelInfo {
     const char* key;   // the scene's name of the channel
