@@ -79,6 +79,8 @@ TEST_F(LumoIESTest, BlockAndFixedAnswers) {
 
 TEST_F(LumoIESTest, LightStateInRenderUnits) {
     IParamBlock2* pb = light->pblock;
+    // The light's own state, not its viewport proxy's.
+    pb->SetValue(ies_enable_viewport_shading, 0, 0);
     pb->SetValue(ies_color, 0, Color(2, 1, 0));
     LightState ls;
     Interval valid = FOREVER;
