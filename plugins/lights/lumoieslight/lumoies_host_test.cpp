@@ -152,10 +152,10 @@ TEST_F(LumoIESHost, TheWebFollowsTheCandelaAndGuardsTablesWithNoSpreadOrNoLight)
         const char *vertical, *candela;
         bool drawn;
     } cases[] = {{"0", "800", true}, {"0 90 180", "0 0 0", false}};
+    int n = 0;
     for (const Case& c : cases) {
-        light->pblock->SetValue(
-            ies_file, 0,
-            writeProfile(std::string("w") + c.vertical[2] + ".ies", c.vertical, c.candela).c_str());
+        const std::string name = "guard" + std::to_string(n++) + ".ies";
+        light->pblock->SetValue(ies_file, 0, writeProfile(name, c.vertical, c.candela).c_str());
         light->buildDistributionWeb();
         for (const Point3& v : light->webMesh.verts)
             ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
