@@ -104,6 +104,12 @@ class LumoCamera : public GenCamera,
     GenCamera* NewCamera(int) override { return new LumoCamera; }
     int Type() override { return pblock->GetInt(pc_targeted, 0) ? 1 : 0; }
     void SetType(int tp) override { pblock->SetValue(pc_targeted, 0, tp); }
+    // The controller of fov (degrees).
+    BOOL SetFOVControl(Control* c) override {
+        pblock->SetControllerByID(pc_fov, 0, c);
+        return 1;
+    }
+    Control* GetFOVControl() override { return pblock->GetControllerByID(pc_fov, 0); }
 
     // Renderer camera: the host side of the render hooks and the parameter source.
     void renderBegin(LumoUtils::LumoCore* renderer) override;

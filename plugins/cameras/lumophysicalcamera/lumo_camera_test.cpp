@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <host/assetmanagement.h>
+#include <host/control.h>
 #include <host/macro_recorder.h>
 #include <host/scripting.h>
 #include <host/tone_operator.h>
@@ -50,6 +51,17 @@ TEST_F(PhysicalCamera, FieldOfViewFollowsTheLens) {
     pb()->SetValue(pc_fov, 0, 60.0f);
     EXPECT_NEAR(camera->GetFOV(0), 60 / kDeg, 1e-5);
     EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 26.972, 1e-3);
+
+    // A controller of its own drives fov, and the lens follows it.
+    Control* c = CreateValueControl(CTRL_FLOAT_CLASS_ID);
+    EXPECT_EQ(camera->SetFOVControl(c), 1);
+    EXPECT_EQ(camera->GetFOVControl(), c);
+    pb()->SetValue(pc_fov, 0, 30.219f);
+    float degrees = 0;
+    Interval valid = FOREVER;
+    c->GetValue(0, &degrees, valid);
+    EXPECT_FLOAT_EQ(degrees, 30.219f);
+    EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 50, 1e-2);
 }
 
 TEST_F(PhysicalCamera, EvalTiltsForTheShiftAndShearsForTheOffsetsOutsideARender) {
