@@ -241,7 +241,9 @@ BENCHMARK(BM_CoreTraceRay)->Apply(oneAndAllThreads);
 void BM_DirtCacheHit(benchmark::State& state) {
     Shared& s = shared();
     const int threads = int(state.range(0));
-    constexpr int kRepeats = 4096;
+    // Enough that starting the threads, which a loaded machine can delay by milliseconds,
+    // is not what is measured.
+    constexpr int kRepeats = 1 << 18;
     for (auto _ : state) {
         std::vector<std::thread> pool;
         for (int thread = 0; thread < threads; ++thread)
