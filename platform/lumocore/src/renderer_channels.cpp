@@ -36,6 +36,14 @@ const RendererChannelInfo* findRendererChannel(std::string_view key) {
     return it != std::end(kChannels) ? &*it : nullptr;
 }
 
+RendererChannelInfo lightChannelInfo(const char* layerName) {
+    return {"", kNoChannelAlias, layerName, 2};
+}
+
+std::string lightLayerName(const char* nodeName) {
+    return std::string("light ") + (nodeName ? nodeName : "");
+}
+
 void addSurfaceLighting(LumoContext& ctx, const Color& direct) {
     if (ctx.channelWriter)
         ctx.channelWriter->addAlias(kLightingChannelAlias, direct);
