@@ -36,9 +36,13 @@ Matrix3 withoutScale(const Matrix3& tm) {
 // The scene camera's view; without one, a top view holding every node's box.
 ViewProjection viewOf(Interface* ip, INode* camera, TimeValue t, int w, int h) {
     if (camera) {
-        auto* cam = static_cast<GenCamera*>(camera->EvalWorldState(t).obj);
-        return ViewProjection::Perspective(withoutScale(camera->GetNodeTM(t)), cam->GetFOV(t), w,
-                                           h);
+        ObjectState os = camera->EvalWorldState(t);
+        auto* cam = static_cast<GenCamera*>(os.obj);
+        // The camera's own transform (a lens shift's tilt) comes before its node's.
+        Matrix3 tm = withoutScale(camera->GetNodeTM(t));
+        if (os.GetTM())
+            tm = *os.GetTM() * tm;
+        return ViewProjection::Perspective(tm, cam->GetFOV(t), w, h);
     }
     Box3 all;
     for (INode* node : ip->SceneNodes())
