@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "host.h"
+#include "host/control.h"
 #include "host/scene_file.h"
 
 namespace {
@@ -153,6 +154,33 @@ TEST_F(SceneFile, TheSavedSceneLoadsWhole) {
     EXPECT_EQ(ip()->GetSelNode(0), ball);
     ASSERT_NE(ball->GetMtl(), nullptr);
     EXPECT_NE(ball->GetMtl()->GetSubTexmap(0), nullptr);
+}
+
+TEST_F(SceneFile, AParametersControllerIsSavedWithItsBlock) {
+    auto& classes = host::ClassDirectory::instance();
+    ip()->ResetScene();
+    INode* ball =
+        ip()->CreateObjectNode(static_cast<Object*>(classes.find("Sphere")->Create(FALSE)));
+    ball->SetName("ball");
+    IParamBlock2* pb = ball->GetObjectRef()->GetParamBlock(0);
+    const ParamID radius = pb->IndextoID(0);
+    ASSERT_TRUE(pb->SetControllerByID(radius, 0, CreateValueControl(CTRL_FLOAT_CLASS_ID)));
+    pb->SetValue(radius, 0, 12.5f);
+    Bytes bytes = host::SaveScene(ip());
+    ip()->ResetScene();
+
+    std::string error;
+    ASSERT_TRUE(host::LoadScene(ip(), bytes.data(), bytes.size(), error)) << error;
+    ball = ip()->GetINodeByName("ball");
+    ASSERT_NE(ball, nullptr);
+    pb = ball->GetObjectRef()->GetParamBlock(0);
+    Control* c = pb->GetControllerByID(radius);
+    ASSERT_NE(c, nullptr);
+    float v = 0;
+    Interval valid = FOREVER;
+    c->GetValue(0, &v, valid);
+    EXPECT_EQ(v, 12.5f);
+    EXPECT_EQ(pb->GetFloat(radius, 0), 12.5f);
 }
 
 TEST_F(SceneFile, TheEnvironmentMapAndItsSwitchAreSavedWithTheScene) {
