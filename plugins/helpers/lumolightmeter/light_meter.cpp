@@ -99,7 +99,9 @@ ParamBlockDesc2 meterParams(1, "LightMeterPB", 0, &meterDesc, P_AUTO_CONSTRUCT |
 
 // Function 0 "Calculate" (no arguments), function 1 "SaveCSV" ("filename": a string).
 FPInterfaceDesc meterInterface(kLightMeterInterfaceID, "LumoLightMeterMixinInterface", 0,
-                               &meterDesc, FP_MIXIN, {});
+                               &meterDesc, FP_MIXIN, {},
+                               {{0, "Calculate", TYPE_VOID, 0, {}},
+                                {1, "SaveCSV", TYPE_VOID, 0, {{"filename", TYPE_STRING}}}});
 
 using win::ControlKind;
 const win::StringResource strings[] = {
