@@ -63,6 +63,10 @@ TEST_F(LumohostLightMeter, TheExampleSceneMeasuresTheSunAndTheBoxsShadow) {
 }
 
 TEST_F(LumohostLightMeter, BadCallsAreRefusedNamingWhatIsWrong) {
+    // A meter that nothing measures: each call is refused before any measurement.
+    const fs::path small = write("small.json",
+                                 R"({"objects": [{"name": "meter", "class": "LumoLightMeter",
+                         "params": {"wsegs": 2, "lsegs": 2}}]})");
     struct Case {
         const char* call;
         const char* message;
@@ -79,7 +83,7 @@ TEST_F(LumohostLightMeter, BadCallsAreRefusedNamingWhatIsWrong) {
          "Can't open the file for writing"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(run("call \"" + scene.string() + "\" '" + c.call + "'"), 1) << c.call;
+        EXPECT_EQ(run("call \"" + small.string() + "\" '" + c.call + "'"), 1) << c.call;
         EXPECT_NE(errors.find(c.message), std::string::npos) << c.call << "\n" << errors;
     }
     // A scene's calls are checked with the scene, before anything runs.
@@ -87,7 +91,7 @@ TEST_F(LumohostLightMeter, BadCallsAreRefusedNamingWhatIsWrong) {
     EXPECT_EQ(run("render \"" + bad.string() + "\""), 1);
     EXPECT_NE(errors.find("calls #0: expects NODE:INTERFACE.FUNCTION"), std::string::npos)
         << errors;
-    EXPECT_EQ(run("call \"" + scene.string() + "\""), 2);
+    EXPECT_EQ(run("call \"" + small.string() + "\""), 2);
 }
 
 }  // namespace
