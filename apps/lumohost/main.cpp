@@ -27,6 +27,8 @@ int usage() {
            "       (--memory 0: no cap on the memory of geometry built as rays reach it)\n"
            "       lumohost viewport [SCENE] [-o OUT.png] [--size WxH] [--pick X Y]\n"
            "                         [--plugins DIR] [--camera NODE] [--select NODE...]\n"
+           "       lumohost draw SCENE NODE [--size WxH] [--plugins DIR] [--camera NODE]\n"
+           "                     [--select NODE...]\n"
            "       lumohost call SCENE NODE:INTERFACE.FUNCTION(ARGS)... [--plugins DIR]\n";
     return 2;
 }
@@ -93,6 +95,10 @@ int main(int argc, char** argv) {
     }
     if (command == "call") {
         int rc = lumohost::runCallCommand(args, std::cout, std::cerr);
+        return rc == 2 ? usage() : rc;
+    }
+    if (command == "draw") {
+        int rc = lumohost::runDraw(args, std::cout, std::cerr);
         return rc == 2 ? usage() : rc;
     }
     if (command == "viewport") {
