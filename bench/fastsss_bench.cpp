@@ -89,35 +89,8 @@ void BM_SampleRaysOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_SampleRaysOurs)->Threads(1)->Threads(allThreads())->UseRealTime();
 
-struct EmbreeMesh {
-    EmbreeMesh() {
-        device = rtcNewDevice(nullptr);
-        scene = rtcNewScene(device);
-        const TriangleMesh& m = sphere();
-        RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
-        auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(
-            g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 12, m.vertices.size()));
-        for (std::size_t i = 0; i < m.vertices.size(); ++i) {
-            v[3 * i] = m.vertices[i].x;
-            v[3 * i + 1] = m.vertices[i].y;
-            v[3 * i + 2] = m.vertices[i].z;
-        }
-        auto* f = static_cast<unsigned*>(rtcSetNewGeometryBuffer(
-            g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 12, m.faces.size()));
-        for (std::size_t i = 0; i < m.faces.size(); ++i)
-            for (int k = 0; k < 3; ++k)
-                f[3 * i + std::size_t(k)] = unsigned(m.faces[i][std::size_t(k)]);
-        rtcCommitGeometry(g);
-        rtcAttachGeometry(scene, g);
-        rtcReleaseGeometry(g);
-        rtcCommitScene(scene);
-    }
-    ~EmbreeMesh() {
-        rtcReleaseScene(scene);
-        rtcReleaseDevice(device);
-    }
-    RTCDevice device;
-    RTCScene scene;
+struct EmbreeMesh : bench::EmbreeTriangles {
+    EmbreeMesh() : EmbreeTriangles(sphere()) {}
 };
 
 void BM_SampleRaysEmbree(benchmark::State& state) {

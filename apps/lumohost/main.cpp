@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "call_command.h"
 #include "list_command.h"
 #include "params_command.h"
 #include "plugin_loader.h"
@@ -27,7 +28,8 @@ int usage() {
            "       lumohost viewport [SCENE] [-o OUT.png] [--size WxH] [--pick X Y]\n"
            "                         [--plugins DIR] [--camera NODE] [--select NODE...]\n"
            "       lumohost draw SCENE NODE [--size WxH] [--plugins DIR] [--camera NODE]\n"
-           "                     [--select NODE...]\n";
+           "                     [--select NODE...]\n"
+           "       lumohost call SCENE NODE:INTERFACE.FUNCTION(ARGS)... [--plugins DIR]\n";
     return 2;
 }
 
@@ -89,6 +91,10 @@ int main(int argc, char** argv) {
     }
     if (command == "render") {
         int rc = lumohost::runRender(args, std::cout, std::cerr);
+        return rc == 2 ? usage() : rc;
+    }
+    if (command == "call") {
+        int rc = lumohost::runCallCommand(args, std::cout, std::cerr);
         return rc == 2 ? usage() : rc;
     }
     if (command == "draw") {

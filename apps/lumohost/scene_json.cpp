@@ -2,6 +2,7 @@
 
 #include "host/target.h"
 #include "scene_actions.h"
+#include "scene_calls.h"
 
 #include <host/units.h>
 
@@ -614,6 +615,30 @@ void SceneBuilder::readRender(const json& doc, RenderSettings& s) {
     }
 }
 
+// The scene's script calls, each of the call's form; they run once the scene is built.
+std::vector<std::string> readCalls(const json& doc) {
+    auto refuse = [](const std::string& what, const std::string& why) {
+        throw Refused{what + ": " + why};
+    };
+    std::vector<std::string> calls;
+    if (!doc.contains("calls"))
+        return calls;
+    const json& list = doc["calls"];
+    if (!list.is_array())
+        refuse("calls", "expects an array of calls \"NODE:INTERFACE.FUNCTION(ARGUMENTS)\"");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string label = "calls #" + std::to_string(i);
+        if (!list[i].is_string())
+            refuse(label, "expects a text \"NODE:INTERFACE.FUNCTION(ARGUMENTS)\"");
+        SceneCall call;
+        std::string why;
+        if (!parseCall(list[i].get<std::string>(), call, why))
+            refuse(label, why);
+        calls.push_back(list[i].get<std::string>());
+    }
+    return calls;
+}
+
 bool isMap(Animatable* a) {
     return a->SuperClassID() == TEXMAP_CLASS_ID && dynamic_cast<Texmap*>(a);
 }
@@ -627,9 +652,9 @@ bool isObject(Animatable* a) {
 void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     if (!doc.is_object())
         refuse("scene", "expects a JSON object");
-    checkFields(
-        "scene", doc,
-        {"render", "maps", "materials", "objects", "elements", "effects", "units", "create"});
+    checkFields("scene", doc,
+                {"render", "maps", "materials", "objects", "elements", "effects", "units", "create",
+                 "calls"});
     names_.folder = settings.sceneFolder;
     double metres = kDefaultMetresPerUnit;
     if (doc.contains("units")) {
@@ -717,6 +742,7 @@ void SceneBuilder::build(const json& doc, RenderSettings& settings) {
     std::string why;
     if (!checkCreations(doc, taken, why))
         throw Refused{why};
+    s.calls = readCalls(doc);
 
     committed_ = true;
     for (Effect* e : effects_)

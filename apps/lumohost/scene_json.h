@@ -37,6 +37,8 @@ class SceneElements : public ReferenceMaker {
 
 struct RenderSettings {
     int width = 640, height = 480, spp = 4;
+    // Script calls ("NODE:INTERFACE.FUNCTION(ARGS)") to run once the scene is built.
+    std::vector<std::string> calls;
     std::string cameraNode;  // empty: the renderer picks the scene's first camera
     bool motionBlur = false;
     float shutterOpen = 0, shutterClose = 0.5f;  // in frames, relative to `frame`

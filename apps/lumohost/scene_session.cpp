@@ -5,10 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 
 #include <host.h>
 
+#include "call_command.h"
 #include "host/builtin_classes.h"
 #include "lumorender/renderer.h"
 #include "render_command.h"
@@ -81,7 +83,7 @@ bool takeSceneArg(const std::string& a, std::string& scene, std::string& error) 
 }
 
 bool openScene(const char* command, const std::string& scene, const std::string& pluginFolder,
-               PluginSet& plugins, RenderSettings& settings, std::ostream& err) {
+               PluginSet& plugins, RenderSettings& settings, std::ostream& err, std::ostream* out) {
     std::string text, error;
     if (scene.empty()) {
         text = demoSceneJson();
@@ -104,6 +106,11 @@ bool openScene(const char* command, const std::string& scene, const std::string&
     if (!loadSceneJson(text, ip, settings, error)) {
         err << "lumohost " << command << ": " << (scene.empty() ? "demo" : scene) << ": " << error
             << "\n";
+        return false;
+    }
+    if (!runCalls(ip, settings.calls, out ? *out : std::cout, error)) {
+        err << "lumohost " << command << ": " << scene << ": " << error << "\n";
+        ip->ResetScene();
         return false;
     }
     return true;

@@ -20,9 +20,11 @@ bool parseSizeArg(const std::string& s, int& w, int& h);
 bool takeSceneArg(const std::string& arg, std::string& scene, std::string& error);
 
 // Loads the plug-ins from `pluginFolder` (empty: the default) and the outside folder, then the
-// scene file (empty: the built-in demo). False, with "lumohost COMMAND: ..." written to
-// `err`, when the file can't be read or the scene is refused.
+// scene file (empty: the built-in demo), and runs the scene's calls, their results written to
+// `out` (null: standard output). False, with "lumohost COMMAND: ..." written to `err`, when
+// the file can't be read, the scene is refused or a call fails.
 bool openScene(const char* command, const std::string& scene, const std::string& pluginFolder,
-               PluginSet& plugins, RenderSettings& settings, std::ostream& err);
+               PluginSet& plugins, RenderSettings& settings, std::ostream& err,
+               std::ostream* out = nullptr);
 
 }  // namespace lumohost

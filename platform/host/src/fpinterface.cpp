@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 
 #include "host/classdesc.h"
 
@@ -168,6 +169,12 @@ FPInterface* FindPropertyInterface(Animatable* object, const char* name) {
 
 FPInterface* FindFunctionInterface(Animatable* object, const char* name) {
     return findInterface(object, [name](FPInterfaceDesc& d) { return d.FindFunction(name); });
+}
+
+FPInterface* FindInterfaceByName(Animatable* object, const char* interfaceName) {
+    return findInterface(object, [interfaceName](FPInterfaceDesc& d) {
+        return d.internal_name && std::string_view(d.internal_name) == interfaceName;
+    });
 }
 
 FPStatus CallFunction(Animatable* object, const char* name, FPValue& result,

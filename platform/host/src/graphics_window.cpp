@@ -151,6 +151,8 @@ void GraphicsWindow::triangleN(const Point3* xyz, const Point3* normals, const P
         pick(world, 3);
         return;
     }
+    if (discard_)
+        return;
     Primitive p{Kind::Triangle, {world[0], world[1], world[2]}, {}, fillColour_, {}, false, {}};
     if (normals)
         for (int i = 0; i < 3; ++i)
@@ -160,7 +162,7 @@ void GraphicsWindow::triangleN(const Point3* xyz, const Point3* normals, const P
 
 void GraphicsWindow::triangle(const Point3* xyz, const Point3* rgb) {
     triangleN(xyz, nullptr, nullptr);
-    if ((limits_ & GW_PICK) || !rgb || !(limits_ & GW_COLOR_VERTS))
+    if ((limits_ & GW_PICK) || discard_ || !rgb || !(limits_ & GW_COLOR_VERTS))
         return;
     Primitive& p = drawn_.back();
     p.cornerColours = true;
@@ -184,6 +186,8 @@ void GraphicsWindow::segment(const Point3* xyz, int) {
         pick(world, 2);
         return;
     }
+    if (discard_)
+        return;
     drawn_.push_back(
         {Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_, {}, false, {}});
 }
@@ -234,6 +238,8 @@ void GraphicsWindow::wText(const IPoint3* xyz, const char* text) {
         }
         return;
     }
+    if (discard_)
+        return;
     Primitive p{Kind::Text, {}, {}, textColour_, text, false, {}};
     p.points[0] = Point3(float(xyz->x), float(xyz->y), float(xyz->z));
     drawn_.push_back(std::move(p));

@@ -82,6 +82,31 @@ TEST(GraphicsWindow, TextIsMeasuredDrawnAndHitOnItsCells) {
     EXPECT_EQ(gw.primitives().size(), 1u);  // picking draws nothing
 }
 
+TEST(GraphicsWindow, ADiscardingWindowKeepsNothingButStillPicks) {
+    GraphicsWindow gw(ViewProjection::Orthographic(1.0f));
+    gw.setDiscard(true);
+    gw.setRndLimits(GW_COLOR_VERTS);
+    const Point3 xyz[3] = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+    const Point3 rgb[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    gw.triangle(xyz, rgb);
+    gw.polyline(3, xyz, nullptr, 1, nullptr);
+    gw.text(&xyz[1], "x");
+    EXPECT_TRUE(gw.primitives().empty());
+    IPoint2 click{1, 1};
+    HitRegion region;
+    MakeHitRegion(region, HITTYPE_POINT, 0, 4, &click);
+    gw.setHitRegion(&region);
+    gw.setRndLimits(GW_PICK);
+    gw.clearHitCode();
+    gw.triangle(xyz, rgb);
+    EXPECT_TRUE(gw.checkHitCode());
+    gw.setDiscard(false);
+    gw.setRndLimits(GW_COLOR_VERTS);
+    gw.triangle(xyz, rgb);
+    ASSERT_EQ(gw.primitives().size(), 1u);
+    EXPECT_TRUE(gw.primitives()[0].cornerColours);
+}
+
 TEST(ViewExp, SnapPointFindsTheConstructionPlaneUnderTheCursor) {
     ViewExp persp(sceneCamera(), 200, 200);
     // The pixel below the centre sees the ground plane in front of the camera.

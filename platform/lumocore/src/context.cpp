@@ -143,6 +143,26 @@ void LumoContext::setRay(const double origin[3], const float dir[3], double tmin
         ray.time = parent->ray.time;
 }
 
+void LumoContext::startPath(RayKind pathKind, unsigned pathRayFlags, float sharpness, int pathMode,
+                            int x, int y, int sample) {
+    kind = pathKind;
+    rayDepth = 0;
+    flags = 0;
+    mode = pathMode;
+    rayFlags = pathRayFlags;
+    raySharpness = sharpness;
+    rayFlags2 = 0;
+    diffuseLevel = 0;
+    rayWeight = Color(1, 1, 1);
+    nestCount = 0;
+    volumeCount = 0;
+    currentLight = nullptr;
+    pixelX = x;
+    pixelY = y;
+    sampleIndex = sample;
+    takeHit(0, HitRecord());
+}
+
 LumoContext* LumoContext::spawnSecondary(RayKind secondaryKind) {
     if (!core)
         return nullptr;

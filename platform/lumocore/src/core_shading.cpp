@@ -61,10 +61,7 @@ Color LumoCore::traceShadow(const LumoContext& shadowRay) {
                                r.skipId);
 }
 
-namespace {
-
-// A cosine-weighted direction over n from two sample values.
-Point3 cosineDirection(const Point3& n, float u, float v) {
+Point3 cosineHemisphereDirection(const Point3& n, float u, float v) {
     Point3 a = std::fabs(n.x) > 0.9f ? Point3(0, 1, 0) : Point3(1, 0, 0);
     Point3 t = CrossProd(n, a).Normalize();
     Point3 b = CrossProd(n, t);
@@ -72,8 +69,6 @@ Point3 cosineDirection(const Point3& n, float u, float v) {
     float r = std::sqrt(v);
     return (t * (r * std::cos(phi)) + b * (r * std::sin(phi)) + n * std::sqrt(1 - v)).Normalize();
 }
-
-}  // namespace
 
 Color LumoCore::indirectLight(LumoContext& ctx) {
     if (settings_.giSamples <= 0 || ctx.diffuseLevel >= settings_.giBounces || !ctx.hasHit())
@@ -83,7 +78,7 @@ Color LumoCore::indirectLight(LumoContext& ctx) {
     int taken = 0;
     for (int i = 0; i < settings_.giSamples; ++i) {
         float u = ctx.samples.next(), v = ctx.samples.next();
-        Point3 dir = cosineDirection(n, u, v);
+        Point3 dir = cosineHemisphereDirection(n, u, v);
         LumoContext* ray = ctx.newChild(2, Color(1, 1, 1), kRayGI, dir);
         if (!ray)
             break;

@@ -220,21 +220,8 @@ void renderTile(LumoCore& core, LumoCamera& camera, const Color& exposure, Frame
                 const CameraRay& cr = rays.get(x, s);
                 root.samples = cr.samples;
                 writer.beginSample();
-                root.kind = RayKind::Camera;
-                root.rayDepth = 0;
-                root.flags = 0;
-                root.mode = contextMode;
-                root.rayFlags = kRayCamera;
-                root.raySharpness = kCameraRaySharpness;
-                root.rayFlags2 = 0;
-                root.diffuseLevel = 0;
-                root.rayWeight = Color(1, 1, 1);
-                root.nestCount = 0;
-                root.volumeCount = 0;
-                root.pixelX = x;
-                root.pixelY = y;
-                root.sampleIndex = s;
-                root.takeHit(0, HitRecord());
+                root.startPath(RayKind::Camera, kRayCamera, kCameraRaySharpness, contextMode, x, y,
+                               s);
                 // A failed camera ray is a black, transparent sample.
                 if (!cr.ok)
                     continue;

@@ -8,16 +8,19 @@ Texmap* EnvironmentMapShader::sceneMap(Interface* ip) {
     return ip && ip->GetUseEnvironmentMap() ? ip->GetEnvironmentMap() : nullptr;
 }
 
-void EnvironmentMapShader::begin(Texmap* map, TimeValue t) {
+void EnvironmentMapShader::begin(Texmap* map, Texmap* giMap, TimeValue t) {
     map_ = map;
-    if (map_) {
-        Interval valid = FOREVER;
-        map_->Update(t, valid);
-    }
+    giMap_ = giMap;
+    for (Texmap* m : {map_, giMap_})
+        if (m) {
+            Interval valid = FOREVER;
+            m->Update(t, valid);
+        }
 }
 
 Color EnvironmentMapShader::lookup(LumoContext& ctx) {
-    return map_ ? Color(map_->EvalColor(ctx)) : Color();
+    Texmap* m = giMap_ && (ctx.rayFlags & kRayGI) ? giMap_ : map_;
+    return m ? Color(m->EvalColor(ctx)) : Color();
 }
 
 }  // namespace LumoUtils

@@ -13,12 +13,14 @@ class EnvironmentMapShader : public EnvironmentShader {
   public:
     // The scene's environment map when its use flag is on; null otherwise.
     static Texmap* sceneMap(Interface* ip);
-    // Updates the map for time t; the shader then looks it up.
-    void begin(Texmap* map, TimeValue t);
+    // Updates the maps for time t; the shader then looks them up: `giMap`, when set, for
+    // indirect-light rays, `map` for every other ray.
+    void begin(Texmap* map, Texmap* giMap, TimeValue t);
     Color lookup(LumoContext& ctx) override;
 
   private:
     Texmap* map_ = nullptr;
+    Texmap* giMap_ = nullptr;
 };
 
 }  // namespace LumoUtils

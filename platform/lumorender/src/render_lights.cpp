@@ -29,7 +29,8 @@ void collectIDs(INode* node, std::vector<int>& ids) {
 
 bool RenderLights::add(INode* node, TimeValue t, RenderGlobalContext& globals) {
     auto* genLight = node ? dynamic_cast<GenLight*>(node->EvalWorldState(t).obj) : nullptr;
-    if (!genLight)
+    // A light that is switched off lights nothing, whoever made it.
+    if (!genLight || !genLight->GetUseLight())
         return false;
     Entry e;
     e.node = node;

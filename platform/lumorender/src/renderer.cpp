@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "bake_pass.h"
 #include "environment_map.h"
 #include "host/builtin_classes.h"
 #include "host/camera.h"
@@ -18,6 +20,7 @@
 #include "lumocore/render_elements.h"
 #include "lumocore/render_loop.h"
 #include "lumocore/renderer_channels.h"
+#include "lumorender/bake.h"
 #include "lumorender/render_object.h"
 #include "material_shader.h"
 #include "node_surface.h"
@@ -140,6 +143,8 @@ bool RenderSession::setUpCore(std::string& error) {
     core_.setDirectLightSource(&shader_);
     core_.settings().giSamples = job_.giSamples;
     core_.settings().giBounces = job_.giBounces;
+    // Every bounce is a ray deeper than the last.
+    core_.settings().maxRayDepth = std::max(core_.settings().maxRayDepth, job_.giBounces + 2);
     core_.settings().useLightSamplers = job_.lightSamplers;
     globals_.renderer = ip_->GetCurrentRenderer();
     globals_.pToneOp = GetToneOperatorInterface()->GetToneOperator();
@@ -172,7 +177,9 @@ bool RenderSession::collectScene(std::string& error) {
                 camera_ = node;
             continue;
         }
-        if (sc != GEOMOBJECT_CLASS_ID || !node->Renderable())
+        // A node of visibility 0 is not there for the renderer: it neither shows, nor casts
+        // shadows, nor reflects light (a bake's own surface is such a node).
+        if (sc != GEOMOBJECT_CLASS_ID || !node->Renderable() || node->GetVisibility(t_) <= 0)
             continue;
         Box3 box;
         os.obj->GetWorldBoundBox(t_, node, nullptr, box);
@@ -211,6 +218,7 @@ bool RenderSession::collectScene(std::string& error) {
     shader_.setLights(&lights_);
     environmentMap_ = EnvironmentMapShader::sceneMap(ip_);
     collectMtlBases(environmentMap_, mtlBases_);
+    collectMtlBases(job_.giEnvironment, mtlBases_);
     return true;
 }
 
@@ -326,8 +334,8 @@ void RenderSession::compileFrame() {
         e->frameBegin(&core_.frameData());
     for (LumoRenderMtl* m : materials_)
         m->frameBegin(t_, &core_);
-    environment_.begin(environmentMap_, t_);
-    core_.setEnvironment(environmentMap_ ? &environment_ : nullptr);
+    environment_.begin(environmentMap_, job_.giEnvironment, t_);
+    core_.setEnvironment(environmentMap_ || job_.giEnvironment ? &environment_ : nullptr);
     for (RenderObjectEntry& e : objects_) {
         if (!e.initialised)
             continue;
@@ -471,6 +479,16 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
         return false;
     beginObjects();
     compileFrame();
+    if (job_.bakeSelected) {
+        BakeSettings bake;
+        bake.width = job_.width;
+        bake.height = job_.height;
+        bake.giSamples = job_.giSamples > 0 ? job_.bakeGISamples : 0;
+        bake.time = t_;
+        bakeSelectedNodes(ip_, core_, bake);
+        finish();
+        return true;
+    }
     image = Framebuffer(job_.width, job_.height, int(core_.frameData().channels.size()));
     RenderOptions options;
     options.samplesPerPixel = job_.samplesPerPixel;
@@ -496,7 +514,94 @@ bool RenderSession::run(Framebuffer& image, std::string& error) {
     return ok;
 }
 
+// The renderer's settings. The image sampler and the two indirect-light methods are kept as
+// set; the renderer has one of each (its adaptive sampler, brute-force indirect light).
+ParamBlockDesc2 rendererParams(
+    0, "LumoRendererParams", 0, GetLumoRendererDesc(), P_AUTO_CONSTRUCT, 0,
+    {
+        Param(rend_imageSampler_type, "imageSampler_type", TYPE_INT, 0, 0).def(1).range(0, 3),
+        Param(rend_gi_on, "gi_on", TYPE_BOOL, 0, 0).def(0),
+        Param(rend_gi_primary_type, "gi_primary_type", TYPE_INT, 0, 0).def(0).range(0, 3),
+        Param(rend_gi_secondary_type, "gi_secondary_type", TYPE_INT, 0, 0).def(0).range(0, 3),
+        Param(rend_dmcgi_subdivs, "dmcgi_subdivs", TYPE_INT, 0, 0).def(8).range(1, 1000),
+        Param(rend_dmcgi_depth, "dmcgi_depth", TYPE_INT, 0, 0).def(3).range(1, 100),
+        Param(rend_environment_gi_on, "environment_gi_on", TYPE_BOOL, 0, 0).def(0),
+        Param(rend_environment_gi_map_on, "environment_gi_map_on", TYPE_BOOL, 0, 0).def(1),
+        Param(rend_environment_gi_map, "environment_gi_map", TYPE_TEXMAP, 0, 0),
+    });
+
 }  // namespace
+
+LumoRenderer::LumoRenderer() : BlockOwner(GetLumoRendererDesc()) {}
+
+void LumoRenderer::applySettings(TimeValue t, RenderJob& job) {
+    if (!pblock_)
+        return;
+    const bool gi = pblock_->GetInt(rend_gi_on, t) != 0;
+    const int subdivs = std::max(1, pblock_->GetInt(rend_dmcgi_subdivs, t));
+    // An image follows one path a pixel sample; a baked texel, whose samples are its own,
+    // traces subdivs^2 rays, each then one ray a bounce.
+    job.giSamples = gi ? 1 : 0;
+    job.giBounces = std::max(1, pblock_->GetInt(rend_dmcgi_depth, t));
+    job.bakeGISamples = gi ? subdivs * subdivs : 0;
+    job.giEnvironment =
+        pblock_->GetInt(rend_environment_gi_on, t) && pblock_->GetInt(rend_environment_gi_map_on, t)
+            ? pblock_->GetTexmap(rend_environment_gi_map, t)
+            : nullptr;
+}
+
+int LumoRenderer::Open(INode*, INode* viewNode, ViewParams*, RendParams& params, HWND,
+                       DefaultLight*, int, RendProgressCallback*) {
+    viewNode_ = viewNode;
+    params_ = params;
+    open_ = true;
+    return 1;
+}
+
+int LumoRenderer::Render(TimeValue t, Bitmap* to, FrameRendParams&, HWND, RendProgressCallback*,
+                         ViewParams*) {
+    if (!open_)
+        return 0;
+    RenderJob job;
+    job.frame = t / GetTicksPerFrame();
+    applySettings(t, job);
+    const bool bake = params_.rendType == RENDTYPE_BAKE_SEL;
+    if (bake) {
+        job.bakeSelected = true;
+        job.width = params_.width;
+        job.height = params_.height;
+    } else {
+        if (!to)
+            return 0;
+        job.width = to->Width();
+        job.height = to->Height();
+        if (viewNode_)
+            job.cameraNode = viewNode_->GetName();
+    }
+    Framebuffer image(1, 1);
+    std::string error;
+    if (!render(GetCOREInterface(), job, image, error)) {
+        std::fprintf(stderr, "Lumo: %s\n", error.c_str());
+        return 0;
+    }
+    // A bake leaves its texels in the nodes' elements, not in the output bitmap.
+    if (!bake) {
+        std::vector<BMM_Color_fl> row(std::size_t(image.width()));
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const AColor& c = image.pixel(x, y);
+                row[std::size_t(x)] = {c.r, c.g, c.b, c.a};
+            }
+            to->PutPixels(0, y, image.width(), row.data());
+        }
+    }
+    return 1;
+}
+
+void LumoRenderer::Close(HWND, RendProgressCallback*) {
+    open_ = false;
+    viewNode_ = nullptr;
+}
 
 bool LumoRenderer::render(Interface* ip, const RenderJob& job, Framebuffer& image,
                           std::string& error) {
@@ -528,8 +633,10 @@ ClassDesc2* GetLumoRendererDesc() {
 
 void registerLumoRenderer() {
     host::ClassDirectory& dir = host::ClassDirectory::instance();
-    if (!dir.find(RENDERER_CLASS_ID, LUMO_RENDERER_CLASS_ID))
-        dir.add(GetLumoRendererDesc());
+    for (ClassDesc2* cd : {GetLumoRendererDesc(), GetLumoBakeMtlDesc(),
+                           GetLumoTotalLightingBakeDesc(), GetLumoDirectLightingBakeDesc()})
+        if (!dir.find(cd->SuperClassID(), cd->ClassID()))
+            dir.add(cd);
 }
 
 }  // namespace LumoUtils

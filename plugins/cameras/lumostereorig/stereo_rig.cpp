@@ -29,22 +29,6 @@ Control* constraintOn(SClass_ID sc, Class_ID id, Interface_ID list, INode* a, IN
     return c;
 }
 
-// Keeps a target alive while an operation may drop its last other user.
-struct KeepAlive : ReferenceMaker {
-    ReferenceTarget* target = nullptr;
-    explicit KeepAlive(ReferenceTarget* t) { ReplaceReference(0, t); }
-    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int i) override { return i == 0 ? target : nullptr; }
-    void SetReference(int i, ReferenceTarget* t) override {
-        if (i == 0)
-            target = t;
-    }
-    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
-        return REF_SUCCEED;
-    }
-};
-
 }  // namespace
 
 Control* positionConstraintOn(INode* a, INode* b) {
@@ -266,6 +250,9 @@ bool SlaveControl::replaceCameras(INode* left, INode* right, INode** centreOut) 
     const bool opened = !theHold.Holding();
     if (opened)
         theHold.Begin();
+    // Binding a targeted centre gives its node a look-at controller for a while, in place of
+    // this one: this controller lives on until it takes the node back.
+    KeepAlive keepSelf(this);
     Interface* ip = GetCOREInterface();
     Object* previous = nullptr;
     // The previous object is told of the change at the end; deleting the old cameras may

@@ -168,9 +168,7 @@ int RigCreationManager::proc(HWND window, int msg, int point, int, IPoint2 m) {
             if (right_)
                 ip_->DeleteNode(right_, FALSE, TRUE);
             left_ = right_ = nullptr;
-            // The centre goes with the cancelled hold's nodes: it was made in it.
-            if (centre_)
-                ip_->DeleteNode(centre_, FALSE, TRUE);
+            // The centre was made in the hold: cancelling it deletes the centre.
             theHold.Cancel();
             DeleteAllRefsFromMe();
             slave_ = nullptr;

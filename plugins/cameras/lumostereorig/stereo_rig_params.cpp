@@ -71,7 +71,12 @@ ParamBlockDesc2 rigParams(
      Param(kMoveCameras, "move_cameras", TYPE_INT, P_RESET_DEFAULT, 0).def(1)});
 
 // Function 0, "replaceCameras" (left_camera, right_camera: nodes), returns the centre node.
-FPInterfaceDesc rigInterface(kRigInterfaceID, "interface_name", 0, &slaveDesc, FP_MIXIN, {});
+FPInterfaceDesc rigInterface(kRigInterfaceID, "interface_name", 0, &slaveDesc, FP_MIXIN, {},
+                             {{0,
+                               "replaceCameras",
+                               TYPE_INODE,
+                               0,
+                               {{"left_camera", TYPE_INODE}, {"right_camera", TYPE_INODE}}}});
 
 using win::ControlKind;
 const win::StringResource strings[] = {

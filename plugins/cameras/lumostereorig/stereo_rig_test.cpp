@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include <host/camera.h>
 #include <host/graphics_window.h>
@@ -13,6 +14,7 @@
 #include <host/interface.h>
 #include <host/lights.h>
 #include <host/mouse_create.h>
+#include <host/target.h>
 
 #include "plugin_entry.h"
 #include "stereo_rig.h"
@@ -128,6 +130,57 @@ TEST_F(StereoRig, ReplaceBuildsTheCentreBetweenTheCameras) {
     expectNear(centre->GetNodeTM(0).GetTrans(), {0, 0, 0});
     b->SetNodeTM(0, Matrix3::Translation({0, 50, 0}));
     expectNear(centre->GetNodeTM(0).GetTrans(), {0, 10, 0});
+}
+
+TEST_F(StereoRig, TargetedCamerasAimTheCentreBetweenTheirTargetsWithTheMeanRoll) {
+    INode* a = camera("a", {-10, 0, 0});
+    INode* b = camera("b", {10, 0, 0});
+    INode* free = camera("free", {0, 0, 0});
+    INode* aim = host::CreateTargetFor(ip(), a, {-10, 50, 0});
+    ASSERT_NE(aim, nullptr);
+    // A targeted camera pairs only with another targeted camera, of a target of its own.
+    EXPECT_FALSE(slave->replaceCameras(a, free, nullptr));
+    ASSERT_TRUE(ip()->BindToTarget(b, aim));
+    EXPECT_FALSE(slave->replaceCameras(a, b, nullptr));
+    INode* bAim = host::CreateTargetFor(ip(), b, {10, 50, 0});
+    ASSERT_NE(bAim, nullptr);
+
+    // Cameras bound to their targets roll through their look-at controllers.
+    ASSERT_TRUE(ip()->BindToTarget(a, aim));
+    ASSERT_TRUE(ip()->BindToTarget(b, bAim));
+    float rolls[2] = {kPi / 18, kPi / 6};  // 10 and 30 degrees
+    for (int i = 0; i < 2; ++i) {
+        Control* rollOf = (i ? b : a)->GetTMController()->GetRollController();
+        ASSERT_NE(rollOf, nullptr);
+        rollOf->SetValue(0, &rolls[i]);
+    }
+    INode* centre = nullptr;
+    ASSERT_TRUE(slave->replaceCameras(a, b, &centre));
+    rigged = true;
+    left = a;
+    right = b;
+    EXPECT_EQ(centre->GetTMController(), slave);
+    INode* target = centre->GetTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(std::string(target->GetName()), std::string(centre->GetName()) + ".Target");
+    EXPECT_TRUE(target->IsTarget());
+    expectNear(target->GetNodeTM(0).GetTrans(), {0, 50, 0});
+    // The centre's target follows the cameras' targets; the centre looks at it.
+    bAim->SetNodeTM(0, Matrix3::Translation({10, 70, 20}));
+    expectNear(target->GetNodeTM(0).GetTrans(), {0, 60, 10});
+    const Point3 view = -centre->GetNodeTM(0).GetRow(2).Normalize();
+    expectNear(view, Point3(0, 60, 10).Normalize());
+    float roll = 0;
+    Interval valid = FOREVER;
+    slave->GetRollController()->GetValue(0, &roll, valid);
+    EXPECT_NEAR(roll, kPi / 9, 1e-5f);  // 20 degrees
+
+    // Two free cameras make the centre free again: its target goes.
+    INode* c = camera("c", {0, -30, 0});
+    INode* d = camera("d", {0, 30, 0});
+    ASSERT_TRUE(slave->replaceCameras(c, d, &centre));
+    EXPECT_EQ(centre->GetTarget(), nullptr);
+    EXPECT_EQ(ip()->GetINodeByName((std::string(centre->GetName()) + ".Target").c_str()), nullptr);
 }
 
 TEST_F(StereoRig, ToolPacketsReachBothCamerasOnlyWhenAsked) {

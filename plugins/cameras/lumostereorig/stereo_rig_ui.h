@@ -28,6 +28,22 @@ class CameraValidator : public PBValidator {
     BOOL Validate(PB2Value& v, ReferenceMaker* owner, ParamID id, int tabIndex) override;
 };
 
+// Keeps a target alive while an operation may drop its last other user.
+struct KeepAlive : ReferenceMaker {
+    ReferenceTarget* target = nullptr;
+    explicit KeepAlive(ReferenceTarget* t) { ReplaceReference(0, t); }
+    SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
+    int NumRefs() override { return 1; }
+    ReferenceTarget* GetReference(int i) override { return i == 0 ? target : nullptr; }
+    void SetReference(int i, ReferenceTarget* t) override {
+        if (i == 0)
+            target = t;
+    }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+};
+
 // Constraints on both nodes, weight 50 each.
 Control* positionConstraintOn(INode* a, INode* b);
 Control* orientationConstraintOn(INode* a, INode* b);

@@ -99,7 +99,9 @@ ParamBlockDesc2 meterParams(1, "LightMeterPB", 0, &meterDesc, P_AUTO_CONSTRUCT |
 
 // Function 0 "Calculate" (no arguments), function 1 "SaveCSV" ("filename": a string).
 FPInterfaceDesc meterInterface(kLightMeterInterfaceID, "LumoLightMeterMixinInterface", 0,
-                               &meterDesc, FP_MIXIN, {});
+                               &meterDesc, FP_MIXIN, {},
+                               {{0, "Calculate", TYPE_VOID, 0, {}},
+                                {1, "SaveCSV", TYPE_VOID, 0, {{"filename", TYPE_STRING}}}});
 
 using win::ControlKind;
 const win::StringResource strings[] = {
@@ -209,11 +211,17 @@ ClassDesc2* LightMeter::GetComponentClassDesc() {
 }
 
 void LightMeter::BuildMesh(TimeValue) {
-    mesh.setNumMaps(3, true);
-    if (!pblock2)
+    if (!pblock2) {
+        mesh.setNumMaps(3, true);
         return;
-    buildGridMesh(mesh, pblock2->GetInt(kWSegs, 0), pblock2->GetInt(kLSegs, 0),
-                  pblock2->GetFloat(kWidth, 0), pblock2->GetFloat(kLength, 0));
+    }
+    const Grid grid{pblock2->GetInt(kWSegs, 0), pblock2->GetInt(kLSegs, 0),
+                    pblock2->GetFloat(kWidth, 0), pblock2->GetFloat(kLength, 0)};
+    if (grid == builtFor_ && mesh.getNumFaces() > 0)
+        return;
+    mesh.setNumMaps(3, true);
+    buildGridMesh(mesh, grid.nx, grid.ny, grid.width, grid.length);
+    builtFor_ = grid;
 }
 
 void LightMeter::GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vp, Box3& box) {

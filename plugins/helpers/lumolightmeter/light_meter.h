@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 #include <host/fpinterface.h>
 
@@ -97,6 +98,16 @@ class LightMeter : public CBaseComponent, public LumoLightMeterFPInterface {
     void updateColorScaleControls();
     // The "Save to CSV file" button: a save dialog, then the file.
     void saveCsvFromDialog();
+
+  private:
+    // The grid the mesh was last built for: a redraw rebuilds it only when that changed.
+    struct Grid {
+        int nx = -1, ny = -1;
+        float width = 0, length = 0;
+        bool operator==(const Grid&) const = default;
+    } builtFor_;
+    // The cells' colours, kept between redraws so that a redraw allocates nothing.
+    std::vector<Point3> cellColours_;
 };
 
 // The meter's last measurement as CSV text into `file`, which stays open.

@@ -64,7 +64,8 @@ int LightMeter::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
         const float lo = pblock2->GetFloat(kMin, 0), hi = pblock2->GetFloat(kMax, 0);
         const bool logScale = pblock2->GetInt(kLog, 0) != 0;
         const float logLo = std::max(lo, hi / 10000.0f);
-        std::vector<Point3> colours(static_cast<std::size_t>(n));
+        std::vector<Point3>& colours = cellColours_;
+        colours.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
             const float v = pblock2->GetFloat(values, 0, i);
             float s;

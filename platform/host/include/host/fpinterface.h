@@ -187,5 +187,7 @@ FPStatus CallFunction(Animatable* object, const char* name, FPValue& result,
                       const std::vector<FPValue>& args = {}, TimeValue t = 0);
 // The object's published interface that has the function, or null.
 FPInterface* FindFunctionInterface(Animatable* object, const char* name);
+// The object's published interface of that internal name, or null.
+FPInterface* FindInterfaceByName(Animatable* object, const char* interfaceName);
 
 }  // namespace host

@@ -171,6 +171,10 @@ class GraphicsWindow {
     DWORD getHitCode() const { return hitCode_; }
     BOOL checkHitCode() const { return hitCode_ != kNoHit ? TRUE : FALSE; }
 
+    // A window that is not on a screen: each primitive is still placed in the world, then
+    // dropped instead of recorded.
+    void setDiscard(bool on) { discard_ = on; }
+
     const std::vector<Primitive>& primitives() const { return drawn_; }
     void clear() { drawn_.clear(); }
     Point3 screenOf(const Point3& world) const { return view_.toScreen(world); }
@@ -187,6 +191,7 @@ class GraphicsWindow {
     Point3 lineColour_, fillColour_, textColour_;
     HitRegion region_;
     DWORD hitCode_ = kNoHit;
+    bool discard_ = false;
     std::vector<Primitive> drawn_;
 };
 

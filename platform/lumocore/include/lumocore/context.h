@@ -100,6 +100,10 @@ class LumoContext : public ShadeContext {
     // Places the object frame; takeHit takes it from the hit node's record.
     void setObjectFrame(const Matrix3& objToWorld, const Matrix3& worldToObj);
 
+    // Makes a root context the start of a new path from pixel (x, y), sample `sample`: a ray
+    // of this kind and these flags at depth 0, no bounces, volumes or hit behind it.
+    void startPath(RayKind pathKind, unsigned pathRayFlags, float sharpness, int pathMode, int x,
+                   int y, int sample);
     // Points the ray anew; clears what the last trace left.
     void setRay(const double origin[3], const float dir[3], double tmin, double tmax,
                 std::int64_t skipId = kNoSkipId);

@@ -9,6 +9,10 @@ namespace LumoUtils {
 
 class LumoContext;
 
+// A direction over the hemisphere of unit normal n, cosine-weighted, from two sample values in
+// [0, 1).
+Point3 cosineHemisphereDirection(const Point3& n, float u, float v);
+
 class SurfaceShader {
   public:
     virtual ~SurfaceShader() = default;

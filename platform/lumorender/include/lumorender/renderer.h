@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "host/block_owner.h"
 #include "host/classdesc.h"
 #include "host/interface.h"
+#include "host/render.h"
 #include "lumocore/exr_writer.h"
 #include "lumocore/framebuffer.h"
 #include "lumorender/render_settings.h"
@@ -59,12 +61,33 @@ struct RenderJob {
     // When set, receives the number of user files (textures, lists, light maps, profiles) the
     // render could not read or write; it goes on without them.
     int* unreadableFiles = nullptr;
+    // Instead of an image, bake the lighting of the selected nodes whose bake is enabled into
+    // their bake elements, width x height texels each.
+    bool bakeSelected = false;
+    // What indirect-light rays that leave the scene see in place of the scene's environment;
+    // null: the scene's.
+    Texmap* giEnvironment = nullptr;
+    // Rays traced from each baked texel for its indirect light (with giSamples above 0);
+    // deeper bounces trace one ray each.
+    int bakeGISamples = 0;
 };
 
-class LumoRenderer : public Renderer {
+// The renderer's own settings, by their internal names.
+enum LumoRendererParam : ParamID {
+    rend_imageSampler_type,
+    rend_gi_on,
+    rend_gi_primary_type,
+    rend_gi_secondary_type,
+    rend_dmcgi_subdivs,
+    rend_dmcgi_depth,
+    rend_environment_gi_on,
+    rend_environment_gi_map_on,
+    rend_environment_gi_map,
+};
+
+class LumoRenderer : public host::BlockOwner<Renderer> {
   public:
-    Class_ID ClassID() override { return LUMO_RENDERER_CLASS_ID; }
-    void GetClassName(MSTR& name) override { name = "Lumo"; }
+    LumoRenderer();
     using Renderer::GetInterface;
     BaseInterface* GetInterface(Interface_ID id) override {
         return id == LUMO_RENDER_SETTINGS_INTERFACE ? &settings_ : Renderer::GetInterface(id);
@@ -74,6 +97,19 @@ class LumoRenderer : public Renderer {
     // nothing could be rendered.
     bool render(Interface* ip, const RenderJob& job, Framebuffer& image, std::string& error);
 
+    // The host's render protocol. Open keeps the view and the parameters; Render renders the
+    // host's scene at t into `to` (its size), or with RENDTYPE_BAKE_SEL bakes the selected
+    // nodes into their bake elements at the parameters' size, through the settings of the
+    // block (indirect light, its samples and depth, its environment map). Nonzero on success.
+    int Open(INode* scene, INode* viewNode, ViewParams* view, RendParams& params, HWND window,
+             DefaultLight* lights = nullptr, int numLights = 0,
+             RendProgressCallback* progress = nullptr) override;
+    int Render(TimeValue t, Bitmap* to, FrameRendParams& frame, HWND window,
+               RendProgressCallback* progress = nullptr, ViewParams* view = nullptr) override;
+    void Close(HWND window, RendProgressCallback* progress = nullptr) override;
+    // The job the block's settings make: indirect light and its environment.
+    void applySettings(TimeValue t, RenderJob& job);
+
     // The renderer's unit switches, as its settings show them to lights and maps: the older
     // conversion of spectra and skies to colours, and physical values turned into the image's
     // through the exposure control's physical scale.
@@ -81,6 +117,10 @@ class LumoRenderer : public Renderer {
     bool physicalUnits = true;
 
   private:
+    bool open_ = false;
+    INode* viewNode_ = nullptr;
+    RendParams params_;
+
     // The switches above, as lights read them through the settings interface.
     struct Settings : LumoRenderSettingsInterface {
         explicit Settings(LumoRenderer* r) : renderer(r) {}
