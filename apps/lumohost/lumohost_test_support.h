@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -58,8 +59,11 @@ class LumohostTest : public ::testing::Test {
     explicit LumohostTest(std::string prefix) : prefix_(std::move(prefix)) {}
 
     void SetUp() override {
+        // The process id keeps runs of the same test apart (several builds' test runs share
+        // the machine's temporary folder; a seed alone repeats).
         dir_ = fs::temp_directory_path() /
-               (prefix_ + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+               (prefix_ + std::to_string(::getpid()) + "_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
