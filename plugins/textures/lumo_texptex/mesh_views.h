@@ -13,14 +13,17 @@
 namespace LumoUtils {
 
 // What a lookup keeps of a render triangle: no face of the texture; a face found per point (an
-// n-gon's corner sub-faces); or one fixed face, with the origin and the dual basis of its edges
-// (s = dualA . (p - origin), t = dualB . (p - origin)) and the quad's starting corner m.
+// n-gon's corner sub-faces); or one fixed face, with its origin and the face coordinates as
+// linear functions of the offset from it: u = uOffset + uAxis . (p - origin), v likewise (the
+// dual basis of the face's edges, turned to the quad's starting corner m). A footprint's
+// offsets take the axes alone.
 struct TriangleFrame {
     enum Kind : std::uint8_t { None, PerPoint, Fixed };
     Kind kind = None;
     std::uint8_t m = 0;
     int faceId = -1;
-    Point3 origin, dualA, dualB;
+    Point3 origin, uAxis, vAxis;
+    float uOffset = 0, vOffset = 0;
 };
 
 class OrigMeshInterface {

@@ -133,24 +133,19 @@ bool polygonFrame(const OrigMeshInterface& view, bool quadMesh, int numFaces, in
     return true;
 }
 
-// Projections onto a frame, exact (least squares in double) or through the frame's dual
-// basis made once per render.
-struct ExactBasis {
-    const Point3 &E1, &E2;
-    void operator()(const Point3& w, double& s, double& t) const { basisCoords(E1, E2, w, s, t); }
-};
-struct DualBasis {
-    const TriangleFrame& frame;
-    void operator()(const Point3& w, double& s, double& t) const {
-        s = dot(frame.dualA, w);
-        t = dot(frame.dualB, w);
-    }
-};
+// The footprint's two ends: the reference point moved by the pixel differentials, mapped as the
+// point was.
+void footprintEnds(LumoContext& ctx, PointMapping& mapping, Point3& px, Point3& py) {
+    Point3 pref(float(ctx.Pref[0]), float(ctx.Pref[1]), float(ctx.Pref[2]));
+    px = mapping.mapPoint(ctx, pref + ctx.dPdx);
+    py = mapping.mapPoint(ctx, pref + ctx.dPdy);
+}
 
-template <class Basis>
+// Coordinates on a polygon's frame found for this point: least squares in double.
 void faceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p, const Point3& O,
-                int faceId, int m, bool quadMesh, bool withFootprint, const Basis& basis,
-                PtexFaceCoords& out) {
+                const Point3& E1, const Point3& E2, int faceId, int m, bool quadMesh,
+                bool withFootprint, PtexFaceCoords& out) {
+    auto basis = [&](const Point3& w, double& s, double& t) { basisCoords(E1, E2, w, s, t); };
     double s, t;
     basis(p - O, s, t);
     out = PtexFaceCoords();
@@ -160,9 +155,8 @@ void faceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p, const 
     else
         out.u = float(s), out.v = float(t);
     if (withFootprint && mapping) {
-        Point3 pref(float(ctx.Pref[0]), float(ctx.Pref[1]), float(ctx.Pref[2]));
-        Point3 px = mapping->mapPoint(ctx, pref + ctx.dPdx);
-        Point3 py = mapping->mapPoint(ctx, pref + ctx.dPdy);
+        Point3 px, py;
+        footprintEnds(ctx, *mapping, px, py);
         double a, b;
         basis(px - p, a, b);
         if (quadMesh)
@@ -174,6 +168,25 @@ void faceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p, const 
             rotate(m, a, b, false, out.uw2, out.vw2);
         else
             out.uw2 = float(a), out.vw2 = float(b);
+    }
+}
+
+// Coordinates on a frame made once: linear in the point, the quad's turn folded in.
+void fixedFaceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p,
+                     const TriangleFrame& frame, bool withFootprint, PtexFaceCoords& out) {
+    const Point3 w = p - frame.origin;
+    out = PtexFaceCoords();
+    out.faceId = frame.faceId;
+    out.u = frame.uOffset + DotProd(frame.uAxis, w);
+    out.v = frame.vOffset + DotProd(frame.vAxis, w);
+    if (withFootprint && mapping) {
+        Point3 px, py;
+        footprintEnds(ctx, *mapping, px, py);
+        const Point3 dx = px - p, dy = py - p;
+        out.uw1 = DotProd(frame.uAxis, dx);
+        out.vw1 = DotProd(frame.vAxis, dx);
+        out.uw2 = DotProd(frame.uAxis, dy);
+        out.vw2 = DotProd(frame.vAxis, dy);
     }
 }
 
@@ -198,12 +211,22 @@ void buildFrames(OrigMeshInterface& view, bool quadMesh, int numFaces) {
         frame.m = pf.m;
         frame.origin = pf.O;
         // The same degenerate rule as basisCoords: (0, 0) for every point.
+        Point3 dualA, dualB;
         if (std::abs(det) >= 1e-12) {
             for (int k = 0; k < 3; ++k) {
-                frame.dualA[k] = float((e * a[k] - l * b[k]) / det);
-                frame.dualB[k] = float((d * b[k] - l * a[k]) / det);
+                dualA[k] = float((e * a[k] - l * b[k]) / det);
+                dualB[k] = float((d * b[k] - l * a[k]) / det);
             }
         }
+        // (u, v) from (s, t) as `rotate` turns them: u = s, 1 - t, 1 - s or t by the corner m
+        // (a triangle mesh keeps s and t), v = t, s, 1 - t or 1 - s.
+        const int turn = quadMesh ? pf.m : 0;
+        const float sign[4][2] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+        const bool swapped = turn == 1 || turn == 3;
+        frame.uAxis = (swapped ? dualB : dualA) * sign[turn][0];
+        frame.vAxis = (swapped ? dualA : dualB) * sign[turn][1];
+        frame.uOffset = sign[turn][0] < 0 ? 1.0f : 0.0f;
+        frame.vOffset = sign[turn][1] < 0 ? 1.0f : 0.0f;
     }
 }
 
@@ -236,16 +259,14 @@ bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh
         if (frame.kind == TriangleFrame::None)
             return false;
         if (frame.kind == TriangleFrame::Fixed) {
-            faceCoords(ctx, mapping, p, frame.origin, frame.faceId, frame.m, quadMesh,
-                       withFootprint, DualBasis{frame}, out);
+            fixedFaceCoords(ctx, mapping, p, frame, withFootprint, out);
             return true;
         }
     }
     PolygonFrame pf;
     if (!polygonFrame(view, quadMesh, numFaces, f, p, pf))
         return false;
-    faceCoords(ctx, mapping, p, pf.O, pf.faceId, pf.m, quadMesh, withFootprint,
-               ExactBasis{pf.E1, pf.E2}, out);
+    faceCoords(ctx, mapping, p, pf.O, pf.E1, pf.E2, pf.faceId, pf.m, quadMesh, withFootprint, out);
     return true;
 }
 
