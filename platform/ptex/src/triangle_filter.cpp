@@ -237,14 +237,16 @@ class TriangleLookup {
         double vlo = p.bound[1].lo * rd, vhi = p.bound[1].hi * rd;
         double wlo = p.bound[2].lo * rd, whi = p.bound[2].hi * rd;
         float step2 = fastExp(static_cast<float>(-A));
-        int j0 = std::max(0, floorInt(vlo) - 1), j1 = std::min(r - 1, ceilInt(vhi));
         // Rows are planned a batch at a time, in loops without branches the compiler can
         // vectorise (the square root and the exponentials), then summed.
         constexpr int kBatch = 32;
         int i0[kBatch], count[kBatch];
         float e[kBatch], g[kBatch];
         for (int inverted = 0; inverted < 2; ++inverted) {
+            // Rows whose centres (y = j + o) lie within the bounds on v.
             double o = inverted ? 2.0 / 3 : 1.0 / 3;
+            int j0 = std::max(0, ceilInt(std::max(vlo - o, -1.0)));
+            int j1 = std::min(r - 1 - inverted, floorInt(std::min(vhi - o, rd)));
             for (int jb = j0; jb <= j1; jb += kBatch) {
                 int n = std::min(kBatch, j1 - jb + 1);
                 for (int k = 0; k < n; ++k) {
