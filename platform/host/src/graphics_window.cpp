@@ -188,6 +188,17 @@ void GraphicsWindow::segment(const Point3* xyz, int) {
         {Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_, {}, false, {}});
 }
 
+void GraphicsWindow::marker(const Point3* xyz, MarkerType type) {
+    Point3 world = *xyz * transform_;
+    if (limits_ & GW_PICK) {
+        pick(&world, 1);
+        return;
+    }
+    Primitive p{Kind::Marker, {world, Point3(), Point3()}, {}, lineColour_, {}, false, {}};
+    p.marker = type;
+    drawn_.push_back(p);
+}
+
 void GraphicsWindow::getTextExtents(const char* text, SIZE* size) const {
     if (!size)
         return;

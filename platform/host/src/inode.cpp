@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/camera.h"
 #include "host/control.h"
 #include "host/hold.h"
 #include "host/inode.h"
@@ -64,6 +65,10 @@ class NodeKeysControl : public Control {
         tm = node_->localTM(t, &valid) * tm;
         if (node_->target_)
             tm = host::AimedAt(tm, node_->target_->GetNodeTM(t, &valid).GetTrans());
+    }
+    int NumKeys() override { return node_->keys_.size() > 1 ? int(node_->keys_.size()) : 0; }
+    TimeValue GetKeyTime(int i) override {
+        return i >= 0 && i < NumKeys() ? node_->keys_[std::size_t(i)].first : 0;
     }
     INode* GetTarget() override { return node_->target_; }
     BOOL SetTarget(INode* target) override { return node_->SetTarget(target) ? TRUE : FALSE; }
@@ -199,9 +204,13 @@ RefResult INode::NotifyRefChanged(Interval, ReferenceTarget*, PartID& part, RefM
 ObjectState INode::EvalWorldState(TimeValue t, BOOL) {
     if (!object_)
         return {};
-    if (object_->SuperClassID() == GEN_DERIVOB_CLASS_ID)
-        return static_cast<IDerivedObject*>(object_)->Eval(t, this);
-    return object_->Eval(t);
+    ObjectState os = object_->SuperClassID() == GEN_DERIVOB_CLASS_ID
+                         ? static_cast<IDerivedObject*>(object_)->Eval(t, this)
+                         : object_->Eval(t);
+    // A camera aimed at a target node measures its distance to it whenever it is evaluated.
+    if (os.obj && os.obj->SuperClassID() == CAMERA_CLASS_ID && GetTarget())
+        static_cast<CameraObject*>(os.obj)->UpdateTargDistance(t, this);
+    return os;
 }
 
 void INode::CopyProperties(INode* from) {

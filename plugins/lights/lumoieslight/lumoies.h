@@ -7,6 +7,8 @@
 
 #include <host/iparamb2.h>
 #include <host/iparamm2.h>
+#include <host/mesh.h>
+#include <host/photometric_light.h>
 #include <light_base.h>
 
 #include "ies_profile.h"
@@ -48,6 +50,8 @@ enum LumoIESParam : ParamID {
 // Physical light values render as 1 at this divisor when the scene has no tone operator.
 constexpr float kDefaultPhysicalScale = 1500.0f;
 
+ClassDesc2* GetLumoIESDesc();
+
 class LumoIES : public LumoLightBase {
   public:
     LumoIES();
@@ -67,12 +71,22 @@ class LumoIES : public LumoLightBase {
     IParamBlock2* GetParamBlockByID(BlockID id) override {
         return pblock && pblock->ID() == id ? pblock : nullptr;
     }
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int i) override { return i == 0 ? pblock : nullptr; }
+    // 0: the parameter block; 1: the photometric light standing in for this one in the
+    // viewports.
+    int NumRefs() override { return 2; }
+    ReferenceTarget* GetReference(int i) override {
+        return i == 0 ? static_cast<ReferenceTarget*>(pblock)
+                      : (i == 1 ? static_cast<ReferenceTarget*>(proxyLight) : nullptr);
+    }
     void SetReference(int i, ReferenceTarget* t) override {
         if (i == 0)
             pblock = dynamic_cast<IParamBlock2*>(t);
+        else if (i == 1)
+            proxyLight = dynamic_cast<PhotometricLight*>(t);
     }
+    // The photometric light's interfaces are the proxy's while there is one.
+    using LumoLightBase::GetInterface;
+    BaseInterface* GetInterface(Interface_ID id) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
     RefResult NotifyRefChanged(Interval, ReferenceTarget* target, PartID& part,
                                RefMessage message) override;
@@ -80,13 +94,20 @@ class LumoIES : public LumoLightBase {
 
     RefResult EvalLightState(TimeValue t, Interval& valid, LightState* ls) override;
     ObjLightDesc* CreateLightDesc(INode* node, BOOL forceShadowBuffer = FALSE) override;
-    GenLight* NewLight(int) override { return new LumoIES; }
+    GenLight* NewLight(int) override {
+        return static_cast<GenLight*>(GetLumoIESDesc()->Create(FALSE));
+    }
     void SetUseLight(int on) override { pblock->SetValue(ies_enabled, 0, on ? 1 : 0); }
     BOOL GetUseLight() override { return pblock->GetInt(ies_enabled, 0); }
     float GetAtten(TimeValue, int, Interval&) override { return 1.0f; }
     int GetDecayType() override { return 2; }
     float GetDecayRadius(TimeValue, Interval&) override { return 1.0f; }
-    void SetTDist(TimeValue t, float d) override { pblock->SetValue(ies_target_distance, t, d); }
+    // The proxy aims the other way: its distance is kept negative.
+    void SetTDist(TimeValue t, float d) override {
+        pblock->SetValue(ies_target_distance, t, d);
+        if (proxyLight)
+            proxyLight->SetTDist(t, -d);
+    }
     float GetTDist(TimeValue t, Interval&) override {
         return pblock->GetFloat(ies_target_distance, t);
     }
@@ -104,10 +125,27 @@ class LumoIES : public LumoLightBase {
     void reloadProfile(bool setPowerFromFile);
     // The shape the parameters choose, in place of the file's.
     void applyShapeOverride();
+    // `targeted` switched: the nodes showing the light gain or lose their target nodes.
+    void switchTarget();
+    // Makes or drops the proxy as `enable_viewport_shading` asks; fills in a new one always and
+    // an existing one unless `force` (which keeps what a loaded scene saved).
+    void syncProxyLight(bool force);
+    void fillProxyLight(TimeValue t);
+    void fillProxyColour(TimeValue t);
     // Reloads after the scene load, without touching the power.
     void proc(ILoad*) override;
     // The intensity factor of the light at t: lumens to candela scaled for the renderer.
     float intensityFactor(TimeValue t, float totalLumens);
+
+    // The host's default creation: one click places the light.
+    CreateMouseCallBack* GetCreateMouseCallBack() override;
+    // The viewport: the opening, the arrow, the target line and the distribution web.
+    int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
+    int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
+                ViewExp* vpt) override;
+    void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+    // The web: 19 x 19 directions scaled by their candela, built once per file.
+    void buildDistributionWeb();
 
     void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
     void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
@@ -121,9 +159,22 @@ class LumoIES : public LumoLightBase {
     std::string fileBaseName;
     // Set by a load that failed, with its reason, for the render's log.
     std::string loadError;
+    PhotometricLight* proxyLight = nullptr;
+    Mesh webMesh;
+    bool webBuilt = false;
+    float webScale = 0;  // 0.05 over the web's diagonal; 0 for a web of no size
+
+  private:
+    void draw(TimeValue t, INode* node, ViewExp* vpt);
+    bool showsWeb(TimeValue t);
+    // The web's rotation and on-screen scale, and with `withNode` the node's unscaled frame.
+    Matrix3 webTransform(TimeValue t, INode* node, ViewExp* vpt, bool withNode);
 };
 
 ClassDesc2* GetLumoIESDesc();
+// The class's create mode, pushed and removed by its descriptor's BeginCreate and EndCreate.
+int beginIESCreation(Interface* ip);
+int endIESCreation(Interface* ip);
 // Which of the rollout's controls the light's switches enable.
 void applyIESEnableRules(IParamMap2* map, IParamBlock2* pb, TimeValue t);
 ParamBlockDesc2& lumoIESBlock();
