@@ -155,7 +155,7 @@ TEST_F(LumoIESHost, TheWebFollowsTheCandelaAndGuardsTablesWithNoSpreadOrNoLight)
     for (const Case& c : cases) {
         light->pblock->SetValue(
             ies_file, 0,
-            writeProfile(std::string("w") + c.vertical[2] + ".ies", c.vertical, c.candela).c_str());
+            writeProfile("w" + std::to_string(&c - cases) + ".ies", c.vertical, c.candela).c_str());
         light->buildDistributionWeb();
         for (const Point3& v : light->webMesh.verts)
             ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))

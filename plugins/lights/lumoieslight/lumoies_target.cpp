@@ -1,6 +1,8 @@
 // Switching `targeted`: every node showing the light gets a target node at its target distance
 // and a look-at controller, or loses its target and keeps pointing where it pointed, the
 // distance kept in `target_distance`.
+#include <vector>
+
 #include <host/control.h>
 #include <host/hold.h>
 #include <host/inode.h>
@@ -40,10 +42,14 @@ void LumoIES::switchTarget() {
     Interface* ip = GetCOREInterface();
     const TimeValue t = ip->GetTime();
     const bool on = pblock->GetInt(ies_targeted, t) != 0;
+    // The light's nodes are listed before any target comes or goes: a target deleted below
+    // would otherwise still be in the list that is being walked.
+    std::vector<INode*> lights;
+    for (INode* node : ip->SceneNodes())
+        if (node->EvalWorldState(t).obj == this && !node->IsTarget())
+            lights.push_back(node);
     theHold.Suspend();
-    for (INode* node : ip->SceneNodes()) {
-        if (node->EvalWorldState(t).obj != this || node->IsTarget())
-            continue;
+    for (INode* node : lights) {
         Interval valid = FOREVER;
         if (on && !node->GetTarget())
             aimAtNewTarget(ip, node, GetTDist(t, valid), t);
