@@ -151,7 +151,7 @@ void GraphicsWindow::triangleN(const Point3* xyz, const Point3* normals, const P
         pick(world, 3);
         return;
     }
-    Primitive p{Kind::Triangle, {world[0], world[1], world[2]}, {}, fillColour_, {}, false, {}};
+    Primitive p{Kind::Triangle, {world[0], world[1], world[2]}, {}, fillColour_, {}, false, {}, 0};
     if (normals)
         for (int i = 0; i < 3; ++i)
             p.normals[i] = VectorTransform(transform_, normals[i]);
@@ -185,7 +185,18 @@ void GraphicsWindow::segment(const Point3* xyz, int) {
         return;
     }
     drawn_.push_back(
-        {Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_, {}, false, {}});
+        {Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_, {}, false, {}, 0});
+}
+
+void GraphicsWindow::marker(const Point3* xyz, MarkerType type) {
+    Point3 world = *xyz * transform_;
+    if (limits_ & GW_PICK) {
+        pick(&world, 1);
+        return;
+    }
+    Primitive p{Kind::Marker, {world, Point3(), Point3()}, {}, lineColour_, {}, false, {}, 0};
+    p.marker = int(type);
+    drawn_.push_back(p);
 }
 
 void GraphicsWindow::getTextExtents(const char* text, SIZE* size) const {
@@ -223,7 +234,7 @@ void GraphicsWindow::wText(const IPoint3* xyz, const char* text) {
         }
         return;
     }
-    Primitive p{Kind::Text, {}, {}, textColour_, text, false, {}};
+    Primitive p{Kind::Text, {}, {}, textColour_, text, false, {}, 0};
     p.points[0] = Point3(float(xyz->x), float(xyz->y), float(xyz->z));
     drawn_.push_back(std::move(p));
 }

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include <block_light.h>
 #include <host/iparamb2.h>
 #include <host/iparamm2.h>
-#include <light_base.h>
 
 #include "ies_profile.h"
 
@@ -48,7 +48,7 @@ enum LumoIESParam : ParamID {
 // Physical light values render as 1 at this divisor when the scene has no tone operator.
 constexpr float kDefaultPhysicalScale = 1500.0f;
 
-class LumoIES : public LumoLightBase {
+class LumoIES : public LumoBlockLight {
   public:
     LumoIES();
 
@@ -59,20 +59,6 @@ class LumoIES : public LumoLightBase {
     ObjectState Eval(TimeValue) override { return ObjectState(this); }
     Interval ObjectValidity(TimeValue t) override;
 
-    int NumSubs() override { return 1; }
-    Animatable* SubAnim(int i) override { return i == 0 ? pblock : nullptr; }
-    MSTR SubAnimName(int i) override { return i == 0 ? "LumoIES Parameters" : ""; }
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? pblock : nullptr; }
-    IParamBlock2* GetParamBlockByID(BlockID id) override {
-        return pblock && pblock->ID() == id ? pblock : nullptr;
-    }
-    int NumRefs() override { return 1; }
-    ReferenceTarget* GetReference(int i) override { return i == 0 ? pblock : nullptr; }
-    void SetReference(int i, ReferenceTarget* t) override {
-        if (i == 0)
-            pblock = dynamic_cast<IParamBlock2*>(t);
-    }
     ReferenceTarget* Clone(RemapDir& remap) override;
     RefResult NotifyRefChanged(Interval, ReferenceTarget* target, PartID& part,
                                RefMessage message) override;
@@ -110,10 +96,7 @@ class LumoIES : public LumoLightBase {
     float intensityFactor(TimeValue t, float totalLumens);
 
     void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
-    void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
 
-    IParamBlock2* pblock = nullptr;
-    IParamMap2* paramMap = nullptr;  // while the rollout is open
     IESProfile profile;
     Point3 fileShapeDims;  // metres; zero without a loaded file
     int profileLoaded = 0;

@@ -54,6 +54,17 @@ DWORD GetUIColorWire(int which);
 
 enum ColorType { LINE_COLOR, FILL_COLOR, TEXT_COLOR };
 
+// The shapes of markers, as the host numbers them.
+enum MarkerType {
+    POINT_MRKR = 0,
+    HOLLOW_BOX_MRKR = 1,
+    PLUS_SIGN_MRKR = 2,
+    ASTERISK_MRKR = 3,
+    X_MRKR = 4,
+    BIG_BOX_MRKR = 5,
+    CIRCLE_MRKR = 6,
+};
+
 // World points to pixels: x to the right, y down the screen, z the depth in world units
 // (nearer is smaller; zero or less is at or behind a perspective eye).
 class ViewProjection {
@@ -84,7 +95,7 @@ class ViewProjection {
 
 class GraphicsWindow {
   public:
-    enum class Kind { Triangle, Segment, Text };
+    enum class Kind { Triangle, Segment, Text, Marker };
     struct Primitive {
         Kind kind;
         Point3 points[3];  // world space; a segment uses the first two, a text the first,
@@ -95,6 +106,7 @@ class GraphicsWindow {
         // A triangle drawn with a colour at each corner (triangle with colours).
         bool cornerColours = false;
         Point3 colours[3];
+        int marker = 0;  // a marker's MarkerType
     };
     // Text is drawn in a fixed-pitch font of cells this size.
     static constexpr int kCharWidth = 6, kCharHeight = 12;
@@ -121,6 +133,9 @@ class GraphicsWindow {
     void startSegments() {}
     void segment(const Point3* xyz, int visible);
     void endSegments() {}
+
+    // A marker of a fixed screen size at an object-space point, in the line colour.
+    void marker(const Point3* xyz, MarkerType type);
 
     // Text: its pixel size, an object-space point to the screen, and text drawn with its
     // top-left corner at a screen point (wText) or at an object-space point (text).
