@@ -1,7 +1,9 @@
 // The dirt texture's occlusion rays against Embree 3's rtcOccluded1: EvalColor (subdivs 8,
 // 64 rays a point) at points of a floor under a sphere of 100,000 triangles, on one thread and
 // on all, against as many cosine-weighted occlusion rays from the same points over the same
-// triangles; and the evaluations a second per-thread cache hit answers.
+// triangles; where the difference lies (Embree's closest-hit query and the renderer core's
+// bare traversal over the same rays); and the evaluations a second per-thread cache hit
+// answers.
 #include <benchmark/benchmark.h>
 
 #include <embree3/rtcore.h>
@@ -135,52 +137,112 @@ BENCHMARK(BM_DirtEvalColor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-void BM_EmbreeOccluded(benchmark::State& state) {
+// The cosine-weighted rays of the dirt's distribution 1 (cos = sqrt(u)) from a point of
+// chunk `first`, stratified in u as the dirt's samples are; `ray(k, origin, dir)` takes each.
+template <class F>
+void lobeRays(int thread, int first, int last, const Shared& s, F ray) {
+    std::mt19937 rng(unsigned(thread * 7919 + first));
+    std::uniform_real_distribution<float> uv(0, 1);
+    constexpr int perPoint = kSubdivs * kSubdivs;
+    for (int i = first; i < last; ++i) {
+        const Point3& p = s.points[std::size_t(i)];
+        for (int k = 0; k < perPoint; ++k) {
+            const float u = (float(k) + uv(rng)) / float(perPoint);
+            const float phi = 6.2831853f * uv(rng);
+            const float c = std::sqrt(u), sn = std::sqrt(1 - u);
+            const float o[3] = {p.x, p.y, 1e-4f};
+            const float d[3] = {sn * std::cos(phi), sn * std::sin(phi), c};
+            ray(o, d);
+        }
+    }
+}
+
+// Rays a second over as many rays as the dirt traces; `trace(thread, origin, dir)` answers
+// whether a ray is blocked.
+template <class F>
+void runLobeRays(benchmark::State& state, F trace) {
     Shared& s = shared();
     const int threads = int(state.range(0));
-    const int perPoint = kSubdivs * kSubdivs;
     for (auto _ : state) {
         std::atomic<long> blocked{0};
         parallelFor(threads, kPoints, [&](int thread, int first, int last) {
-            std::mt19937 rng(unsigned(thread * 7919 + first));
-            std::uniform_real_distribution<float> uv(0, 1);
-            RTCIntersectContext ctx;
-            rtcInitIntersectContext(&ctx);
             long b = 0;
-            for (int i = first; i < last; ++i) {
-                const Point3& p = s.points[std::size_t(i)];
-                for (int k = 0; k < perPoint; ++k) {
-                    // The same lobe as the dirt's distribution 1: cos = sqrt(u).
-                    const float u = (float(k) + uv(rng)) / float(perPoint);
-                    const float phi = 6.2831853f * uv(rng);
-                    const float c = std::sqrt(u), sn = std::sqrt(1 - u);
-                    RTCRay ray{};
-                    ray.org_x = p.x;
-                    ray.org_y = p.y;
-                    ray.org_z = 1e-4f;
-                    ray.dir_x = sn * std::cos(phi);
-                    ray.dir_y = sn * std::sin(phi);
-                    ray.dir_z = c;
-                    ray.tnear = 0;
-                    ray.tfar = kRadius;
-                    ray.mask = ~0u;
-                    rtcOccluded1(s.scene, &ctx, &ray);
-                    b += ray.tfar < 0;
-                }
-            }
+            lobeRays(thread, first, last, s,
+                     [&](const float* o, const float* d) { b += trace(thread, o, d); });
             blocked += b;
         });
         benchmark::DoNotOptimize(blocked.load());
     }
     state.counters["threads"] = threads;
     state.counters["rays_per_s"] = benchmark::Counter(
-        double(state.iterations()) * kPoints * perPoint, benchmark::Counter::kIsRate);
+        double(state.iterations()) * kPoints * kSubdivs * kSubdivs, benchmark::Counter::kIsRate);
+}
+
+RTCRay embreeRay(const float* o, const float* d) {
+    RTCRay ray{};
+    ray.org_x = o[0];
+    ray.org_y = o[1];
+    ray.org_z = o[2];
+    ray.dir_x = d[0];
+    ray.dir_y = d[1];
+    ray.dir_z = d[2];
+    ray.tnear = 0;
+    ray.tfar = kRadius;
+    ray.mask = ~0u;
+    return ray;
+}
+
+// The peer: Embree's any-hit query.
+void BM_EmbreeOccluded(benchmark::State& state) {
+    RTCScene scene = shared().scene;
+    runLobeRays(state, [scene](int, const float* o, const float* d) {
+        RTCIntersectContext ctx;
+        rtcInitIntersectContext(&ctx);
+        RTCRay ray = embreeRay(o, d);
+        rtcOccluded1(scene, &ctx, &ray);
+        return ray.tfar < 0;
+    });
 }
 BENCHMARK(BM_EmbreeOccluded)
     ->Arg(1)
     ->Arg(allThreads())
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What the gap is made of: Embree's closest-hit query over the same rays (the kind of query
+// the dirt's falloff, transparency and per-object counting need), and the renderer core's own
+// closest-hit traversal alone, with no hit record filled and nothing of the texture.
+void BM_EmbreeIntersect(benchmark::State& state) {
+    RTCScene scene = shared().scene;
+    runLobeRays(state, [scene](int, const float* o, const float* d) {
+        RTCIntersectContext ctx;
+        rtcInitIntersectContext(&ctx);
+        RTCRayHit hit{};
+        hit.ray = embreeRay(o, d);
+        hit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+        rtcIntersect1(scene, &ctx, &hit);
+        return hit.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+    });
+}
+BENCHMARK(BM_EmbreeIntersect)
+    ->Arg(1)
+    ->Arg(allThreads())
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_CoreTraceRay(benchmark::State& state) {
+    LumoCore& core = shared().core;
+    runLobeRays(state, [&core](int thread, const float* o, const float* d) {
+        RayRecord ray;
+        for (int a = 0; a < 3; ++a) {
+            ray.origin[a] = o[a];
+            ray.dir[a] = d[a];
+        }
+        ray.tmax = kRadius;
+        return core.traceRay(ray, thread);
+    });
+}
+BENCHMARK(BM_CoreTraceRay)->Arg(1)->Arg(allThreads())->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same point asked again (several slots, or passes, at one shading point): the cache.
 void BM_DirtCacheHit(benchmark::State& state) {

@@ -5,9 +5,10 @@
 //   ptex_compare --reference PATH [--count N] [--seed S] [--tolerance T] [--rows OUT]
 //                [--generate DIR] FILE...
 //
-// --generate writes files of its own to DIR and compares them too: a triangle octahedron
-// (valence 4), a cube of tiled half-float RGBA quads with alpha (valence 3), and a grid of
-// 16-bit quads with constant faces and black borders.
+// --generate writes the comparison files the filter tests also make (triangles round vertices
+// of valence 3 to 6 with neighbours of other resolutions, tiled half-float RGBA quads with
+// stored reductions, 16-bit quads with constant faces and black borders, quads round vertices
+// of valence 5 and 6) to DIR and compares them too.
 // --rows writes every lookup with the reference's answer, in the format the filter tests read.
 #include <algorithm>
 #include <atomic>
@@ -20,9 +21,9 @@
 #include <thread>
 #include <vector>
 
+#include "comparison_files.h"
 #include "ptex/cache.h"
 #include "ptex/filter.h"
-#include "test_writer.h"
 
 namespace {
 
@@ -101,103 +102,19 @@ std::vector<std::string> tagsOf(const Lookup& q, const Ptex::Texture& t) {
     return tags;
 }
 
-// Faces given by their corners counter-clockwise (edge e runs from corner e to corner e + 1);
-// neighbours are found by the shared corners.
-void connect(std::vector<Ptex::Testing::TestFace>& faces,
-             const std::vector<std::vector<int>>& corners) {
-    std::map<std::pair<int, int>, std::pair<int, int>> edges;
-    for (size_t f = 0; f < corners.size(); ++f) {
-        int n = static_cast<int>(corners[f].size());
-        for (int e = 0; e < n; ++e) {
-            edges[{corners[f][e], corners[f][(e + 1) % n]}] = {static_cast<int>(f), e};
-        }
-    }
-    for (size_t f = 0; f < corners.size(); ++f) {
-        int n = static_cast<int>(corners[f].size());
-        faces[f].info.adjEdges = 0;
-        for (int e = 0; e < n; ++e) {
-            auto it = edges.find({corners[f][(e + 1) % n], corners[f][e]});
-            faces[f].info.adjFaces[e] = it == edges.end() ? -1 : it->second.first;
-            if (it != edges.end()) {
-                faces[f].info.adjEdges |= static_cast<uint8_t>(it->second.second << (2 * e));
-            }
-        }
-    }
-}
-
 std::vector<std::string> generate(const std::string& dir) {
-    using namespace Ptex;
-    uint32_t seed = 5;
-    auto rnd = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return static_cast<float>(seed >> 8) / 16777216.f;
-    };
-    auto face = [&](int log2, int nchan, int alpha) {
-        Testing::TestFace f;
-        f.info.ulog2 = f.info.vlog2 = static_cast<int8_t>(log2);
-        for (int i = 0; i < (1 << log2) * (1 << log2); ++i) {
-            for (int c = 0; c < nchan; ++c) {
-                f.texels.push_back(c == alpha ? 0.2f + 0.8f * rnd() : rnd());
-            }
-        }
-        return f;
-    };
-    auto write = [&](const std::string& name, const Testing::TestFile& file) {
+    std::vector<std::string> paths;
+    for (const auto& [name, file] : Ptex::Testing::comparisonFiles()) {
         std::string path = dir + "/" + name;
         auto bytes = file.build();
         FILE* out = std::fopen(path.c_str(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "%s: cannot write\n", path.c_str());
+            continue;
+        }
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);
-        return path;
-    };
-    std::vector<std::string> paths;
-    {
-        Testing::TestFile tri;
-        tri.mesh = MeshType::Triangle;
-        tri.nchan = 3;
-        std::vector<std::vector<int>> corners = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
-                                                 {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
-        for (size_t i = 0; i < corners.size(); ++i) {
-            tri.faces.push_back(face(3 + static_cast<int>(i % 3), 3, -1));
-        }
-        connect(tri.faces, corners);
-        paths.push_back(write("gen_octahedron_tri.ptx", tri));
-    }
-    {
-        Testing::TestFile cube;
-        cube.type = DataType::Half;
-        cube.nchan = 4;
-        cube.alpha = 3;
-        cube.tileLog2 = 4;
-        cube.reductions = true;
-        std::vector<std::vector<int>> corners = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
-                                                 {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
-        for (size_t i = 0; i < corners.size(); ++i) {
-            cube.faces.push_back(face(6, 4, 3));
-        }
-        connect(cube.faces, corners);
-        paths.push_back(write("gen_cube_half_rgba_tiled.ptx", cube));
-    }
-    {
-        Testing::TestFile grid;
-        grid.type = DataType::UInt16;
-        grid.nchan = 2;
-        grid.uBorder = grid.vBorder = BorderMode::Black;
-        std::vector<std::vector<int>> corners;
-        for (int j = 0; j < 3; ++j) {
-            for (int i = 0; i < 3; ++i) {
-                int v = j * 4 + i;
-                corners.push_back({v, v + 1, v + 5, v + 4});
-                Testing::TestFace f = face(2 + (i + j) % 3, 2, -1);
-                if ((i + j) % 4 == 3) {
-                    f.info.flags = FaceInfo::Constant;
-                    f.texels = {rnd(), rnd()};
-                }
-                grid.faces.push_back(f);
-            }
-        }
-        connect(grid.faces, corners);
-        paths.push_back(write("gen_grid_uint16_black.ptx", grid));
+        paths.push_back(path);
     }
     return paths;
 }

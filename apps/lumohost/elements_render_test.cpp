@@ -329,11 +329,13 @@ std::string litFloorScene(const std::string& render, const std::string& elements
 }
 
 TEST_F(ElementsRender, TheLightingChannelHoldsTheDirectLightOfWhatTheCameraSees) {
-    // Asked for twice, without any element: one "Lighting" layer.
+    // Asked for twice, without any element: one "Lighting" layer, beside the float beauty and
+    // the one light's layer.
     Exr direct = renderElements(litFloorScene(R"(, "channels": ["lighting", "lighting"])"));
     ASSERT_EQ(direct.width, 48);
-    EXPECT_EQ(direct.channels.size(), 3u);
-    for (const char* c : {"Lighting.R", "Lighting.G", "Lighting.B"})
+    EXPECT_EQ(direct.channels.size(), 10u);
+    for (const char* c : {"Lighting.R", "Lighting.G", "Lighting.B", "light sun.R", "light sun.G",
+                          "light sun.B", "Beauty.R", "Beauty.G", "Beauty.B", "Beauty.A"})
         ASSERT_TRUE(direct.channels.count(c)) << c;
     Image beautyDirect;
     readPng(dir_ / "beauty.png", beautyDirect);
@@ -364,6 +366,37 @@ TEST_F(ElementsRender, TheLightingChannelHoldsTheDirectLightOfWhatTheCameraSees)
                 ASSERT_EQ(gi.at(c, x, y), direct.at(c, x, y)) << c << " at " << x << "," << y;
         }
     EXPECT_GT(brighter, 100);
+}
+
+TEST_F(ElementsRender, EachLightHasALayerOfItsOwnAndTheyAddUpToTheLighting) {
+    // A second light, kept off the ball: its layer is black there and lights the floor.
+    std::string scene = litFloorScene(R"(, "channels": ["lighting"])");
+    const std::string sun = R"({"name": "sun",)";
+    scene.insert(scene.find(sun), R"({"name": "fill", "class": "Omni", "position": [-40, -40, 40],
+         "params": {"multiplier": 0.5}, "exclusion": {"nodes": ["ball"]}},
+        )");
+    Exr e = renderElements(scene);
+    ASSERT_EQ(e.width, 48);
+    const int ballX = 24, ballY = 14, floorX = 24, floorY = 25;
+    EXPECT_EQ(e.at("light fill.G", ballX, ballY), 0.0f);
+    EXPECT_GT(e.at("light sun.G", ballX, ballY), 0.01f);
+    EXPECT_GT(e.at("light fill.R", floorX, floorY), 0.01f);
+    long lit = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x)
+            for (const char* c : {"R", "G", "B"}) {
+                const float total = e.at(std::string("Lighting.") + c, x, y);
+                lit += total > 0;
+                EXPECT_NEAR(e.at(std::string("light sun.") + c, x, y) +
+                                e.at(std::string("light fill.") + c, x, y),
+                            total, 1e-5f + 1e-5f * total)
+                    << c << " at " << x << "," << y;
+            }
+    EXPECT_GT(lit, 1000);
+    // The beauty is kept as floats: the sky is black and transparent, the floor opaque.
+    EXPECT_EQ(e.at("Beauty.A", 1, 1), 0.0f);
+    EXPECT_EQ(e.at("Beauty.A", floorX, floorY), 1.0f);
+    EXPECT_GT(e.at("Beauty.R", floorX, floorY), e.at("Lighting.R", floorX, floorY) * 0.99f);
 }
 
 TEST(SceneJsonElements, RefusesWhatIsNotAnElementAndBadIdsLeavingNothing) {

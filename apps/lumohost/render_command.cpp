@@ -108,8 +108,10 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
         job.elements = settings.elements->all();
     job.channels = settings.channels;
     std::vector<LumoUtils::ExrLayer> layers;
-    if (!ra.elementsOutput.empty())
+    if (!ra.elementsOutput.empty()) {
         job.channelLayers = &layers;
+        job.lightLayers = true;
+    }
     int unreadableFiles = 0;
     job.unreadableFiles = &unreadableFiles;
     std::string output = !ra.output.empty()
@@ -171,11 +173,13 @@ int runRender(const std::vector<std::string>& args, std::ostream& out, std::ostr
             << ra.elementsOutput << " not written\n";
         return 1;
     }
+    layers.insert(layers.begin(), LumoUtils::beautyLayer());
     if (!LumoUtils::writeLayersExr(ra.elementsOutput, image, layers, &error)) {
         err << "lumohost render: " << error << "\n";
         return 1;
     }
-    out << "Wrote " << ra.elementsOutput << " (" << layers.size() << " render channels)\n";
+    out << "Wrote " << ra.elementsOutput << " (the beauty and " << layers.size() - 1
+        << " render channels)\n";
     return status;
 }
 

@@ -4,10 +4,12 @@
 // are refused.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "exr_test_support.h"
 #include "lumohost_test_support.h"
 
 namespace {
@@ -18,13 +20,19 @@ class LumohostDirt : public LumohostTest {
   protected:
     LumohostDirt() : LumohostTest("lumohost_dirt_") {}
 
+    // With `exr`, the render channels go to it as well.
     bool render(const std::string& name, const std::string& scene, Image& img,
-                const std::string& size = "") {
+                const std::string& size = "", Exr* exr = nullptr) {
         fs::path file = write(name + ".json", scene);
         fs::path out = dir_ / (name + ".png");
+        fs::path layers = dir_ / (name + ".exr");
         const std::string sized = size.empty() ? "" : " --size " + size;
-        if (run("render \"" + file.string() + "\"" + sized + " -o \"" + out.string() + "\"") != 0)
+        const std::string elements = exr ? " --elements \"" + layers.string() + "\"" : "";
+        if (run("render \"" + file.string() + "\"" + sized + " -o \"" + out.string() + "\"" +
+                elements) != 0)
             return false;
+        if (exr)
+            *exr = readExr(layers);
         return readPng(out, img);
     }
     // The mean of a small square of pixels, red channel, linear.
@@ -66,11 +74,15 @@ const char* kWhiteFloor =
 const char* kDirtFloor =
     R"({"name": "floor", "class": "Standard", "params": {"diffuse": [1, 1, 1], "diffuseMap": "dirt"}})";
 
-TEST_F(LumohostDirt, TheExampleFloorDarkensAtTheBoxFootAndIsWhiteLitBeyondTheRadius) {
+std::string exampleScene() {
     std::ifstream in(std::string(LUMO_SCENES) + "/dirt.json");
     std::stringstream text;
     text << in.rdbuf();
-    const std::string scene = text.str();
+    return text.str();
+}
+
+TEST_F(LumohostDirt, TheExampleFloorDarkensAtTheBoxFootAndIsWhiteLitBeyondTheRadius) {
+    const std::string scene = exampleScene();
     std::string plain = scene;
     const std::string map = R"(, "diffuseMap": "dirt")";
     ASSERT_NE(plain.find(map), std::string::npos);
@@ -87,6 +99,48 @@ TEST_F(LumohostDirt, TheExampleFloorDarkensAtTheBoxFootAndIsWhiteLitBeyondTheRad
         foot += dirt.linear(95, y, 0) / 17.0;
     EXPECT_LT(foot, 0.65 * lit);
     EXPECT_NEAR(dirt.linear(80, 80, 0), white.linear(80, 80, 0), 1e-6f) << "the box's top";
+}
+
+// The example floor's unoccluded colour is a second dirt, in the reflection mode (white
+// unoccluded, occluded (0.2, 0.4, 0.6)): it fills the renderer's reflection channels where it
+// shades, with the sampled colour, the unoccluded colour and their ratio.
+TEST_F(LumohostDirt, TheExampleReflectionOcclusionFillsTheReflectionLayers) {
+    Image beauty;
+    Exr exr;
+    ASSERT_TRUE(render("layers", exampleScene(), beauty, "", &exr)) << errors;
+    ASSERT_EQ(exr.width, 160);
+    for (const char* layer : {"Reflection", "ReflectionFilter", "RawReflection"})
+        for (const char* c : {".R", ".G", ".B"})
+            ASSERT_TRUE(exr.channels.count(std::string(layer) + c)) << layer << c;
+    using Rgb = std::array<float, 3>;
+    auto at = [&](const char* layer, int x, int y) {
+        const std::string l = layer;
+        return Rgb{exr.at(l + ".R", x, y), exr.at(l + ".G", x, y), exr.at(l + ".B", x, y)};
+    };
+    auto expectColor = [](const Rgb& c, const Rgb& expected, const std::string& what) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(c[i], expected[i], 1e-5f) << what << " channel " << i;
+    };
+    // Beyond the radius nothing occludes the reflection; the box itself has no dirt.
+    for (const char* layer : {"Reflection", "ReflectionFilter", "RawReflection"}) {
+        expectColor(at(layer, 150, 80), Rgb{1, 1, 1}, std::string(layer) + " far out");
+        expectColor(at(layer, 80, 80), Rgb{0, 0, 0}, std::string(layer) + " on the box");
+    }
+    // At the box's foot the glossy lobe meets the wall: each channel is the occluded colour
+    // mixed in by one occlusion o, the filter stays white and the ratio is the raw colour.
+    double occlusion = 0;
+    for (int y = 72; y <= 88; ++y) {
+        const Rgb raw = at("Reflection", 95, y);
+        const float o = (1 - raw[0]) / 0.8f;
+        const std::string where = "at 95," + std::to_string(y);
+        EXPECT_NEAR((1 - raw[1]) / 0.6f, o, 1e-4f) << where;
+        EXPECT_NEAR((1 - raw[2]) / 0.4f, o, 1e-4f) << where;
+        expectColor(at("ReflectionFilter", 95, y), Rgb{1, 1, 1}, "filter " + where);
+        expectColor(at("RawReflection", 95, y), raw, "ratio " + where);
+        occlusion += o / 17;
+    }
+    EXPECT_GT(occlusion, 0.1);
+    EXPECT_LT(occlusion, 0.9);
 }
 
 TEST_F(LumohostDirt, BetweenPlanesOneUnitApartTheFalloffLeavesAFifth) {

@@ -1,6 +1,7 @@
 // The IES light rendered through lumohost and read back by numbers: light in render units at a
 // point, the profile's pool, black-body colour, the example scene, files that can't be read,
 // and area light through the renderer's light samplers.
+#include "exr_test_support.h"
 #include "lumohost_test_support.h"
 
 namespace lumohost_test {
@@ -56,6 +57,20 @@ TEST_F(LumohostIES, LightAtAPointIsCandelaOverDistanceSquaredInRenderUnits) {
     Image brighter = render(floorUnder("\"ies_file\": \"" + uniform + "\", \"use_light_shape\": 0",
                                        ", \"physicalScale\": 3000"));
     EXPECT_NEAR(brighter.linear(20, 20, 1), 0.08333f / 2, 0.003f);
+
+    // The light's own layer holds the same light, as floats, beside the float beauty.
+    fs::path file = write("scene.json",
+                          floorUnder("\"ies_file\": \"" + uniform + "\", \"use_light_shape\": 0"));
+    fs::path exr = dir_ / "layers.exr";
+    ASSERT_EQ(run("render \"" + file.string() + "\" -o \"" + (dir_ / "out.png").string() +
+                  "\" --elements \"" + exr.string() + "\""),
+              0)
+        << errors;
+    Exr layers = readExr(exr);
+    for (const char* c : {"light lamp.R", "light lamp.G", "light lamp.B"})
+        EXPECT_NEAR(layers.at(c, 20, 20), 0.08333f, 0.004f) << c;
+    EXPECT_NEAR(layers.at("Beauty.G", 20, 20), 0.08333f, 0.004f);
+    EXPECT_EQ(layers.at("Beauty.A", 20, 20), 1.0f);
 }
 
 TEST_F(LumohostIES, ANarrowProfileLightsAPoolAndAWarmTemperatureIsWarm) {

@@ -90,5 +90,26 @@ TEST_F(LumohostTextures, TheDistanceScenesCentreIsRedBlendingOutToWhiteCorners) 
     }
 }
 
+// Particles of a Particle Flow source, read through Particle Flow's library, which its plug-in
+// loads in lumohost: red where a particle touches the plane, a fifth of the way to white one unit
+// below the one that floats, white far from all of them.
+TEST_F(LumohostTextures, TheParticleScenesDotsAreRedWhereParticlesTouchThePlane) {
+    std::string scene = slurp(fs::path(LUMO_SCENES) / "distance_particles.json");
+    Image img = render(scene, "--spp 1");
+    ASSERT_EQ(img.width, 200);
+    // One pixel is about 0.2 units across; the camera looks straight down at the origin.
+    float r = img.linear(100, 100, 0), g = img.linear(100, 100, 1);
+    ASSERT_GT(r, 0.1f);
+    EXPECT_NEAR(g / r, 0.2f, 0.03f) << "the floating particle, one unit above";
+    for (auto [x, y] : {std::pair{150, 100}, {60, 60}, {60, 140}}) {
+        ASSERT_GT(img.linear(x, y, 0), 0.1f) << x << "," << y;
+        EXPECT_LT(img.linear(x, y, 1) / img.linear(x, y, 0), 0.1f) << x << "," << y;
+    }
+    for (auto [x, y] : {std::pair{190, 190}, {190, 10}}) {
+        EXPECT_GT(img.linear(x, y, 1), 0.9f) << x << "," << y;
+        EXPECT_NEAR(img.linear(x, y, 1), img.linear(x, y, 0), 0.02f) << "white";
+    }
+}
+
 }  // namespace
 }  // namespace lumohost_test

@@ -1,5 +1,5 @@
-// The sun and its sky rendered through lumohost and read back by numbers: the sun's direct
-// light on a lit floor against the model's irradiance in the exposure's units, its shadow,
+// The sun and its sky rendered through lumohost and read back by numbers: the sun's layer
+// on a lit floor against the model's irradiance in the exposure's units, its shadow,
 // the sky's pixels, a sun made by clicks, scene errors and the example scene.
 #include <numbers>
 
@@ -76,23 +76,24 @@ TEST_F(LumohostSky, TheSunLightsTheFloorByItsIrradianceAndLeavesItsShadowDark) {
     // Direct light of a Lambert floor of albedo 0.5, the sun 45 degrees off its normal:
     // 2 G albedo cos.
     const Color g = sunIrradiance();
-    const char* channel[3] = {"Lighting.R", "Lighting.G", "Lighting.B"};
+    const char* channel[3] = {"light sun.R", "light sun.G", "light sun.B"};
     for (auto [x, y] : {std::pair{2, 2}, std::pair{38, 2}, std::pair{2, 38}, std::pair{38, 38}})
         for (int c = 0; c < 3; ++c) {
             const float want = 2 * g[c] * 0.5f * std::sqrt(0.5f);
             ASSERT_GT(want, 0.05f);
             EXPECT_NEAR(layers.at(channel[c], x, y), want, 0.01f * want) << x << " " << y;
         }
-    EXPECT_EQ(layers.at("Lighting.G", 20, 20), 0.0f) << "the block's shadow";
+    EXPECT_EQ(layers.at("light sun.G", 20, 20), 0.0f) << "the block's shadow";
+    EXPECT_EQ(layers.at("light sun.G", 2, 2), layers.at("Lighting.G", 2, 2)) << "the only light";
     EXPECT_GT(beauty.linear(2, 2, 0), beauty.linear(2, 2, 2)) << "late-morning sunlight is warm";
 
     // Through the renderer's light samplers the floor is lit alike.
     Image sampledBeauty;
     Exr sampled;
     ASSERT_TRUE(render(sunnyFloor("", "", "true"), sampledBeauty, sampled));
-    EXPECT_NEAR(sampled.at("Lighting.G", 2, 2), layers.at("Lighting.G", 2, 2),
-                0.01f * layers.at("Lighting.G", 2, 2));
-    EXPECT_EQ(sampled.at("Lighting.G", 20, 20), 0.0f);
+    EXPECT_NEAR(sampled.at("light sun.G", 2, 2), layers.at("light sun.G", 2, 2),
+                0.01f * layers.at("light sun.G", 2, 2));
+    EXPECT_EQ(sampled.at("light sun.G", 20, 20), 0.0f);
 }
 
 TEST_F(LumohostSky, AnOvercastSkyIsGreyAndBrightestAtTheZenith) {

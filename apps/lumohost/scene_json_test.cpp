@@ -1,6 +1,8 @@
 #include "scene_json.h"
 
+#include <host/control.h>
 #include <host/lights.h>
+#include <host/scene_file.h>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +355,23 @@ TEST_F(SceneJson, LightsTakeExclusionListsTargetsAndTheRenderItsExposure) {
     ASSERT_NE(target, nullptr);
     EXPECT_NEAR(target->GetNodeTM(5 * kFrame).GetTrans().x, 5, 1e-4f);
     EXPECT_EQ(ip()->GetINodeByName("spot.Target"), nullptr);
+    EXPECT_EQ(ip()->GetINodeByName("lamp")->GetTMController()->GetTarget(), target);
+
+    // A saved scene keeps the target node, its keys, and the light aimed at it.
+    const Matrix3 aimed = ip()->GetINodeByName("lamp")->GetNodeTM(5 * kFrame);
+    const std::vector<std::uint8_t> saved = host::SaveScene(ip());
+    ip()->ResetScene();
+    ASSERT_TRUE(host::LoadScene(ip(), saved.data(), saved.size(), error)) << error;
+    target = ip()->GetINodeByName("lamp.Target");
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(target->IsTarget());
+    EXPECT_EQ(ip()->GetINodeByName("lamp")->GetTarget(), target);
+    EXPECT_NEAR(
+        Length(ip()->GetINodeByName("lamp")->GetNodeTM(5 * kFrame).GetRow(2) - aimed.GetRow(2)), 0,
+        1e-5f);
+    // Deleting the light takes its target node along.
+    ip()->DeleteNode(ip()->GetINodeByName("lamp"));
+    EXPECT_EQ(ip()->GetINodeByName("lamp.Target"), nullptr);
 }
 
 TEST_F(SceneJson, TheEnvironmentMapGoesIntoTheSceneSlotSwitchedOn) {

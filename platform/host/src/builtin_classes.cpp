@@ -9,16 +9,18 @@
 #include "host/modifier.h"
 #include "host/primitives.h"
 #include "host/stdmat.h"
+#include "host/target.h"
 
 namespace host {
 
 void registerBuiltinClasses() {
     auto& directory = ClassDirectory::instance();
     // The directory keeps each descriptor once, so a second call adds nothing.
-    for (ClassDesc2* cd : {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(),
-                           GetStdMatDesc(), GetOmniLightDesc(), GetDirLightDesc(),
-                           GetTargetCameraDesc(), GetCheckerDesc(), GetDerivedObjectDesc(),
-                           GetDaylightSystemDesc(), GetHairFurModDesc(), GetHairFurEffectDesc()})
+    for (ClassDesc2* cd :
+         {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
+          GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc(),
+          GetDerivedObjectDesc(), GetDaylightSystemDesc(), GetHairFurModDesc(),
+          GetHairFurEffectDesc(), GetTargetObjectDesc()})
         directory.add(cd);
     registerControlClasses();
     RegisterCOREInterface(hairFurInterface());

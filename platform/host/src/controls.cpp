@@ -5,6 +5,7 @@
 
 #include "host/builtin_classes.h"
 #include "host/inode.h"
+#include "host/ioapi.h"
 
 namespace host {
 
@@ -75,8 +76,22 @@ class ValueControl : public Control {
     ReferenceTarget* Clone(RemapDir&) override {
         return new ValueControl(superClass_, id_, value_);
     }
+    IOResult Save(ISave* isave) override { return WriteValue(isave, value_); }
+    IOResult Load(ILoad* iload) override {
+        T value{};
+        if (ReadValue(iload, value) != IO_OK || !finite(value))
+            return IO_ERROR;
+        value_ = value;
+        return IO_OK;
+    }
 
   private:
+    // A value that is not finite is damage: the node it places would be lost to NaN.
+    static bool finite(float v) { return std::isfinite(v); }
+    static bool finite(const Point3& p) { return finite(p.x) && finite(p.y) && finite(p.z); }
+    static bool finite(const host::Quat& q) {
+        return finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w);
+    }
     SClass_ID superClass_;
     Class_ID id_;
     T value_;
@@ -378,6 +393,14 @@ host::BuiltinClassDesc* controlDesc(const char* name, SClass_ID superClass, Clas
     return &desc;
 }
 
+template <SClass_ID superClass>
+host::BuiltinClassDesc* valueDesc(const char* name, Class_ID id) {
+    static host::BuiltinClassDesc desc(name, superClass, id, "Controllers", []() -> Animatable* {
+        return CreateValueControl(superClass);
+    });
+    return &desc;
+}
+
 }  // namespace
 
 Control* CreatePRSControl() {
@@ -409,6 +432,12 @@ void registerControlClasses() {
     directory.add(controlDesc<OrientationConstraint>(
         "Orientation_Constraint", CTRL_ROTATION_CLASS_ID, ORIENTATION_CONSTRAINT_CLASS_ID));
     directory.add(controlDesc<NodeHolder>("NodeHolder", REF_TARGET_CLASS_ID, NODE_HOLDER_CLASS_ID));
+    registerLookAtControl();
+    // Value controllers, so that a saved PRS or look-at controller finds its parts again.
+    directory.add(valueDesc<CTRL_FLOAT_CLASS_ID>("Value_Float", VALUE_FLOAT_CLASS_ID));
+    directory.add(valueDesc<CTRL_POSITION_CLASS_ID>("Value_Position", VALUE_POSITION_CLASS_ID));
+    directory.add(valueDesc<CTRL_ROTATION_CLASS_ID>("Value_Rotation", VALUE_ROTATION_CLASS_ID));
+    directory.add(valueDesc<CTRL_SCALE_CLASS_ID>("Value_Scale", VALUE_SCALE_CLASS_ID));
 }
 
 }  // namespace host

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/interface.h"
+
 Hold theHold;
 
 void Hold::Begin() {
@@ -30,14 +32,25 @@ void Hold::Accept(const char* label) {
     open_.clear();
 }
 
+void Hold::restore(std::vector<std::unique_ptr<RestoreObj>> records) {
+    // Restoring one record can delete what later ones name (a node made in the hold takes its
+    // object along); Forget empties their slots here, so they are skipped, not replayed.
+    restoring_ = std::move(records);
+    Suspend();
+    for (std::size_t i = restoring_.size(); i-- > 0;)
+        if (std::unique_ptr<RestoreObj> record = std::move(restoring_[i]))
+            record->Restore(1);
+    Resume();
+    restoring_.clear();
+}
+
 void Hold::Cancel() {
     if (level_ == 0)
         return;
     level_ = 0;
     std::vector<std::unique_ptr<RestoreObj>> records = std::move(open_);
     open_.clear();
-    for (auto it = records.rbegin(); it != records.rend(); ++it)
-        (*it)->Restore(1);
+    restore(std::move(records));
 }
 
 bool Hold::Undo() {
@@ -45,11 +58,7 @@ bool Hold::Undo() {
         return false;
     Entry entry = std::move(entries_.back());
     entries_.pop_back();
-    // Restoring changes the objects again; those changes are not new records.
-    Suspend();
-    for (auto it = entry.records.rbegin(); it != entry.records.rend(); ++it)
-        (*it)->Restore(1);
-    Resume();
+    restore(std::move(entry.records));
     return true;
 }
 
@@ -64,6 +73,9 @@ void Hold::Forget(const void* subject) {
     drop(open_);
     for (Entry& e : entries_)
         drop(e.records);
+    for (auto& r : restoring_)
+        if (r && r->Subject() == subject)
+            r.reset();
 }
 
 void Hold::Reset() {
@@ -72,3 +84,28 @@ void Hold::Reset() {
     open_.clear();
     entries_.clear();
 }
+
+namespace {
+
+// A node made while holding: taking the hold back deletes it, alone (a system's other nodes
+// have records of their own when they were made in the same hold).
+class NodeCreateRestore : public RestoreObj {
+  public:
+    NodeCreateRestore(Interface* ip, INode* node) : RestoreObj(node, 0), ip_(ip), node_(node) {}
+    void Restore(int) override { ip_->DeleteNode(node_, FALSE, TRUE); }
+
+  private:
+    Interface* ip_;
+    INode* node_;
+};
+
+}  // namespace
+
+namespace host {
+
+void RecordNodeCreation(Interface* ip, INode* node) {
+    if (ip && node && theHold.Holding())
+        theHold.Put(new NodeCreateRestore(ip, node));
+}
+
+}  // namespace host

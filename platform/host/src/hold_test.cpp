@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "host/classdesc.h"
+#include "host/interface.h"
 #include "host/iparamb2.h"
+#include "host/macro_recorder.h"
+#include "host/scripting.h"
+#include "host/target.h"
 
 namespace {
 
@@ -91,6 +96,110 @@ TEST_F(HoldTest, CancelTakesBackAndDeletedBlocksLeaveTheHistory) {
     delete pb;
     pb = nullptr;
     EXPECT_TRUE(theHold.Undo());  // nothing left to restore, nothing touched
+}
+
+// An object whose settings live in a block of its own, as plug-in objects keep them.
+class BlockObject : public Object {
+  public:
+    BlockObject() { ReplaceReference(0, CreateParameterBlock2(&holdDesc, this)); }
+    SClass_ID SuperClassID() override { return HELPER_CLASS_ID; }
+    ObjectState Eval(TimeValue) override { return ObjectState(this); }
+    int NumRefs() override { return 1; }
+    ReferenceTarget* GetReference(int i) override { return i == 0 ? block : nullptr; }
+    void SetReference(int i, ReferenceTarget* target) override {
+        if (i == 0)
+            block = dynamic_cast<IParamBlock2*>(target);
+    }
+    RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
+        return REF_SUCCEED;
+    }
+    IParamBlock2* block = nullptr;
+};
+
+bool inScene(Interface* ip, INode* node) {
+    for (INode* n : ip->SceneNodes())
+        if (n == node)
+            return true;
+    return false;
+}
+
+TEST_F(HoldTest, CancelAndUndoDeleteTheNodesMadeInTheHoldAndOnlyThose) {
+    Interface* ip = GetCOREInterface();
+    ip->ResetScene();
+    INode* kept = ip->CreateObjectNode(new TargetObject);
+    std::size_t before = ip->SceneNodes().size();
+
+    // The object's block changes before its node exists: the node takes the object and its
+    // block along, and the block's records must not be replayed on what is gone.
+    theHold.Begin();
+    auto* object = new BlockObject;
+    object->block->SetValue(p_width, 0, 9.0f);
+    INode* made = ip->CreateObjectNode(object);
+    INode* aimed = host::CreateTargetFor(ip, made, Point3(0, 0, -10));
+    INode* goneEarly = ip->CreateObjectNode(new TargetObject);
+    ip->DeleteNode(goneEarly);  // deleted inside the hold: its record goes with it
+    kept->SetName("renamed inside");
+    theHold.Cancel();
+    EXPECT_FALSE(inScene(ip, made));
+    EXPECT_FALSE(inScene(ip, aimed));
+    EXPECT_TRUE(inScene(ip, kept));
+    EXPECT_EQ(ip->SceneNodes().size(), before);
+
+    theHold.Begin();
+    INode* undone = ip->CreateObjectNode(new BlockObject);
+    theHold.Accept("Create");
+    EXPECT_TRUE(inScene(ip, undone));
+    EXPECT_TRUE(theHold.Undo());
+    EXPECT_FALSE(inScene(ip, undone));
+    EXPECT_TRUE(inScene(ip, kept));
+
+    // Outside a hold a node is the scene's for good.
+    INode* plain = ip->CreateObjectNode(new TargetObject);
+    theHold.Begin();
+    theHold.Cancel();
+    EXPECT_TRUE(inScene(ip, plain));
+    ip->ResetScene();
+}
+
+TEST(MacroRecorder, RecordsCreationsAndParameterSetsOnlyWhileOnAndEnabled) {
+    host::TakeListenerOutput();
+    IParamBlock2* pb = CreateParameterBlock2(&holdDesc, nullptr);
+    pb->SetValue(p_width, 0, 3.0f);
+    EXPECT_EQ(host::TakeListenerOutput(), "") << "off at start-up";
+
+    macroRecorder->SetOn(true);
+    pb->SetValue(p_width, 0, 4.5f);
+    pb->SetValue(p_name, 0, "b");
+    EXPECT_EQ(host::TakeListenerOutput(), "$.width = 4.5\n$.name = \"b\"\n");
+    macroRecorder->Disable();
+    macroRecorder->Disable();
+    macroRecorder->Enable();
+    pb->SetValue(p_width, 0, 5.0f);
+    EXPECT_EQ(host::TakeListenerOutput(), "") << "disabling nests";
+    macroRecorder->Enable();
+    EXPECT_TRUE(macroRecorder->Enabled());
+
+    struct Desc : ClassDesc2 {
+        int IsPublic() override { return 1; }
+        Animatable* Create(BOOL) override { return nullptr; }
+        const char* ClassName() override { return "Thing"; }
+        SClass_ID SuperClassID() override { return HELPER_CLASS_ID; }
+        Class_ID ClassID() override { return Class_ID(1, 2); }
+        const char* Category() override { return ""; }
+    } desc;
+    macroRecorder->BeginCreate(&desc);
+    macroRecorder->Cancel();
+    macroRecorder->EmitScript();
+    EXPECT_EQ(host::TakeListenerOutput(), "") << "a cancelled creation leaves no line";
+    macroRecorder->BeginCreate(&desc);
+    EXPECT_EQ(macroRecorder->Pending(), "Thing ()");
+    macroRecorder->SetProperty("pos", "[1,2,3]");
+    macroRecorder->SetProperty("isSelected", "on");
+    macroRecorder->EmitScript();
+    EXPECT_EQ(host::TakeListenerOutput(), "Thing pos:[1,2,3] isSelected:on\n");
+    EXPECT_EQ(macroRecorder->Pending(), "");
+    macroRecorder->SetOn(false);
+    delete pb;
 }
 
 }  // namespace

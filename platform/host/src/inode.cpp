@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "host/control.h"
+#include "host/hold.h"
 #include "host/inode.h"
 #include "host/interface.h"
 #include "host/ioapi.h"
@@ -17,6 +18,7 @@ constexpr USHORT kParentChunk = 0x0220;
 constexpr USHORT kKeysChunk = 0x0230;
 constexpr USHORT kRenderableChunk = 0x0240;
 constexpr USHORT kDisplayChunk = 0x0250;
+constexpr USHORT kTargetChunk = 0x0260;
 // Far more keys than any scene sets; a count beyond it is a damaged file.
 constexpr std::int32_t kMaxKeys = 1 << 20;
 
@@ -51,12 +53,20 @@ class NodeKeysControl : public Control {
   public:
     explicit NodeKeysControl(INode* node) : node_(node) {}
     SClass_ID SuperClassID() override { return CTRL_MATRIX3_CLASS_ID; }
-    Class_ID ClassID() override { return PRS_CONTROL_CLASS_ID; }
-    void GetClassName(MSTR& name) override { name = "Position/Rotation/Scale"; }
+    Class_ID ClassID() override {
+        return node_->target_ ? LOOKAT_CONTROL_CLASS_ID : PRS_CONTROL_CLASS_ID;
+    }
+    void GetClassName(MSTR& name) override {
+        name = node_->target_ ? "LookAt" : "Position/Rotation/Scale";
+    }
     void GetValue(TimeValue t, void* val, Interval& valid, GetSetMethod) override {
         Matrix3& tm = *static_cast<Matrix3*>(val);
         tm = node_->localTM(t, &valid) * tm;
+        if (node_->target_)
+            tm = host::AimedAt(tm, node_->target_->GetNodeTM(t, &valid).GetTrans());
     }
+    INode* GetTarget() override { return node_->target_; }
+    BOOL SetTarget(INode* target) override { return node_->SetTarget(target) ? TRUE : FALSE; }
     void SetValue(TimeValue t, void* val, int, GetSetMethod) override {
         const auto& packet = *static_cast<SetXFormPacket*>(val);
         Matrix3 world = node_->localTM(t, nullptr) * packet.tmParent;
@@ -131,6 +141,7 @@ void MaxBakeElement::SetRenderBitmap(Bitmap* map) {
 }
 
 INode::~INode() {
+    theHold.Forget(this);
     delete bake_;
     delete keysControl_;
     for (INode* child : children_)
@@ -142,10 +153,27 @@ INode::~INode() {
         aimer->target_ = nullptr;
 }
 
+INode* INode::GetTarget() {
+    return tmControl_ ? tmControl_->GetTarget() : target_;
+}
+
 bool INode::SetTarget(INode* target) {
-    for (INode* t = target; t; t = t->target_)
+    for (INode* t = target; t; t = t->GetTarget())
         if (t == this)
             return false;
+    if (tmControl_) {
+        if (tmControl_->SetTarget(target))
+            return true;
+        if (!target)
+            return true;
+        Control* lookAt = CreateLookatControl();
+        lookAt->Copy(tmControl_);
+        if (!lookAt->SetTarget(target) || !SetTMController(lookAt)) {
+            lookAt->DeleteMe();
+            return false;
+        }
+        return true;
+    }
     if (target_)
         std::erase(target_->aimedBy_, this);
     target_ = target;
@@ -224,19 +252,8 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid) {
             *valid &= v;
         return tm;
     }
-    Matrix3 local = localTM(t, valid);
-    Matrix3 tm = local * parentTM(t, valid);
-    if (!target_)
-        return tm;
-    const Point3 eye = tm.GetTrans();
-    Point3 z = (eye - target_->GetNodeTM(t, valid).GetTrans()).Normalize();
-    if (z.LengthSquared() == 0)
-        z = Point3(0, 0, 1);
-    const Point3 up = std::abs(z.z) > 0.999f ? Point3(0, 1, 0) : Point3(0, 0, 1);
-    const Point3 x = (up ^ z).Normalize();
-    const Point3 y = z ^ x;
-    return Matrix3(x * tm.GetRow(0).Length(), y * tm.GetRow(1).Length(), z * tm.GetRow(2).Length(),
-                   eye);
+    Matrix3 tm = localTM(t, valid) * parentTM(t, valid);
+    return target_ ? host::AimedAt(tm, target_->GetNodeTM(t, valid).GetTrans()) : tm;
 }
 
 Control* INode::GetTMController() {
@@ -365,6 +382,12 @@ IOResult INode::Save(ISave* isave) {
     WriteValue(isave, static_cast<std::int32_t>(
                           parent_ && !parent_->isRoot_ ? isave->GetRefID(parent_) : -1));
     isave->EndChunk();
+    // Only a target the keys aim at: a look-at controller keeps its own as a reference.
+    isave->BeginChunk(kTargetChunk);
+    WriteValue(isave,
+               static_cast<std::int32_t>(target_ && !tmControl_ ? isave->GetRefID(target_) : -1));
+    WriteValue(isave, static_cast<std::uint8_t>(isTarget_ ? 1 : 0));
+    isave->EndChunk();
     return IO_OK;
 }
 
@@ -434,6 +457,18 @@ IOResult INode::Load(ILoad* iload) {
                 r = ReadValue(iload, id);
                 if (r == IO_OK)
                     loadedParentId_ = id;
+                break;
+            }
+            case kTargetChunk: {
+                std::int32_t id = -1;
+                std::uint8_t isTarget = 0;
+                r = ReadValue(iload, id);
+                if (r == IO_OK)
+                    r = ReadValue(iload, isTarget);
+                if (r == IO_OK) {
+                    loadedTargetId_ = id;
+                    isTarget_ = isTarget != 0;
+                }
                 break;
             }
             default:

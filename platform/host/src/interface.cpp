@@ -6,9 +6,11 @@
 
 #include "host/control.h"
 #include "host/fpinterface.h"
+#include "host/hold.h"
 #include "host/modifier.h"
 #include "host/render.h"
 #include "host/texmap.h"
+#include "host/tone_operator.h"
 #include "rollup_pages.h"
 
 namespace host {
@@ -88,6 +90,7 @@ INode* Interface::CreateObjectNode(Object* object) {
     }
     node->SetObjectRef(object);
     root_->AttachChild(node);
+    host::RecordNodeCreation(this, node);
     return node;
 }
 
@@ -119,13 +122,27 @@ int Interface::DeleteNode(INode* node, BOOL redraw, BOOL overrideSlaves) {
     if (!node || node == root_ || node->deleting())
         return 0;
     if (!overrideSlaves) {
+        // The nodes are listed before any goes, as deleting one can change what the master
+        // would answer. A node's target goes with it unless a node that stays aims at it.
         INodeTab nodes = systemNodes(node, kSNCDelete);
-        if (nodes.Count() > 1) {
-            // The nodes are listed before any goes, as deleting one can change what the
-            // master would answer.
-            std::vector<INode*> all;
-            for (int i = 0; i < nodes.Count(); ++i)
+        std::vector<INode*> all;
+        for (int i = 0; i < nodes.Count(); ++i)
+            if (nodes[i] && std::find(all.begin(), all.end(), nodes[i]) == all.end())
                 all.push_back(nodes[i]);
+        for (std::size_t i = 0, n = all.size(); i < n; ++i) {
+            INode* target = all[i]->GetTarget();
+            if (!target || !target->IsTarget() ||
+                std::find(all.begin(), all.end(), target) != all.end())
+                continue;
+            bool aimedFromOutside = false;
+            for (INode* other : SceneNodes())
+                if (other->GetTarget() == target &&
+                    std::find(all.begin(), all.end(), other) == all.end())
+                    aimedFromOutside = true;
+            if (!aimedFromOutside)
+                all.push_back(target);
+        }
+        if (all.size() > 1) {
             int deleted = 0;
             for (INode* n : all)
                 deleted += DeleteNode(n, redraw, TRUE);
@@ -135,6 +152,28 @@ int Interface::DeleteNode(INode* node, BOOL redraw, BOOL overrideSlaves) {
     forgetNode(node);
     node->DeleteMe();
     return 1;
+}
+
+BOOL Interface::BindToTarget(INode* node, INode* target) {
+    if (!node || !target)
+        return FALSE;
+    for (INode* t = target; t; t = t->GetTarget())
+        if (t == node)
+            return FALSE;
+    Control* lookAt = CreateLookatControl();
+    lookAt->Copy(node->GetTMController());
+    if (!lookAt->SetTarget(target)) {
+        lookAt->DeleteMe();
+        return FALSE;
+    }
+    // The keys stop aiming: the controller does it now.
+    if (!node->HasAssignedTMController())
+        node->SetTarget(nullptr);
+    if (!node->SetTMController(lookAt)) {
+        lookAt->DeleteMe();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 bool Interface::CloneNodes(INodeTab& nodes, Point3& offset, bool, CloneType cloneType,
@@ -150,6 +189,10 @@ bool Interface::CloneNodes(INodeTab& nodes, Point3& offset, bool, CloneType clon
     }
     if (sources.Count() == 0)
         return false;
+    // An aimed node's target node goes along, so that the copy aims at a target of its own.
+    for (int i = 0, n = sources.Count(); i < n; ++i)
+        if (INode* target = sources[i]->GetTarget(); target && target->IsTarget())
+            sources.AppendUnique(target);
     // Every clone exists before any controller is cloned, so that constraints and holders
     // find the clones of the nodes they name in the map.
     RemapDir remap;
@@ -183,11 +226,15 @@ bool Interface::CloneNodes(INodeTab& nodes, Point3& offset, bool, CloneType clon
             copy->SetObjectRef(cloneType == NODE_COPY ? static_cast<Object*>(remap.CloneRef(object))
                                                       : object);
         copy->SetMtl(from->GetMtl());
+        copy->SetIsTarget(from->IsTarget());
     }
-    for (int i = 0; i < sources.Count(); ++i)
+    for (int i = 0; i < sources.Count(); ++i) {
+        INode* copy = clones[std::size_t(i)];
         if (sources[i]->tmControl_)
-            clones[std::size_t(i)]->SetTMController(
-                static_cast<Control*>(remap.CloneRef(sources[i]->tmControl_)));
+            copy->SetTMController(static_cast<Control*>(remap.CloneRef(sources[i]->tmControl_)));
+        else if (INode* target = sources[i]->target_)
+            copy->SetTarget(static_cast<INode*>(remap.FindMapping(target)));
+    }
     for (int i = 0; i < sources.Count(); ++i) {
         if (resultSource)
             resultSource->Append(sources[i]);
@@ -406,6 +453,9 @@ std::vector<BaseInterface*>& coreInterfaces() {
 }  // namespace
 
 BaseInterface* GetCOREInterface(Interface_ID id) {
+    // The exposure's interface is the host's own, there before anything registers.
+    if (id == TONE_OPERATOR_INTERFACE)
+        return GetToneOperatorInterface();
     std::lock_guard<std::mutex> guard(coreInterfacesLock);
     for (BaseInterface* fpi : coreInterfaces())
         if (fpi->GetID() == id)

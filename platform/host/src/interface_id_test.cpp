@@ -3,8 +3,10 @@
 
 #include <host/classdesc.h>
 #include <host/fpinterface.h>
+#include <host/interface.h>
 #include <host/natural_light.h>
 #include <host/object.h>
+#include <host/tone_operator.h>
 
 namespace {
 
@@ -55,6 +57,16 @@ TEST(InterfaceID, PublishedInterfacesAreBaseInterfacesNamedByTheirDescriptor) {
     ProbeFP fp;
     BaseInterface* base = &fp;
     EXPECT_EQ(base->GetID(), Interface_ID(1, 2));
+}
+
+TEST(InterfaceID, TheCoreAnswersTheExposureInterfaceWithTheScenesOperator) {
+    auto* core = static_cast<ToneOperatorInterface*>(GetCOREInterface(TONE_OPERATOR_INTERFACE));
+    ASSERT_EQ(core, GetToneOperatorInterface());
+    ToneOperator op(3000);
+    core->SetToneOperator(&op);
+    EXPECT_EQ(host::physicalScale(0), 3000.0f);
+    core->SetToneOperator(nullptr);
+    EXPECT_EQ(host::physicalScale(0), 1500.0f);
 }
 
 // A light class that says it is a sun, as the daylight system asks its descriptor.

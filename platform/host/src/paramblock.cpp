@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "host/hold.h"
@@ -8,6 +9,7 @@
 #include "host/ioapi.h"
 #include "host/iparamb2.h"
 #include "host/iparamm2.h"
+#include "host/macro_recorder.h"
 #include "host/texmap.h"
 
 namespace {
@@ -109,6 +111,43 @@ class ParamRestore : public RestoreObj {
     ParamID id_;
     std::vector<IParamBlock2::Value> values_;
 };
+
+namespace {
+
+// A parameter's value as the recorder writes it.
+std::string scriptValue(ParamType2 type, const IParamBlock2::Value& v) {
+    char text[96];
+    switch (BaseType(type)) {
+        case TYPE_BOOL:
+            return v.num != 0 ? "on" : "off";
+        case TYPE_RGBA:
+            std::snprintf(text, sizeof text, "(color %g %g %g)", v.p.x * 255, v.p.y * 255,
+                          v.p.z * 255);
+            return text;
+        case TYPE_POINT3:
+            std::snprintf(text, sizeof text, "[%g,%g,%g]", v.p.x, v.p.y, v.p.z);
+            return text;
+        default:
+            if (IsTextType(type))
+                return "\"" + v.text + "\"";
+            std::snprintf(text, sizeof text, "%.9g", v.num);
+            return text;
+    }
+}
+
+}  // namespace
+
+void IParamBlock2::recordScript(const Entry& e, int tabIndex, TimeValue t) {
+    if (!macroRecorder->Enabled())
+        return;
+    Value v = e.values[std::size_t(tabIndex)];
+    Interval valid = FOREVER;
+    if (IsNumberType(e.def->type))
+        getNumber(e.def->ID, t, v.num, valid, tabIndex);
+    else if (IsVectorType(e.def->type))
+        getVector(e.def->ID, t, v.p, valid, tabIndex);
+    macroRecorder->ParamSet(e.def->int_name, scriptValue(e.def->type, v));
+}
 
 void IParamBlock2::record(Entry& e) {
     if (!theHold.Holding() || IsRefType(e.def->type) || theHold.HasRecord(this, e.def->ID))
@@ -221,6 +260,7 @@ BOOL IParamBlock2::setNumber(ParamID id, TimeValue t, double v, int tabIndex) {
         val->num = v;
     }
     changed(id, tabIndex);
+    recordScript(*e, tabIndex, t);
     return TRUE;
 }
 
@@ -238,6 +278,7 @@ BOOL IParamBlock2::setVector(ParamID id, TimeValue t, const Point3& v, int tabIn
         val->p = v;
     }
     changed(id, tabIndex);
+    recordScript(*e, tabIndex, t);
     return TRUE;
 }
 
@@ -287,6 +328,7 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const char* v, int tab) {
     record(*e);
     val->text = v ? v : "";
     changed(id, tab);
+    recordScript(*e, tab, 0);
     return TRUE;
 }
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue, ReferenceTarget* v, int tab) {

@@ -98,6 +98,7 @@ class SceneLoader {
     bool linkReference(std::size_t i, int j, std::string& error);
     bool checkBlocks(std::size_t i, std::string& error);
     bool checkNode(std::size_t i, std::string& error);
+    bool linkTarget(std::size_t i, std::string& error);
 
     ILoad in_;
     std::vector<ReferenceTarget*> objects_;
@@ -338,6 +339,22 @@ bool SceneLoader::checkNode(std::size_t i, std::string& error) {
     return true;
 }
 
+// A node's target is another node of the file that does not look back at it.
+bool SceneLoader::linkTarget(std::size_t i, std::string& error) {
+    INode* node = kinds_[i].node;
+    if (!node || node->loadedTargetId_ == -1)
+        return true;
+    const std::int32_t id = node->loadedTargetId_;
+    node->loadedTargetId_ = -1;
+    INode* target = kindAt(id).node;
+    if (!target)
+        return fail(error, which(i) + " names object " + std::to_string(id) +
+                               " as its target, which is not a node of the file");
+    if (!node->SetTarget(target))
+        return fail(error, which(i) + " would look at itself through its target");
+    return true;
+}
+
 bool SceneLoader::link(std::string& error) {
     for (std::size_t i = 0; i < objects_.size(); ++i) {
         const int n = std::min(static_cast<int>(refs_[i].size()), objects_[i]->NumRefs());
@@ -347,6 +364,9 @@ bool SceneLoader::link(std::string& error) {
     }
     for (std::size_t i = 0; i < objects_.size(); ++i)
         if (!checkBlocks(i, error) || !checkNode(i, error))
+            return false;
+    for (std::size_t i = 0; i < objects_.size(); ++i)
+        if (!linkTarget(i, error))
             return false;
     for (std::int32_t id : selection_)
         if (!kindAt(id).node)

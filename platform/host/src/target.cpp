@@ -1,7 +1,14 @@
 #include "host/target.h"
 
+#include "host/builtin_classes.h"
 #include "host/inode.h"
 #include "host/interface.h"
+
+ClassDesc2* GetTargetObjectDesc() {
+    static host::BuiltinClassDesc desc("Target", HELPER_CLASS_ID, TARGET_CLASS_ID, "Helpers",
+                                       []() -> Animatable* { return new TargetObject; });
+    return &desc;
+}
 
 namespace host {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "lumocore/channels.h"
 #include "lumocore/core.h"
@@ -128,7 +129,10 @@ Point3 LumoContext::UVW(int channel) {
 
 void LumoContext::setRay(const double origin[3], const float dir[3], double tmin, double tmax,
                          std::int64_t skipId) {
-    ray = RayRecord();
+    const float time = parent ? parent->ray.time : ray.time;
+    // Built in place: assigning a fresh record went through a copy on the stack, a cost each
+    // secondary ray paid.
+    std::construct_at(&ray);
     for (int a = 0; a < 3; ++a) {
         ray.origin[a] = origin[a];
         ray.dir[a] = dir[a];
@@ -136,7 +140,7 @@ void LumoContext::setRay(const double origin[3], const float dir[3], double tmin
     ray.tmin = tmin;
     ray.tmax = tmax;
     ray.skipId = skipId;
-    ray.time = parent ? parent->ray.time : ray.time;
+    ray.time = time;
 }
 
 LumoContext* LumoContext::spawnSecondary(RayKind secondaryKind) {

@@ -44,7 +44,8 @@ class MemoryStream : public Imf::OStream {
 
 std::vector<ExrLayer> frameLayers(const FrameData& frame, const Framebuffer& image) {
     std::vector<ExrLayer> layers;
-    std::set<std::string> used;
+    // The beauty's layer goes beside these.
+    std::set<std::string> used = {beautyLayer().name};
     int n = std::min(int(frame.channels.size()), image.channelCount());
     for (int c = 0; c < n; ++c) {
         const RenderChannel* ch = frame.channels[c];
@@ -70,6 +71,10 @@ std::vector<ExrLayer> frameLayers(const FrameData& frame, const Framebuffer& ima
     return layers;
 }
 
+ExrLayer beautyLayer() {
+    return {"Beauty", kBeautyLayerChannel, 4};
+}
+
 bool writeLayersExr(const std::string& path, const Framebuffer& image,
                     const std::vector<ExrLayer>& layers, std::string* error) {
     int w = image.width(), h = image.height();
@@ -82,27 +87,37 @@ bool writeLayersExr(const std::string& path, const Framebuffer& image,
     std::vector<std::vector<float>> planes;
     Imf::Header header(w, h);
     Imf::FrameBuffer fb;
-    static const char* const kRgb[] = {"R", "G", "B"};
+    static const char* const kRgba[] = {"R", "G", "B", "A"};
     for (const ExrLayer& layer : layers) {
-        if (layer.channel < 0 || layer.channel >= image.channelCount())
+        const bool beauty = layer.channel == kBeautyLayerChannel;
+        if (!beauty && (layer.channel < 0 || layer.channel >= image.channelCount()))
             continue;
-        std::vector<float> rgb(std::size_t(w) * h * 3);
+        const std::size_t stride = beauty ? 4 : 3;
+        std::vector<float> values(std::size_t(w) * h * stride);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const Color& c = image.channel(layer.channel, x, y);
-                float* p = &rgb[(std::size_t(y) * w + x) * 3];
-                p[0] = c.r;
-                p[1] = c.g;
-                p[2] = c.b;
+                float* p = &values[(std::size_t(y) * w + x) * stride];
+                if (beauty) {
+                    const AColor& c = image.pixel(x, y);
+                    p[0] = c.r;
+                    p[1] = c.g;
+                    p[2] = c.b;
+                    p[3] = c.a;
+                } else {
+                    const Color& c = image.channel(layer.channel, x, y);
+                    p[0] = c.r;
+                    p[1] = c.g;
+                    p[2] = c.b;
+                }
             }
-        planes.push_back(std::move(rgb));
+        planes.push_back(std::move(values));
         char* base = reinterpret_cast<char*>(planes.back().data());
-        int count = layer.components == 1 ? 1 : 3;
+        const int count = beauty ? 4 : (layer.components == 1 ? 1 : 3);
         for (int k = 0; k < count; ++k) {
-            std::string name = layer.name + "." + (count == 1 ? "A" : kRgb[k]);
+            std::string name = layer.name + "." + (count == 1 ? "A" : kRgba[k]);
             header.channels().insert(name, Imf::Channel(Imf::FLOAT));
-            fb.insert(name, Imf::Slice(Imf::FLOAT, base + k * sizeof(float), 3 * sizeof(float),
-                                       3 * sizeof(float) * std::size_t(w)));
+            fb.insert(name, Imf::Slice(Imf::FLOAT, base + k * sizeof(float), stride * sizeof(float),
+                                       stride * sizeof(float) * std::size_t(w)));
         }
     }
     MemoryStream stream;

@@ -12,6 +12,9 @@ namespace {
 
 constexpr RendererChannelInfo kChannels[] = {
     {"lighting", kLightingChannelAlias, "Lighting", 2},
+    {"reflection", kReflectionChannelAlias, "Reflection", 2},
+    {"reflectionFilter", kReflectionFilterChannelAlias, "ReflectionFilter", 2},
+    {"rawReflection", kRawReflectionChannelAlias, "RawReflection", 2},
 };
 
 float* F(void* p) {
@@ -31,6 +34,14 @@ const RendererChannelInfo* findRendererChannel(std::string_view key) {
     auto it = std::find_if(std::begin(kChannels), std::end(kChannels),
                            [&](const RendererChannelInfo& c) { return key == c.key; });
     return it != std::end(kChannels) ? &*it : nullptr;
+}
+
+RendererChannelInfo lightChannelInfo(const char* layerName) {
+    return {"", kNoChannelAlias, layerName, 2};
+}
+
+std::string lightLayerName(const char* nodeName) {
+    return std::string("light ") + (nodeName ? nodeName : "");
 }
 
 void addSurfaceLighting(LumoContext& ctx, const Color& direct) {

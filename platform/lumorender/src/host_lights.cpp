@@ -15,8 +15,10 @@ void LumoRenderLightWithChannels::writeRenderChannels(const LumoContext& ctx,
                                                       const Color& value) const {
     if (!ctx.channelWriter)
         return;
+    // Added, not written: a sample whose camera ray meets several surfaces (through
+    // transparency) sums the light they get, as the lighting channel does.
     for (int c : renderChannels)
-        ctx.channelWriter->writeChannel(c, value.r, value.g, value.b);
+        ctx.channelWriter->addToChannel(c, value);
 }
 
 Color HostLight::computeDirectLight(const LumoContext& ctx, BRDFSampler& brdf) {

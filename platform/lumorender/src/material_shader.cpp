@@ -57,6 +57,10 @@ Color MaterialShader::lightThrough(LumoContext& ctx, LumoRenderLight& light, BRD
             const int samples = subdivs > 0 ? subdivs * subdivs : settings->lightSamplerSamples;
             Color c = sampler->eval(ctx, brdf, samples);
             light.deleteLightSampler(ctx, sampler);
+            // The light's own routine is bypassed, so its channels are written here.
+            if (ctx.channelWriter)
+                for (int k = 0; k < light.getRenderChannelsCount(); ++k)
+                    ctx.channelWriter->addToChannel(light.getRenderChannel(k), c);
             return c;
         }
     }

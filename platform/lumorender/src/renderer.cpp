@@ -251,6 +251,17 @@ bool RenderSession::setUpElements(std::string& error) {
             elementSet_.addRendererChannel(*info);
         }
     }
+    int lightChannels = 0;
+    if (job_.lightLayers)
+        for (int i = 0; i < lights_.count(); ++i) {
+            LumoRenderLight* light = lights_.light(i);
+            if (!lights_.node(i) || light->getRenderChannelsCount() < 0)
+                continue;
+            const std::string name = lightLayerName(lights_.node(i)->GetName());
+            light->addRenderChannel(elementSet_.addRendererChannel(lightChannelInfo(name.c_str())),
+                                    0);
+            ++lightChannels;
+        }
     for (ReferenceTarget* target : job_.elements) {
         auto* element = target ? static_cast<LumoRenderElementBase*>(
                                      target->GetInterface(kRenderElementInterfaceID))
@@ -262,7 +273,7 @@ bool RenderSession::setUpElements(std::string& error) {
         elements_.push_back(element);
     }
     // The set turns channel values into pixels, so renderer channels need it without elements.
-    if (!elements_.empty() || !asked.empty()) {
+    if (!elements_.empty() || !asked.empty() || lightChannels > 0) {
         elementSet_.publish(frame, frame.renderThreads);
         frame.elements = &elementSet_;
     }

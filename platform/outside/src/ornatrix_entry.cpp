@@ -2,8 +2,7 @@
 // it loads from its own folder when it is loaded and frees when it goes.
 #include <windows.h>
 
-#include <string>
-
+#include "beside_self.h"
 #include "ornatrix_hair.h"
 
 namespace {
@@ -11,13 +10,8 @@ HMODULE core = nullptr;
 }
 
 LUMO_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH && !core) {
-        char path[1024];
-        std::string self(path, GetModuleFileNameA(module, path, sizeof path));
-        std::size_t slash = self.find_last_of('/');
-        std::string folder = slash == std::string::npos ? "." : self.substr(0, slash);
-        core = LoadLibraryA((folder + "/" + kOrnaCoreModule).c_str());
-    }
+    if (reason == DLL_PROCESS_ATTACH && !core)
+        core = outside::loadBesideSelf(module, kOrnaCoreModule);
     if (reason == DLL_PROCESS_DETACH && core) {
         FreeLibrary(core);
         core = nullptr;

@@ -82,6 +82,55 @@ TEST(ParticleFlowModule, GetPFObjectFoundByItsDecoratedNameAnswersOnlyParticleFl
     EXPECT_EQ(GetModuleHandleA(kParticleFlowModule), nullptr);
 }
 
+// What a scene makes: the plug-in's classes by name, a group whose block names its source and
+// holds its particles; the plug-in brings Particle Flow's library with it and takes it away.
+TEST(ParticleFlowModule, ThePlugInLoadsTheLibraryAndItsGroupsAnswerWhatTheirBlockHolds) {
+    Interface* ip = GetCOREInterface();
+    HMODULE plugin = LoadLibraryA(LUMO_OUTSIDE_DIR "/particleflow.dlo");
+    ASSERT_NE(plugin, nullptr) << LumoLastLoadError();
+    HMODULE library = GetModuleHandleA(kParticleFlowModule);
+    ASSERT_NE(library, nullptr) << "the plug-in loads Particle Flow's library";
+    auto getPFObject = reinterpret_cast<GetPFObjectFn>(GetProcAddress(library, kGetPFObjectExport));
+    auto classDesc = reinterpret_cast<ClassDesc* (*)(int)>(GetProcAddress(plugin, "LibClassDesc"));
+    ASSERT_NE(classDesc, nullptr);
+    EXPECT_STREQ(classDesc(0)->ClassName(), "PF Source");
+    EXPECT_STREQ(classDesc(1)->ClassName(), "ParticleGroup");
+    EXPECT_EQ(classDesc(2), nullptr);
+
+    auto* source = static_cast<Object*>(classDesc(0)->Create(FALSE));
+    INode* sourceNode = ip->CreateObjectNode(source);
+    auto* group = static_cast<Object*>(classDesc(1)->Create(FALSE));
+    IParamBlock2* pb = group->GetParamBlock(0);
+    ASSERT_NE(pb, nullptr);
+    pb->SetValue(pg_system, 0, sourceNode);
+    pb->SetCount(pg_positions, 2);
+    pb->SetValue(pg_positions, 0, Point3(1, 2, 3), 0);
+    pb->SetValue(pg_positions, 0, Point3(-4, 5, 0), 1);
+    ip->CreateObjectNode(group);
+    EXPECT_TRUE(source->IsParticleSystem());
+    EXPECT_EQ(getPFObject(source), source);
+    auto* g =
+        static_cast<IParticleGroup*>(getPFObject(group)->GetInterface(PARTICLEGROUP_INTERFACE));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetParticleSystem(), sourceNode);
+    auto* position = static_cast<IParticleChannelPoint3R*>(
+        g->GetParticleContainer()->GetInterface(PARTICLECHANNELPOSITIONR_INTERFACE));
+    auto* amount = static_cast<IParticleChannelAmountR*>(
+        g->GetParticleContainer()->GetInterface(PARTICLECHANNELAMOUNTR_INTERFACE));
+    ASSERT_NE(position, nullptr);
+    ASSERT_EQ(amount->Count(), 2);
+    EXPECT_EQ(position->GetValue(1), Point3(-4, 5, 0));
+    pb->SetCount(pg_positions, 1);
+    EXPECT_EQ(amount->Count(), 2) << "a container read stays as it was read";
+    g->GetParticleContainer();
+    EXPECT_EQ(amount->Count(), 1) << "the next read follows the block";
+    ip->DeleteNode(sourceNode);
+    EXPECT_EQ(g->GetParticleSystem(), nullptr) << "the source's node is gone";
+    ip->ResetScene();
+    FreeLibrary(plugin);
+    EXPECT_EQ(GetModuleHandleA(kParticleFlowModule), nullptr) << "and frees it when it goes";
+}
+
 TEST(OrnatrixHair, GrowsTheSameHairOnTheSourceAtEveryEvaluationAndRecordsThem) {
     Interface* ip = GetCOREInterface();
     ip->ResetScene();

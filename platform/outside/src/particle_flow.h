@@ -1,10 +1,11 @@
 // The stand-in's Particle Flow objects. A source is what a scene lists: it is a particle system
-// and has no mesh. A group holds particles at world positions from a Point3 table and names the
-// source's node as its system; its container answers both read channels.
+// and has no mesh. A group holds particles at the world positions of its block's table and names
+// the source's node as its system; its container answers both read channels.
 #pragma once
 
-#include <utility>
 #include <vector>
+
+#include <host/block_owner.h>
 
 #include "outside/particleflow.h"
 
@@ -13,8 +14,16 @@ namespace outside {
 constexpr Class_ID PF_SOURCE_CLASS_ID(0x4f2a1c37, 0x1b6d5e90);
 constexpr Class_ID PF_GROUP_CLASS_ID(0x4f2a1c38, 0x1b6d5e90);
 
-class ParticleFlowObject : public Object {
+enum ParticleGroupParamID { pg_system, pg_positions };
+
+ClassDesc2* GetParticleFlowSourceDesc();
+ClassDesc2* GetParticleGroupDesc();
+
+// Neither kind of object has a surface: the renderer and the viewport see nothing of them.
+template <class Base>
+class ParticleFlowObject : public Base {
   public:
+    using Base::Base;
     SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
     ObjectState Eval(TimeValue) override { return ObjectState(this); }
     RefResult NotifyRefChanged(Interval, ReferenceTarget*, PartID&, RefMessage) override {
@@ -22,27 +31,25 @@ class ParticleFlowObject : public Object {
     }
 };
 
-class ParticleFlowSource : public ParticleFlowObject {
+class ParticleFlowSource : public ParticleFlowObject<Object> {
   public:
     Class_ID ClassID() override { return PF_SOURCE_CLASS_ID; }
+    void GetClassName(MSTR& name) override { name = "PF Source"; }
     BOOL IsParticleSystem() override { return TRUE; }
 };
 
-class ParticleFlowGroup : public ParticleFlowObject, IParticleGroup {
+class ParticleFlowGroup : public ParticleFlowObject<host::BlockOwner<Object>>, IParticleGroup {
   public:
-    ParticleFlowGroup(INode* system, std::vector<Point3> positions)
-        : system_(system), container_(std::move(positions)) {}
+    ParticleFlowGroup();
+    ParticleFlowGroup(INode* system, const std::vector<Point3>& positions);
 
-    Class_ID ClassID() override { return PF_GROUP_CLASS_ID; }
-    using ParticleFlowObject::GetInterface;
+    using BlockOwner::GetInterface;
     BaseInterface* GetInterface(Interface_ID id) override {
         return id == PARTICLEGROUP_INTERFACE ? static_cast<IParticleGroup*>(this)
-                                             : ParticleFlowObject::GetInterface(id);
+                                             : BlockOwner::GetInterface(id);
     }
-
-    void setPositions(std::vector<Point3> positions) {
-        container_.positions = std::move(positions);
-    }
+    // The particles now, as the group's block holds them.
+    void setPositions(const std::vector<Point3>& positions);
     // A group whose container is not made yet, or whose container lacks a channel.
     bool hasContainer = true;
     void setChannels(bool amount, bool positions) {
@@ -52,7 +59,6 @@ class ParticleFlowGroup : public ParticleFlowObject, IParticleGroup {
 
   private:
     struct Container : IObject, IParticleChannelAmountR, IParticleChannelPoint3R {
-        explicit Container(std::vector<Point3> p) : positions(std::move(p)) {}
         BaseInterface* GetInterface(Interface_ID id) override {
             if (id == PARTICLECHANNELAMOUNTR_INTERFACE && hasAmount)
                 return static_cast<IParticleChannelAmountR*>(this);
@@ -66,10 +72,10 @@ class ParticleFlowGroup : public ParticleFlowObject, IParticleGroup {
         std::vector<Point3> positions;
         bool hasAmount = true, hasPositions = true;
     };
-    INode* GetParticleSystem() override { return system_; }
-    IObject* GetParticleContainer() override { return hasContainer ? &container_ : nullptr; }
+    INode* GetParticleSystem() override;
+    // Read from the block each time, so the channels follow what the block holds now.
+    IObject* GetParticleContainer() override;
 
-    INode* system_;
     Container container_;
 };
 

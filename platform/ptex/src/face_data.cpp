@@ -3,7 +3,9 @@
 // fails a lookup: the face's average stands in and the error is kept.
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "bytes.h"
 #include "epoch.h"
@@ -31,6 +33,50 @@ std::unique_ptr<Block> constantBlock(int ures, int vres, const float* px, int nc
     b->nchan = nchan;
     b->data.assign(px, px + nchan);
     return b;
+}
+
+// One channel of a texel of integer data as the stored integer (a constant block keeps its
+// value as a float).
+uint32_t storedValue(Texel px, int c, float max) {
+    switch (px.store) {
+        case Store::UInt8:
+            return static_cast<const uint8_t*>(px.p)[c];
+        case Store::UInt16:
+            return static_cast<const uint16_t*>(px.p)[c];
+        default:
+            return static_cast<uint32_t>(
+                std::lround(std::clamp(static_cast<const float*>(px.p)[c], 0.f, 1.f) * max));
+    }
+}
+
+// Halves src along v then u (where asked), each halving the integer mean rounded down, as
+// files of integer data are reduced: the result is the same wherever the reduction is made.
+template <typename T>
+void halveStored(FaceView& src, int nchan, bool halveU, bool halveV, std::vector<T>& out) {
+    float max = static_cast<float>(std::numeric_limits<T>::max());
+    int su = src.ures(), rows = halveV ? src.vres() / 2 : src.vres();
+    std::vector<uint32_t> sums(static_cast<size_t>(su) * rows * nchan, 0);
+    src.forEachTexel([&](int u, int v, Texel kid) {
+        uint32_t* s = sums.data() + (static_cast<size_t>(halveV ? v >> 1 : v) * su + u) * nchan;
+        for (int c = 0; c < nchan; ++c) {
+            s[c] += storedValue(kid, c, max);
+        }
+    });
+    int ou = halveU ? su / 2 : su;
+    out.resize(static_cast<size_t>(ou) * rows * nchan);
+    uint32_t shift = halveV ? 1 : 0;
+    for (int v = 0; v < rows; ++v) {
+        for (int u = 0; u < ou; ++u) {
+            for (int c = 0; c < nchan; ++c) {
+                size_t row = static_cast<size_t>(v) * su;
+                uint32_t a = sums[(row + (halveU ? 2 * u : u)) * nchan + c] >> shift;
+                if (halveU) {
+                    a = (a + (sums[(row + 2 * u + 1) * nchan + c] >> shift)) >> 1;
+                }
+                out[(static_cast<size_t>(v) * ou + u) * nchan + c] = static_cast<T>(a);
+            }
+        }
+    }
 }
 
 // Marks a slot whose block one thread is making; the others wait for it rather than repeat
@@ -198,8 +244,10 @@ bool Texture::Impl::tooLargeToDerive(size_t texels) const {
     return texels * nchan * sizeof(float) > 8 * source->size() + (4u << 20);
 }
 
-// A zeroed block for a reduction to fill, or the face's average where it would be too large.
-std::unique_ptr<Block> Texture::Impl::reductionBlock(int face, int ures, int vres) const {
+// A block for a reduction to fill (zeroed when float), or the face's average where it would
+// be too large.
+std::unique_ptr<Block> Texture::Impl::reductionBlock(int face, int ures, int vres,
+                                                     Store store) const {
     size_t texels = static_cast<size_t>(ures) * vres;
     if (tooLargeToDerive(texels)) {
         return constantBlock(ures, vres, constant(face), nchan);
@@ -209,7 +257,10 @@ std::unique_ptr<Block> Texture::Impl::reductionBlock(int face, int ures, int vre
     b->vres = vres;
     b->nchan = nchan;
     b->constant = false;
-    b->data.assign(texels * nchan, 0.f);
+    b->store = store;
+    if (store == Store::Float) {
+        b->data.assign(texels * nchan, 0.f);
+    }
     return b;
 }
 
@@ -242,8 +293,34 @@ void Texture::Impl::finishAll(Block& b) const {
     }
 }
 
+// Quads of integer data without alpha, whose cache blocks keep the stored type.
+bool Texture::Impl::reducesInStoredType() const {
+    return meshType == MeshType::Quad && alpha < 0 &&
+           (dataType == DataType::UInt8 || dataType == DataType::UInt16);
+}
+
+std::unique_ptr<Block> Texture::Impl::reduceStoredType(FaceView& src, int face, bool halveU,
+                                                       bool halveV) const {
+    int ures = halveU ? src.ures() / 2 : src.ures(), vres = halveV ? src.vres() / 2 : src.vres();
+    bool u8 = dataType == DataType::UInt8;
+    auto b = reductionBlock(face, ures, vres, u8 ? Store::UInt8 : Store::UInt16);
+    if (b->constant) {
+        return b;
+    }
+    if (u8) {
+        halveStored(src, nchan, halveU, halveV, b->u8);
+    } else {
+        halveStored(src, nchan, halveU, halveV, b->u16);
+    }
+    b->error = src.error();
+    return b;
+}
+
 std::unique_ptr<Block> Texture::Impl::derive(int face, int level) const {
     FaceView src = view(face, level - 1);
+    if (reducesInStoredType()) {
+        return reduceStoredType(src, face, src.ures() > 1, src.vres() > 1);
+    }
     int ures = std::max(src.ures() / 2, 1), vres = std::max(src.vres() / 2, 1);
     auto b = reductionBlock(face, ures, vres);
     if (b->constant) {
@@ -303,6 +380,9 @@ std::unique_ptr<Block> Texture::Impl::deriveAxis(int face, int ulog2, int vlog2)
     const FaceInfo& fi = faces[face];
     bool halveU = fi.ulog2 - ulog2 > fi.vlog2 - vlog2;
     FaceView src = halveU ? view(face, ulog2 + 1, vlog2) : view(face, ulog2, vlog2 + 1);
+    if (reducesInStoredType()) {
+        return reduceStoredType(src, face, halveU, !halveU);
+    }
     int ures = 1 << ulog2, vres = 1 << vlog2;
     auto b = reductionBlock(face, ures, vres);
     if (b->constant) {

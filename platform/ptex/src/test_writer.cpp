@@ -23,15 +23,26 @@ void put(std::vector<uint8_t>& out, T v) {
 }
 
 uint16_t floatToHalf(float f) {
-    // Exact for the values tests use (normal range, short mantissas).
+    // Rounded to nearest, ties to even; small values become subnormals, large ones infinity.
     uint32_t x;
     std::memcpy(&x, &f, 4);
-    uint32_t sign = (x >> 16) & 0x8000;
-    int exp = static_cast<int>((x >> 23) & 0xff) - 127 + 15;
-    if ((x & 0x7fffffff) == 0) {
-        return static_cast<uint16_t>(sign);
+    uint32_t sign = (x >> 16) & 0x8000, mag = x & 0x7fffffff;
+    if (mag >= 0x7f800000) {
+        return static_cast<uint16_t>(sign | 0x7c00 | (mag > 0x7f800000 ? 0x200 : 0));
     }
-    return static_cast<uint16_t>(sign | (exp << 10) | ((x >> 13) & 0x3ff));
+    if (mag >= 0x477ff000) {  // rounds past the largest half
+        return static_cast<uint16_t>(sign | 0x7c00);
+    }
+    if (mag < 0x38800000) {  // below the smallest normal half: a multiple of 2^-24
+        float a;
+        std::memcpy(&a, &mag, 4);
+        return static_cast<uint16_t>(sign | static_cast<uint32_t>(std::nearbyint(a * 16777216.f)));
+    }
+    uint32_t h = ((mag - 0x38000000) >> 13), rest = mag & 0x1fff;
+    if (rest > 0x1000 || (rest == 0x1000 && (h & 1))) {
+        ++h;
+    }
+    return static_cast<uint16_t>(sign | h);
 }
 
 void putValue(std::vector<uint8_t>& out, DataType t, float v) {
@@ -155,13 +166,20 @@ std::vector<uint8_t> TestFile::build() const {
     std::vector<uint8_t> faceinfo, constdata;
     for (const TestFace& face : faces) {
         putFaceInfo(faceinfo, face.info);
+        // The average, alpha-weighted then unmultiplied.
         size_t n = face.texels.size() / nchan;
+        float alphaSum = 0;
+        for (size_t i = 0; alpha >= 0 && i < n; ++i) {
+            alphaSum += face.texels[i * nchan + alpha];
+        }
         for (int c = 0; c < nchan; ++c) {
+            bool weighted = alpha >= 0 && c != alpha;
             float sum = 0;
             for (size_t i = 0; i < n; ++i) {
-                sum += face.texels[i * nchan + c];
+                sum +=
+                    face.texels[i * nchan + c] * (weighted ? face.texels[i * nchan + alpha] : 1.f);
             }
-            putValue(constdata, type, sum / n);
+            putValue(constdata, type, weighted ? (alphaSum > 0 ? sum / alphaSum : 0) : sum / n);
         }
     }
     // Level 0, then reductions of the non-constant faces largest first.
@@ -180,9 +198,17 @@ std::vector<uint8_t> TestFile::build() const {
     }
     std::vector<std::vector<uint8_t>> levels;
     std::vector<uint32_t> levelFaces, levelHeaderSizes;
+    // Reductions are stored premultiplied by alpha.
     std::vector<std::vector<float>> cur(nf);
     for (size_t i = 0; i < nf; ++i) {
         cur[i] = faces[i].texels;
+        for (size_t t = 0; alpha >= 0 && t + nchan <= cur[i].size(); t += nchan) {
+            for (int c = 0; c < nchan; ++c) {
+                if (c != alpha) {
+                    cur[i][t + c] *= cur[i][t + alpha];
+                }
+            }
+        }
     }
     for (int l = 0; l < nlevels; ++l) {
         std::vector<uint8_t> header, data;
@@ -203,6 +229,7 @@ std::vector<uint8_t> TestFile::build() const {
                 put<uint32_t>(header, 0);
                 continue;
             }
+            const std::vector<float>& px = l == 0 ? faces[id].texels : cur[id];
             if (l == 0 && tileLog2 >= 0 && (fi.ulog2 > tileLog2 || fi.vlog2 > tileLog2)) {
                 int tu = std::min<int>(tileLog2, fi.ulog2), tv = std::min<int>(tileLog2, fi.vlog2);
                 int ntu = ures >> tu, ntv = vres >> tv;
@@ -215,7 +242,7 @@ std::vector<uint8_t> TestFile::build() const {
                                 size_t src =
                                     ((j << tv) + v) * static_cast<size_t>(ures) + (i << tu) + u;
                                 for (int c = 0; c < nchan; ++c) {
-                                    t.push_back(cur[id][src * nchan + c]);
+                                    t.push_back(px[src * nchan + c]);
                                 }
                             }
                         }
@@ -233,7 +260,7 @@ std::vector<uint8_t> TestFile::build() const {
                 data.insert(data.end(), block.begin(), block.end());
                 continue;
             }
-            auto enc = encode(*this, cur[id], static_cast<size_t>(ures) * vres);
+            auto enc = encode(*this, px, static_cast<size_t>(ures) * vres);
             put<uint32_t>(header, word(enc.size(), difference ? 2 : 1));
             data.insert(data.end(), enc.begin(), enc.end());
         }

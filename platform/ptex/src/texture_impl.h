@@ -90,7 +90,11 @@ struct Texture::Impl {
                                   int level) const;
     std::unique_ptr<Block> derive(int face, int level) const;
     bool tooLargeToDerive(size_t texels) const;
-    std::unique_ptr<Block> reductionBlock(int face, int ures, int vres) const;
+    std::unique_ptr<Block> reductionBlock(int face, int ures, int vres,
+                                          Store store = Store::Float) const;
+    bool reducesInStoredType() const;
+    std::unique_ptr<Block> reduceStoredType(FaceView& src, int face, bool halveU,
+                                            bool halveV) const;
     void addToAverage(float* out, Texel kid, float weight) const;
     void finishAverage(float* out) const;
     void finishAll(Block& b) const;

@@ -169,6 +169,24 @@ TEST(SCTexContext, AnswersFromItsMembers) {
     EXPECT_EQ(sc.OrigView(), Point3(0, 1, 0));
     EXPECT_TRUE(sc.InMtlEditor());
     EXPECT_EQ(sc.NodeID(), -1);
+
+    // What a surface would supply answers neutrally; the footprint follows the point's change.
+    sc.dpoint = Point3(3, 4, 0);
+    EXPECT_FLOAT_EQ(sc.RayDiam(), 5);
+    EXPECT_EQ(sc.Light(0), nullptr);
+    AColor cached;
+    EXPECT_FALSE(sc.GetCache(nullptr, cached));
+    EXPECT_EQ(sc.GetSampleSizeScale(), 1);
+    EXPECT_EQ(sc.DiffuseIllum(), Color());
+    EXPECT_EQ(sc.EvalGlobalEnvironMap(Point3(0, 0, 1)), AColor(0, 0, 0, 0));
+    // Render elements come from the global render context, none without one.
+    EXPECT_EQ(sc.NRenderElements(), 0);
+    struct TwoElements : RenderGlobalContext {
+        int NRenderElements() override { return 2; }
+    } globals;
+    sc.globContext = &globals;
+    EXPECT_EQ(sc.NRenderElements(), 2);
+    EXPECT_EQ(sc.GetRenderElement(0), nullptr);
 }
 
 }  // namespace

@@ -59,6 +59,36 @@ class SCTex : public ShadeContext {
     Point3 UVWNormal(int = 0) override { return {0, 0, 1}; }
     AColor EvalEnvironMap(Texmap*, const Point3&) override { return AColor(0, 0, 0, 1); }
     void GetBGColor(Color&, Color&, bool = true) override {}
+    ObjLightDesc* Light(int) override { return nullptr; }
+    Object* GetEvalObject() override { return nullptr; }
+    float Curve() override { return 0; }
+    void SetIOR(float) override {}
+    void DP(Point3&, Point3&) override {}
+    Point2 SurfacePtScreen() override { return {}; }
+    int BumpBasisVectors(Point3 dPdUV[2], int, int = 1) override {
+        dPdUV[0] = dPdUV[1] = Point3();
+        return 0;
+    }
+    BOOL IsSuperSampleOn() override { return FALSE; }
+    BOOL IsTextureSuperSampleOn() override { return FALSE; }
+    int GetNSuperSample() override { return 0; }
+    float GetSampleSizeScale() override { return 1; }
+    float RayDiam() override { return Length(DP()); }
+    float RayConeAngle() override { return 0; }
+    float CamNearRange() override { return 0; }
+    float CamFarRange() override { return 0; }
+    FILE* DebugFile() override { return nullptr; }
+    AColor EvalGlobalEnvironMap(const Point3&) override { return AColor(0, 0, 0, 0); }
+    BOOL GetCache(Texmap*, AColor&) override { return FALSE; }
+    BOOL GetCache(Texmap*, float&) override { return FALSE; }
+    BOOL GetCache(Texmap*, Point3&) override { return FALSE; }
+    void PutCache(Texmap*, const AColor&) override {}
+    void PutCache(Texmap*, const float) override {}
+    void PutCache(Texmap*, const Point3&) override {}
+    void TossCache(Texmap*) override {}
+    std::intptr_t Execute(int, std::uintptr_t, std::uintptr_t, std::uintptr_t) override {
+        return 0;
+    }
     Point3 PointTo(const Point3& p, RefFrame) override { return p; }
     Point3 PointFrom(const Point3& p, RefFrame) override { return p; }
     Point3 VectorTo(const Point3& p, RefFrame) override { return p; }

@@ -40,18 +40,37 @@ Point3 TempHairGen::getRootBarycentric(int face, int hair) const {
     return hairRootBarycentric(face, hair);
 }
 
+const StaticTransformedMesh& PreviewSnapshot::at(INode* source, TimeValue t) {
+    if (source == node_ && valid_.InInterval(t))
+        return mesh_;
+    node_ = source;
+    Interval valid = FOREVER;
+    ObjectState os = source->EvalWorldState(t);
+    info_.freeMem();
+    if (os.obj) {
+        info_.update(source, os.obj, t, nullptr, 0);
+        valid &= os.obj->ObjectValidity(t);
+    }
+    // In world space, as the viewport draws the polylines.
+    const Matrix3 tm = source->GetObjTMAfterWSM(t, &valid);
+    mesh_.init(tm, &info_, tm, nullptr, tm, 0.0f);
+    valid_ = valid;
+    return mesh_;
+}
+
 void buildPreviewPolylines(const StaticTransformedMesh& mesh, const HairGenerator& generator,
                            int maxHairs, std::vector<std::vector<Point3>>& out) {
-    out.clear();
     const Mesh* m = mesh.meshInfo ? mesh.meshInfo->getMesh() : nullptr;
-    if (!m)
+    if (!m) {
+        out.clear();
         return;
+    }
     const std::int64_t faces = m->getNumFaces();
     const std::int64_t b = std::clamp<std::int64_t>(maxHairs, 0, faces);
-    const int knots = std::max(generator.getNumKnots(), 0);
+    const std::size_t knots = std::size_t(std::max(generator.getNumKnots(), 0));
     static const Point3 kCornerBary[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    std::vector<Point3> polyline;
-    for (std::int64_t i = 0; i < faces && std::int64_t(out.size()) < b; ++i) {
+    std::int64_t count = 0;
+    for (std::int64_t i = 0; i < faces && count < b; ++i) {
         if (b * i / faces == b * (i + 1) / faces)
             continue;
         Point3 corners[3], normals[3];
@@ -59,11 +78,14 @@ void buildPreviewPolylines(const StaticTransformedMesh& mesh, const HairGenerato
             corners[k] = mesh.getPoint(int(i), kCornerBary[k]);
             normals[k] = mesh.getNormal(int(i), kCornerBary[k]);
         }
-        polyline.assign(std::size_t(knots), Point3());
-        if (generator.generateStrand(int(i), 0, corners, normals, polyline.data(), nullptr,
-                                     nullptr))
-            out.push_back(polyline);
+        if (std::size_t(count) == out.size())
+            out.emplace_back();
+        std::vector<Point3>& polyline = out[std::size_t(count)];
+        polyline.resize(knots);
+        count += generator.generateStrand(int(i), 0, corners, normals, polyline.data(), nullptr,
+                                          nullptr) != 0;
     }
+    out.resize(std::size_t(count));
 }
 
 }  // namespace LumoUtils

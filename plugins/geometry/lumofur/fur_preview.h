@@ -43,15 +43,39 @@ class TempHairGen : public FurParamsGenerator<HairGenerator> {
     std::optional<FurMapper> mapper_;
 };
 
+// The world-space snapshot of the source node that previews grow on, kept from one rebuild to
+// the next: on a large mesh with few preview hairs, retaking it would cost many times the hairs.
+// It is retaken for another node or a time outside the interval the node's object and
+// transform hold over, and dropped by `drop` (any change of the fur's parameters, which the
+// source node's own changes reach through the block that names it).
+class PreviewSnapshot {
+  public:
+    PreviewSnapshot() = default;
+    PreviewSnapshot(const PreviewSnapshot&) = delete;
+    PreviewSnapshot& operator=(const PreviewSnapshot&) = delete;
+
+    // The snapshot of `source` at t: retaken when it does not hold for them.
+    const StaticTransformedMesh& at(INode* source, TimeValue t);
+    void drop() { valid_.SetEmpty(); }
+
+  private:
+    INode* node_ = nullptr;
+    Interval valid_;  // empty: nothing kept
+    StaticMeshInfo info_;
+    StaticTransformedMesh mesh_;
+};
+
 struct FurPreview {
     std::vector<std::vector<Point3>> polylines;  // world space
     TimeValue time = TIME_NegInfinity;           // the smallest time: out of date
     Box3 box;
+    PreviewSnapshot snapshot;
 };
 
 // One hair (hair index 0) on each of min(faces, maxHairs) faces spread evenly over the mesh:
 // face i takes part when floor(b i / F) and floor(b (i + 1) / F) differ. A culled hair leaves
-// no polyline. Nothing without a mesh.
+// no polyline. Nothing without a mesh. The polylines already in `out` are written over, so a
+// rebuild of as many hairs allocates nothing.
 void buildPreviewPolylines(const StaticTransformedMesh& mesh, const HairGenerator& generator,
                            int maxHairs, std::vector<std::vector<Point3>>& out);
 

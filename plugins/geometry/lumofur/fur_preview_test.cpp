@@ -19,7 +19,9 @@ class Strip : public GeomObject {
     explicit Strip(int faces) : faces_(faces) {}
     Class_ID ClassID() override { return Class_ID(0x15, 0); }
     ObjectState Eval(TimeValue) override { return ObjectState(this); }
+    Interval ObjectValidity(TimeValue) override { return validity; }
     Mesh* GetRenderMesh(TimeValue, INode*, BOOL& needDelete) override {
+        ++meshesTaken;
         auto* mesh = new Mesh;
         mesh->setNumVerts(faces_ + 2);
         for (int i = 0; i < faces_ + 2; ++i)
@@ -33,6 +35,9 @@ class Strip : public GeomObject {
         needDelete = TRUE;
         return mesh;
     }
+
+    int meshesTaken = 0;
+    Interval validity = FOREVER;
 
   private:
     int faces_;
@@ -96,6 +101,15 @@ TEST_F(FurPreviewTest, HairsSpreadEvenlyOverTheFacesAndCulledOnesLeaveNoPolyline
         for (const auto& line : lines)
             EXPECT_EQ(line.size(), 3u);
     }
+    // Polylines of an earlier build are written over: as many as kept, each of the knot count.
+    RecordingGenerator again;
+    std::vector<std::vector<Point3>> earlier(6, std::vector<Point3>(9));
+    LumoUtils::buildPreviewPolylines(mesh, again, 4, earlier);
+    ASSERT_EQ(earlier.size(), 4u);
+    for (const auto& line : earlier)
+        EXPECT_EQ(line, (std::vector<Point3>{line[0], line[0] + Point3(0, 0, 1),
+                                             line[0] + Point3(0, 0, 2)}));
+
     StaticTransformedMesh empty;
     RecordingGenerator gen;
     std::vector<std::vector<Point3>> lines{{Point3()}};
@@ -133,6 +147,44 @@ TEST_F(FurPreviewTest, RebuiltAtNewTimesOnlyWithAutomaticUpdateAndOnlyWhileOn) {
     display->SetValue(fur_viewport_preview, 0, 0);
     fur->buildPreview(0, false);
     EXPECT_TRUE(fur->preview().polylines.empty());
+}
+
+// Rebuilds grow on the snapshot of the source taken before while it holds: the source neither
+// moved nor changed, and the time lies where its object and transform stay as they were.
+TEST_F(FurPreviewTest, RebuildsKeepTheSourceSnapshotUntilTheSourceMovesChangesOrItsTimeEnds) {
+    snapshotOf(10);
+    LumoFur* fur = newFur();
+    ip->CreateObjectNode(fur);
+    IParamBlock2* params = fur->GetParamBlock(lumofur_params);
+    params->SetValue(fur_sourceNode, 0, stripNode);
+    fur->GetParamBlock(lumofur_display)->SetValue(fur_viewport_maxHairs, 0, 4);
+    const int before = strip->meshesTaken;
+    fur->buildPreview(0, true);
+    EXPECT_EQ(strip->meshesTaken, before + 1);
+    const Point3 root = fur->preview().polylines.at(0).at(0);
+    fur->buildPreview(0, true);
+    fur->buildPreview(160, false);
+    EXPECT_EQ(strip->meshesTaken, before + 1) << "nothing changed: the snapshot holds";
+
+    Matrix3 raised;
+    raised.SetTrans(Point3(0, 0, 5));
+    stripNode->SetNodeTM(0, raised);
+    EXPECT_FALSE(fur->previewUpToDate(160)) << "the source's move reaches the fur";
+    fur->buildPreview(160, false);
+    EXPECT_EQ(strip->meshesTaken, before + 2);
+    EXPECT_FLOAT_EQ(fur->preview().polylines.at(0).at(0).z, root.z + 5);
+
+    params->SetValue(fur_length, 0, 3.0f);
+    fur->buildPreview(160, false);
+    EXPECT_EQ(strip->meshesTaken, before + 3) << "a change of the fur's parameters retakes it";
+
+    strip->validity = Interval(160, 160);
+    params->SetValue(fur_length, 0, 4.0f);
+    fur->buildPreview(160, false);
+    fur->buildPreview(320, false);
+    EXPECT_EQ(strip->meshesTaken, before + 5) << "a time outside the object's validity";
+    fur->buildPreview(320, true);
+    EXPECT_EQ(strip->meshesTaken, before + 6);
 }
 
 TEST_F(FurPreviewTest, ViewportShowsTheIconTheLabelAndTheHairsAndHitsTheHairs) {

@@ -53,6 +53,7 @@ RefResult LumoFur::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
             LumoFurEnableControls(params, map, GetCOREInterface()->GetTime());
         GetLumoFurDesc()->InvalidateUI(params->GetDesc());
         preview_.time = TIME_NegInfinity;
+        preview_.snapshot.drop();
     } else if (target &&
                (target == pblocks_[lumofur_maps] || target == pblocks_[lumofur_display])) {
         preview_.time = TIME_NegInfinity;
@@ -91,19 +92,13 @@ void LumoFur::buildPreview(TimeValue t, bool force) {
     }
     if (!force && (t == preview_.time || !display->GetInt(fur_viewport_autoUpdate, t)))
         return;
-    preview_.polylines.clear();
     IParamBlock2* params = pblocks_[lumofur_params];
     INode* source = params ? params->GetINode(fur_sourceNode, t) : nullptr;
-    if (!source)
+    if (!source) {
+        preview_.polylines.clear();
         return;
-    ObjectState os = source->EvalWorldState(t);
-    LumoUtils::StaticMeshInfo info;
-    if (os.obj)
-        info.update(source, os.obj, t, nullptr, 0);
-    // The snapshot is in world space, as the viewport draws the polylines.
-    const Matrix3 tm = source->GetObjTMAfterWSM(t);
-    LumoUtils::StaticTransformedMesh snapshot;
-    snapshot.init(tm, &info, tm, nullptr, tm, 0.0f);
+    }
+    const LumoUtils::StaticTransformedMesh& snapshot = preview_.snapshot.at(source, t);
     LumoUtils::TempHairGen generator(*this, t, snapshot);
     LumoUtils::buildPreviewPolylines(snapshot, generator, display->GetInt(fur_viewport_maxHairs, t),
                                      preview_.polylines);

@@ -161,7 +161,7 @@ TEST_F(SunLight, ScenesBeforeTheVersionChunkAreConvertedOnLoad) {
     for (int version : {0, 1}) {
         SCOPED_TRACE(version);
         ip()->ResetScene();
-        INode* node = ip()->CreateObjectNode(new LumoSun);
+        INode* node = addSun({0, -100, 100});
         sunOf(node)->paramVersion = version;
         std::vector<std::uint8_t> bytes = host::SaveScene(ip());
         std::string error;
@@ -172,6 +172,7 @@ TEST_F(SunLight, ScenesBeforeTheVersionChunkAreConvertedOnLoad) {
         EXPECT_EQ(sun->paramVersion, 1);
         EXPECT_EQ(sun->pblock->GetInt(sun_converted), version == 0 ? 1 : 0);
         EXPECT_EQ(sun->pblock->GetInt(sun_lighting_units), version == 0 ? 0 : 1);
+        ASSERT_NE(loaded->GetTarget(), nullptr) << "the target comes back with the scene";
     }
 }
 

@@ -79,17 +79,14 @@ class SunCreationManager : public MouseCallBack {
         ip_->RedrawViews(ip_->GetTime());
         startObject();
     }
-    // Forgets the current sun; one not placed is deleted with its nodes and its hold.
+    // Forgets the current sun; one not placed goes: cancelling its hold deletes the nodes
+    // made in it, the sun with its node.
     void discard() {
         if (!placed_) {
-            if (target_)
-                ip_->DeleteNode(target_, FALSE, TRUE);
-            if (light_)
-                ip_->DeleteNode(light_, FALSE, TRUE);  // takes its object with it
-            else if (sun_)
-                sun_->DeleteMe();
             if (holding_)
                 theHold.Cancel();
+            else if (sun_)
+                sun_->DeleteMe();
         }
         holding_ = false;
         sun_ = nullptr;

@@ -27,6 +27,12 @@ Point3 normalized(const Point3& v) {
     return l > 0 ? Point3(float(v.x / l), float(v.y / l), float(v.z / l)) : v;
 }
 
+// A lobe direction: unit length but for rounding, so float arithmetic is enough.
+Point3 unitLength(const Point3& v) {
+    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
+    return l2 >= 1e-12f ? v * (1.0f / std::sqrt(l2)) : v;
+}
+
 // d mirrored about the unit vector n, the dot product in double.
 Point3 mirror(const Point3& d, const Point3& n) {
     float k = float(2.0 * (double(d.x) * n.x + double(d.y) * n.y + double(d.z) * n.z));
@@ -57,10 +63,21 @@ DirtSampler::DirtSampler(LumoContext& rc, const DirtSamplerSetup& setup) : s_(se
         x = crossD(frameZ, Point3(0.432902f, 0.43223f, 0.908953f));
     frameX = normalized(x);
     frameY = normalized(crossD(frameZ, frameX));
+    cosPower_ = 1 / (s_.exponent + 1);
+    passes_ = rc.core ? std::max(1, rc.core->getSurfacePassLimit()) : 0;
     const float offset = rc.core ? rc.core->getSecondaryRayOffset() : 0.0f;
     origin[0] = double(s_.point.x + frameZ.x * offset);
     origin[1] = double(s_.point.y + frameZ.y * offset);
     origin[2] = double(s_.point.z + frameZ.z * offset);
+}
+
+float DirtSampler::lobeCosine(float u) const {
+    // The common distributions (uniform, cosine-weighted) without a power.
+    if (s_.exponent == 1)
+        return std::sqrt(u);
+    if (s_.exponent == 0)
+        return u;
+    return std::pow(u, cosPower_);
 }
 
 Point3 DirtSampler::direction(const LumoContext& rc, float u, float v) const {
@@ -70,20 +87,20 @@ Point3 DirtSampler::direction(const LumoContext& rc, float u, float v) const {
         float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
         Point3 d = frameX * (sinTheta * std::cos(phi)) + frameY * (sinTheta * std::sin(phi)) +
                    frameZ * cosTheta;
-        return d.Length() >= 1e-6f ? normalized(d) : d;
+        return unitLength(d);
     };
     const Point3 D = rayDirection(rc);
     if (s_.mode != kDirtAmbient && e < 0)
         return mirror(D, rc.shadingNormal);
     switch (s_.mode) {
         case kDirtBlinn:
-            return mirror(D, lobe(std::pow(u, 1 / (e + 1))));
+            return mirror(D, lobe(lobeCosine(u)));
         case kDirtWard: {
-            float tan2 = std::max(0.0f, -std::log(1 - u)) / (e + 1);
+            float tan2 = std::max(0.0f, -std::log(1 - u)) * cosPower_;
             return mirror(D, lobe(std::sqrt(1 / (1 + tan2))));
         }
         default:  // ambient, or Phong around the mirror direction
-            return lobe(std::pow(u, 1 / (e + 1)));
+            return lobe(lobeCosine(u));
     }
 }
 
@@ -104,11 +121,10 @@ float DirtSampler::trace(LumoContext& rc, LumoContext& S, const Point3& d) const
     const float dir[3] = {d.x, d.y, d.z};
     S.setRay(origin, dir, 0.0, double(R), rc.hitValid ? rc.hit.id : kNoSkipId);
     LumoCore* core = S.core;
-    const int passes = core ? std::max(1, core->getSurfacePassLimit()) : 0;
     float T = 1, o = 0;
     double step = 0;
-    for (int pass = 0; pass < passes; ++pass) {
-        HitRecord hit;
+    HitRecord& hit = hit_;
+    for (int pass = 0; pass < passes_; ++pass) {
         if (!core->intersectScene(S, hit))
             break;
         // A hit where the ray starts is the surface it just left: step past it, further each

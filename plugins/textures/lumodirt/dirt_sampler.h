@@ -51,8 +51,15 @@ class DirtSampler : public AdaptiveColorSampler {
 
   private:
     bool counts(LumoContext& rc, LumoContext& secondary, const HitRecord& hit) const;
+    // cos theta of the lobe for the sample value u.
+    float lobeCosine(float u) const;
 
     DirtSamplerSetup s_;
+    float cosPower_ = 1;  // 1 / (exponent + 1)
+    int passes_ = 0;      // surfaces one ray may pass
+    // The record every pass's hit is written to: the tracer fills it whole, and a fresh one a
+    // ray cost as much as the sampler's own arithmetic.
+    mutable HitRecord hit_;
 };
 
 }  // namespace LumoUtils

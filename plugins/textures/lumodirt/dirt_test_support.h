@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include <lumocore/channels.h>
 #include <lumocore/core.h>
+#include <lumocore/renderer_channels.h>
 #include <lumocore/shade_facets.h>
 
 namespace LumoUtils::dirttest {
@@ -78,10 +80,19 @@ class Scene {
         for (const Square& s : squares)
             surfaces.push_back(add(s));
         core.compileScene();
-        writer().resize(128);
+        // The reflection channels sit at frame positions of their own, not at their aliases.
+        writer().resize(int(reflection_.size()));
+        writer().setAliases(reflection_);
     }
 
     ChannelWriter& writer() { return core.channelWriter(0); }
+    // The frame position of the channel with that alias.
+    int channelOf(int alias) const {
+        for (std::size_t c = 0; c < reflection_.size(); ++c)
+            if (reflection_[c] && reflection_[c]->getAlias() == alias)
+                return int(c);
+        return -1;
+    }
 
     // The floor's hit at (x, y, 0), seen along -z from above, as the renderer would hold it.
     LumoContext& floorContext(float x = 0, float y = 0) {
@@ -124,6 +135,10 @@ class Scene {
         return owned_.back().get();
     }
     std::vector<std::unique_ptr<Surface>> owned_;
+    NamedRenderChannel reflect_{kReflectionChannelAlias, "Reflection"},
+        filter_{kReflectionFilterChannelAlias, "ReflectionFilter"},
+        raw_{kRawReflectionChannelAlias, "RawReflection"};
+    std::vector<RenderChannel*> reflection_{nullptr, &raw_, nullptr, &reflect_, &filter_};
 };
 
 }  // namespace LumoUtils::dirttest

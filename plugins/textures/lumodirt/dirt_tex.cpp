@@ -324,9 +324,9 @@ void LumoDirt::writeChannels(LumoContext& rc, const DirtResult& r) const {
     ChannelWriter* writer = rc.channelWriter;
     if (!affectReflectionElements || !writer || mode == kDirtAmbient)
         return;
-    writer->writeChannel(kDirtRawChannel, r.raw.r, r.raw.g, r.raw.b);
-    writer->writeChannel(kDirtUnoccludedChannel, r.unoccluded.r, r.unoccluded.g, r.unoccluded.b);
-    writer->writeChannel(kDirtRatioChannel, r.ratio.r, r.ratio.g, r.ratio.b);
+    writer->writeAlias(kDirtRawChannel, r.raw.r, r.raw.g, r.raw.b);
+    writer->writeAlias(kDirtUnoccludedChannel, r.unoccluded.r, r.unoccluded.g, r.unoccluded.b);
+    writer->writeAlias(kDirtRatioChannel, r.ratio.r, r.ratio.g, r.ratio.b);
 }
 
 AColor LumoDirt::EvalColor(ShadeContext& sc) {
@@ -336,10 +336,11 @@ AColor LumoDirt::EvalColor(ShadeContext& sc) {
     auto& rc = static_cast<LumoContext&>(sc);
     if (rc.rayDepth >= kDirtMaxRayDepth)
         return AColor(0, 0, 0, 0);
-    const Color unoccluded = colorWithMap(unoccludedColor, unoccludedMap, unoccludedStrength, sc);
     const bool giRay = rc.kind == RayKind::GI || (rc.rayFlags & kRayGI);
-    if (ignoreForGI && giRay)
-        return AColor(unoccluded.r, unoccluded.g, unoccluded.b, affectAlpha ? 0.0f : 1.0f);
+    if (ignoreForGI && giRay) {
+        const Color c = colorWithMap(unoccludedColor, unoccludedMap, unoccludedStrength, sc);
+        return AColor(c.r, c.g, c.b, affectAlpha ? 0.0f : 1.0f);
+    }
 
     // The normal, turned to the side the ray sees when shading and geometry disagree.
     Point3 N = rc.shadingNormal;
@@ -377,6 +378,8 @@ AColor LumoDirt::EvalColor(ShadeContext& sc) {
     if (radiusMap)
         R *= (1 - radiusStrength) + radiusStrength * radiusMap->EvalMono(sc);
 
+    // The colour maps only after the cache: a cached point evaluates no sub-texture.
+    const Color unoccluded = colorWithMap(unoccludedColor, unoccludedMap, unoccludedStrength, sc);
     DirtSamplerSetup setup;
     setup.excludeIDs = &excludeIDs_;
     setup.affectIDs = &affectIDs_;

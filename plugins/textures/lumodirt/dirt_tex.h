@@ -11,6 +11,7 @@
 
 #include <collect_render_ids.h>
 #include <lumocore/context.h>
+#include <lumocore/renderer_channels.h>
 #include <skel_tex_param_dlg.h>
 #include <skeleton_texmap.h>
 #include <table.h>
@@ -55,11 +56,12 @@ enum DirtParam : ParamID {
     dirt_texmap_glossiness_mult = 30,
 };
 
-// The renderer channels a reflection-occlusion dirt writes: the sampled colour, the
-// unoccluded colour and their ratio.
-constexpr int kDirtRawChannel = 102;
-constexpr int kDirtUnoccludedChannel = 118;
-constexpr int kDirtRatioChannel = 119;
+// The renderer channels a reflection-occlusion dirt writes, by alias (wherever the frame holds
+// them): the sampled colour as the reflection, the unoccluded colour as its filter and their
+// ratio as the raw reflection.
+constexpr int kDirtRawChannel = kReflectionChannelAlias;
+constexpr int kDirtUnoccludedChannel = kReflectionFilterChannelAlias;
+constexpr int kDirtRatioChannel = kRawReflectionChannelAlias;
 constexpr int kDirtSamplerID = 0xFA2456;
 // Rays this deep get nothing more of the texture.
 constexpr int kDirtMaxRayDepth = 150;

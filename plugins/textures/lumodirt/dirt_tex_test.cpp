@@ -96,9 +96,10 @@ TEST_F(DirtEval, ReflectionOcclusionWritesItsChannelsAlsoFromTheCache) {
     expectColor(eval(rc), AColor(0.25f, 0.3f, 0.5f, 1), "occluded");
     const int traced = scene.surfaces[0]->hits;
     EXPECT_EQ(traced, 64) << "subdivs 8 squared";
-    auto channel = [&](int id) {
+    auto channel = [&](int alias) {
+        const int id = scene.channelOf(alias);
         const float* v = scene.writer().value(id);
-        EXPECT_TRUE(scene.writer().written(id)) << id;
+        EXPECT_TRUE(scene.writer().written(id)) << alias;
         return AColor(v[0], v[1], v[2], 1);
     };
     expectColor(channel(kDirtRawChannel), AColor(0.25f, 0.3f, 0.5f, 1), "raw");
@@ -118,7 +119,8 @@ TEST_F(DirtEval, ReflectionOcclusionWritesItsChannelsAlsoFromTheCache) {
     pb->SetValue(dirt_mode, 0, 0);
     scene.writer().beginSample();
     eval(rc);
-    EXPECT_FALSE(scene.writer().written(kDirtRawChannel));
+    for (int c = 0; c < scene.writer().channelCount(); ++c)
+        EXPECT_FALSE(scene.writer().written(c)) << c;
 }
 
 TEST_F(DirtEval, TheFloorDarkensUnderAnOccluderAndExcludedObjectsGetNothing) {

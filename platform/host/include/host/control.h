@@ -77,7 +77,10 @@ class Control : public ReferenceTarget {
     virtual void CommitValue(TimeValue) {}
     virtual void RestoreValue(TimeValue) {}
 
+    // Look-at controllers: the node they aim at, and aiming them elsewhere (false when the
+    // controller aims at nothing, or the new target would look back at its aimer).
     virtual INode* GetTarget() { return nullptr; }
+    virtual BOOL SetTarget(INode*) { return FALSE; }
     virtual Control* GetPositionController() { return nullptr; }
     virtual Control* GetRotationController() { return nullptr; }
     virtual Control* GetScaleController() { return nullptr; }
@@ -123,12 +126,16 @@ class INodeHolder : public ReferenceTarget {
 
 // A new PRS controller holding value controllers for position, rotation and scale.
 Control* CreatePRSControl();
+// A new look-at controller: position, roll and scale controllers of its own, its rotation
+// aimed at the target node. It aims nowhere (the rotation stays unturned) until SetTarget.
+Control* CreateLookatControl();
 // A new value controller of super class CTRL_FLOAT/POSITION/ROTATION/SCALE_CLASS_ID.
 Control* CreateValueControl(SClass_ID superClass);
 
 namespace host {
 // Registers the controller and node-holder classes with the class directory.
 void registerControlClasses();
+void registerLookAtControl();
 // The world rotation of a transform, scale taken out (rows normalised).
 Quat RotationOf(const Matrix3& tm);
 // `world` after the move, rotation, scale or set of the packet.
@@ -139,4 +146,9 @@ struct TMParts {
     Point3 scale{1, 1, 1};
 };
 TMParts Decompose(const Matrix3& tm);
+// `tm` turned to look at `target` (a world point), keeping its position and the length of each
+// axis: local -Z points at the target, +X stays level and +Y as near the world's up (+Z) as it
+// can, then the frame turns by `roll` radians about Z. A target at the position itself leaves
+// the frame aimed straight down.
+Matrix3 AimedAt(const Matrix3& tm, const Point3& target, float roll = 0);
 }  // namespace host

@@ -36,7 +36,7 @@ class Hold {
     // Closes one level; the outermost makes the records one undo entry named `label`
     // (an entry even when nothing changed). Without an open hold nothing happens.
     void Accept(const char* label);
-    // Closes the hold, taking its changes back.
+    // Closes the hold, taking its changes back; nodes made in it are deleted.
     void Cancel();
     // Changes made while suspended are not recorded (a plug-in's own bookkeeping).
     void Suspend() { ++suspended_; }
@@ -44,7 +44,8 @@ class Hold {
         if (suspended_ > 0)
             --suspended_;
     }
-    // Takes back the last accepted entry; false when there is none.
+    // Takes back the last accepted entry (nodes it made are deleted); false when there is
+    // none.
     bool Undo();
 
     int NumUndoEntries() const { return static_cast<int>(entries_.size()); }
@@ -59,6 +60,7 @@ class Hold {
     void Reset();
 
   private:
+    void restore(std::vector<std::unique_ptr<RestoreObj>> records);
     struct Entry {
         std::string label;
         std::vector<std::unique_ptr<RestoreObj>> records;
@@ -68,6 +70,15 @@ class Hold {
     long recordsMade_ = 0;
     std::vector<std::unique_ptr<RestoreObj>> open_;
     std::vector<Entry> entries_;
+    std::vector<std::unique_ptr<RestoreObj>> restoring_;  // records being taken back
 };
 
 extern Hold theHold;
+
+class Interface;
+class INode;
+namespace host {
+// What the scene does with a node it has just made: while a hold is open, the hold deletes
+// the node again when it is cancelled or undone.
+void RecordNodeCreation(Interface* ip, INode* node);
+}  // namespace host

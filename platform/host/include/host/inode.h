@@ -87,9 +87,13 @@ class INode : public ReferenceTarget {
 
     // Target nodes: a node bound to a target looks at it, keeping its own position and scale:
     // its local -Z points at the target's position and its +Y stays as near the world's up
-    // (+Z) as it can. Binding a node to a target that looks back at it, directly or through
-    // others, is refused (false). A target that goes away frees the nodes aimed at it.
-    INode* GetTarget() { return target_; }
+    // (+Z) as it can (host::AimedAt). A node driven by its keys aims through them (its
+    // controller then answers as a look-at controller); one with an assigned controller
+    // aims through a look-at controller, which replaces any other, taking over its position
+    // and scale. Binding a node to a target that looks back at it, directly or through
+    // others, is refused (false). A target that goes away frees the nodes aimed at it;
+    // deleting a node deletes its target node when no other node aims at it.
+    INode* GetTarget();
     bool SetTarget(INode* target);
     // Marks the node as some node's target (the host draws and selects those apart).
     BOOL IsTarget() const { return isTarget_ ? TRUE : FALSE; }
@@ -154,4 +158,5 @@ class INode : public ReferenceTarget {
     bool isRoot_ = false;
     friend class SceneLoader;
     int loadedParentId_ = -1;  // the parent's scene id while a scene loads
+    int loadedTargetId_ = -1;  // the target's scene id while a scene loads
 };

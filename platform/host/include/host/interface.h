@@ -123,7 +123,11 @@ class Interface {
     virtual INode* CreateObjectNode(Object* object);
     // Deletes the node (its children go up to its parent); the number of nodes deleted. A
     // node of a system takes the system's other nodes along, unless overrideSlaves is set.
+    // A node's target node goes with it unless another node aims at that too.
     virtual int DeleteNode(INode* node, BOOL redraw = TRUE, BOOL overrideSlaves = FALSE);
+    // Gives `node` a look-at controller aimed at `target`, taking over the position and scale
+    // of the controller it had. False (nothing changed) when `target` looks back at `node`.
+    virtual BOOL BindToTarget(INode* node, INode* target);
     // Clones the nodes, and with each node of a system the system's other nodes, moved by
     // `offset` (world). Objects are copied or shared by `cloneType`; controllers are cloned
     // and refer to the clones of nodes cloned together. resultSource and resultTarget get

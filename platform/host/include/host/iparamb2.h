@@ -552,6 +552,8 @@ class IParamBlock2 : public ReferenceTarget {
     };
     // Puts the entry's values into an open undo hold before its first change there.
     void record(Entry& e);
+    // A set value as a line of the macro recorder's script.
+    void recordScript(const Entry& e, int tabIndex, TimeValue t);
     Entry* find(ParamID id);
     Value* value(ParamID id, int tabIndex, Entry** entry = nullptr);
     void initValue(const ParamDef& def, Value& v);

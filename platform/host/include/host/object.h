@@ -11,11 +11,27 @@ class ViewExp;
 class CreateMouseCallBack;
 struct IPoint2;
 
-// The result of evaluating a node's object at a time.
+// The result of evaluating a node's object at a time: the object, and a transform the object
+// puts before its node's (a camera's lens shift seen as a tilt); none means the identity.
+// The host's views through a node apply it (host::viewTM).
 struct ObjectState {
     Object* obj = nullptr;
     ObjectState() = default;
     explicit ObjectState(Object* o) : obj(o) {}
+    // Keeps a copy of `tm` (null: none) valid over `valid`.
+    void SetTM(const Matrix3* tm, Interval valid) {
+        hasTM_ = tm != nullptr;
+        tm_ = tm ? *tm : Matrix3();
+        tmValid_ = valid;
+    }
+    const Matrix3* GetTM() const { return hasTM_ ? &tm_ : nullptr; }
+    BOOL TMIsIdentity() const { return hasTM_ ? FALSE : TRUE; }
+    Interval tmValid() const { return tmValid_; }
+
+  private:
+    bool hasTM_ = false;
+    Matrix3 tm_;
+    Interval tmValid_ = FOREVER;
 };
 
 class Object : public ReferenceTarget {

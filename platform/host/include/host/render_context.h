@@ -5,6 +5,7 @@
 #include "host/point3.h"
 #include "host/time.h"
 
+class IRenderElement;
 class Renderer;
 class ToneOperator;
 
@@ -18,6 +19,11 @@ class RendContext {
 
 class RenderGlobalContext {
   public:
+    virtual ~RenderGlobalContext() = default;
+    // The render elements of the render in progress; a renderer with elements answers them.
+    virtual int NRenderElements() { return 0; }
+    virtual IRenderElement* GetRenderElement(int) { return nullptr; }
+
     Renderer* renderer = nullptr;     // not owned
     ToneOperator* pToneOp = nullptr;  // not owned; null when the scene has none
     TimeValue time = 0;

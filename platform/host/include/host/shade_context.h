@@ -4,13 +4,19 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 #include "host/box3.h"
 #include "host/class_id.h"
+#include "host/light_desc.h"
 #include "host/point3.h"
+#include "host/render_context.h"
 #include "host/time.h"
 
 class INode;
+class IRenderElement;
+class Object;
 class Texmap;
 
 // What a material writes back: colour, transparency and the G-buffer id.
@@ -105,6 +111,68 @@ class ShadeContext {
     // Material and map G-buffer ids written with the sample.
     virtual void SetGBufferID(int id) { out.gbufId = id; }
 
+    // The lights the renderer lists for the point (nLights of them); none outside shading.
+    virtual ObjLightDesc* Light(int /*n*/) { return nullptr; }
+    // The object being shaded as the pipeline evaluated it.
+    virtual Object* GetEvalObject() { return nullptr; }
+    virtual float Curve() { return 0; }
+    virtual void SetIOR(float) {}
+    // The point's change to the next pixel across and down, where the renderer knows both.
+    virtual void DP(Point3& /*dpdx*/, Point3& /*dpdy*/) {}
+    // Where the shaded surface point lies on the screen.
+    virtual Point2 SurfacePtScreen() { return {}; }
+    // The surface's derivatives along the map channel's U and V; 0 when there are none.
+    virtual int BumpBasisVectors(Point3 dPdUV[2], int /*axis*/, int /*channel*/ = 1) {
+        dPdUV[0] = dPdUV[1] = Point3();
+        return 0;
+    }
+    // Supersampling of the material and of maps: off unless the renderer says otherwise.
+    virtual BOOL IsSuperSampleOn() { return FALSE; }
+    virtual BOOL IsTextureSuperSampleOn() { return FALSE; }
+    virtual int GetNSuperSample() { return 0; }
+    virtual float GetSampleSizeScale() { return 1; }
+    // The width of the ray's footprint at the point and its spread.
+    virtual float RayDiam() { return Length(DP()); }
+    virtual float RayConeAngle() { return 0; }
+    // The camera's environment range.
+    virtual float CamNearRange() { return 0; }
+    virtual float CamFarRange() { return 0; }
+    virtual FILE* DebugFile() { return nullptr; }
+    // The scene's environment along a direction (the background colour and its alpha).
+    virtual AColor EvalGlobalEnvironMap(const Point3& /*dir*/) { return {}; }
+    // A per-point cache of map results, so a map used twice at one point runs once; the
+    // base keeps none.
+    virtual BOOL GetCache(Texmap*, AColor&) { return FALSE; }
+    virtual BOOL GetCache(Texmap*, float&) { return FALSE; }
+    virtual BOOL GetCache(Texmap*, Point3&) { return FALSE; }
+    virtual void PutCache(Texmap*, const AColor&) {}
+    virtual void PutCache(Texmap*, const float) {}
+    virtual void PutCache(Texmap*, const Point3&) {}
+    virtual void TossCache(Texmap*) {}
+    // The renderer's extension commands.
+    virtual std::intptr_t Execute(int /*cmd*/, std::uintptr_t = 0, std::uintptr_t = 0,
+                                  std::uintptr_t = 0) {
+        return 0;
+    }
+    // The render elements of the render, through the global render context.
+    virtual int NRenderElements() { return globContext ? globContext->NRenderElements() : 0; }
+    virtual IRenderElement* GetRenderElement(int n) {
+        return globContext ? globContext->GetRenderElement(n) : nullptr;
+    }
+    // The diffuse light the listed lights give the point.
+    virtual Color DiffuseIllum() {
+        Color sum;
+        for (int i = 0; i < nLights; ++i) {
+            ObjLightDesc* light = Light(i);
+            Color c;
+            Point3 n = Normal(), dir;
+            float dotNL = 0, diffuse = 0;
+            if (light && light->Illuminate(*this, n, c, dir, dotNL, diffuse) && dotNL > 0)
+                sum += c * diffuse;
+        }
+        return sum;
+    }
+
     virtual Point3 PointTo(const Point3& p, RefFrame /*to*/) { return p; }
     virtual Point3 PointFrom(const Point3& p, RefFrame /*from*/) { return p; }
     virtual Point3 VectorTo(const Point3& v, RefFrame /*to*/) { return v; }
@@ -124,6 +192,8 @@ class ShadeContext {
     int xshadeID = 0;
     Color ambientLight;
     ShadeOutput out;
+    RenderGlobalContext* globContext = nullptr;  // not owned; null outside a render
+    ObjLightDesc* atmosSkipLight = nullptr;      // the light an atmosphere leaves out
 
   protected:
     Point3 normal_{0, 0, 1};

@@ -16,6 +16,10 @@ class TargetObject : public Object {
     ReferenceTarget* Clone(RemapDir&) override { return new TargetObject; }
 };
 
+// Registered, so that a saved scene finds its target nodes' objects again.
+class ClassDesc2;
+ClassDesc2* GetTargetObjectDesc();
+
 class Interface;
 namespace host {
 // Makes the target node of `node` named after it with ".Target" appended, at `position` (world

@@ -11,14 +11,22 @@ namespace LumoUtils {
 class Framebuffer;
 struct FrameData;
 
+// The layer's channel that stands for the image itself: its float colours and alpha, before
+// the 8-bit picture clamps them.
+constexpr int kBeautyLayerChannel = -1;
+
 struct ExrLayer {
     std::string name;
-    int channel = 0;     // plane of the framebuffer
-    int components = 3;  // 1 or 3
+    int channel = 0;     // plane of the framebuffer, or kBeautyLayerChannel
+    int components = 3;  // 1 or 3; the beauty has 4 (R, G, B, A)
 };
 
+// The beauty as a layer of its own.
+ExrLayer beautyLayer();
+
 // One layer per channel of the frame that the framebuffer holds a plane of, named after it
-// (or "channel<id>" when it has no name; repeated names get a numeric suffix).
+// (or "channel<id>" when it has no name; repeated names, and the beauty's, get a numeric
+// suffix).
 std::vector<ExrLayer> frameLayers(const FrameData& frame, const Framebuffer& image);
 
 // Writes the layers as 32-bit float channels; false with a message when the file cannot be

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "lumocore/plugin_base.h"
@@ -14,6 +15,13 @@ namespace LumoUtils {
 class LumoContext;
 
 constexpr int kLightingChannelAlias = 107;
+// A light's own channel is written by its id, through no alias.
+constexpr int kNoChannelAlias = -1;
+// The reflection channels: the reflected colour, the filter it was weighted by, and the
+// reflection before that weight (reflection = filter * raw reflection).
+constexpr int kReflectionChannelAlias = 102;
+constexpr int kReflectionFilterChannelAlias = 118;
+constexpr int kRawReflectionChannelAlias = 119;
 
 struct RendererChannelInfo {
     const char* key;   // the scene's name of the channel
@@ -27,6 +35,11 @@ std::span<const RendererChannelInfo> rendererChannels();
 // The channel of that scene name, or null.
 const RendererChannelInfo* findRendererChannel(std::string_view key);
 
+// The channel of one light's direct light, its layer "light NAME" (NAME: the light's node).
+RendererChannelInfo lightChannelInfo(const char* layerName);
+// "light " followed by the node's name.
+std::string lightLayerName(const char* nodeName);
+
 // The light loop's total at a surface the context shades goes to the lighting channel. Only
 // the surface's own loop adds it: the direct-light service that layers and volumes call for
 // light along other paths (single scattering, light maps) does not.
@@ -36,7 +49,9 @@ void addSurfaceLighting(LumoContext& ctx, const Color& direct);
 // box-filtered mean, as for a colour element. A sample that writes nothing counts as zero.
 class SummingChannelCallback : public PluginBase, public RegionChannelCallback {
   public:
-    explicit SummingChannelCallback(const RendererChannelInfo& info) : info_(info) {}
+    // The name is copied: a light's channel is named after its node for this render only.
+    explicit SummingChannelCallback(const RendererChannelInfo& info)
+        : info_(info), name_(info.name ? info.name : "") {}
     void clearValue(void* value) override;
     void addValue(void* dst, const void* src) override;
     void accumulateValue(void* dst, const void* src, const Color* weight, void*, int) override;
@@ -46,11 +61,12 @@ class SummingChannelCallback : public PluginBase, public RegionChannelCallback {
                     int channel) override;
     int getDataType() override { return info_.dataType; }
     int getAlias() override { return info_.alias; }
-    const char* getChannelName() override { return info_.name; }
+    const char* getChannelName() override { return name_.c_str(); }
 
   private:
     int floats() const { return channelDataSize(info_.dataType) / 4; }
     RendererChannelInfo info_;
+    std::string name_;
 };
 
 }  // namespace LumoUtils

@@ -53,6 +53,9 @@ struct RenderJob {
     std::vector<std::string> channels;
     // When set, receives the image's render channels as named layers.
     std::vector<ExrLayer>* channelLayers = nullptr;
+    // Each light that keeps render channels gets one of its own, "light NAME", holding its
+    // direct light on what the camera sees.
+    bool lightLayers = false;
     // When set, receives the number of user files (textures, lists, light maps, profiles) the
     // render could not read or write; it goes on without them.
     int* unreadableFiles = nullptr;
