@@ -161,6 +161,16 @@ TEST(SunDirectLight, EdgeCasesOfTheConeAndTheRay) {
         EXPECT_EQ(brdf.flags, 1) << "indirect rays: diffuse only";
         EXPECT_EQ(brdf.probabilities[0], 1e18f);
         ctx.rayFlags &= ~kRayGI;
+        // An indirect-light ray takes one sample of the disc unless it asks for them all.
+        ctx.kind = RayKind::GI;
+        RecordingBRDF one, all;
+        computeSunDirectLight(sun, c, ctx, one, 1, 0, nullptr);
+        EXPECT_EQ(one.probabilities.size(), 1u);
+        ctx.rayFlags |= 0x100;
+        computeSunDirectLight(sun, c, ctx, all, 1, 0, nullptr);
+        EXPECT_EQ(all.probabilities.size(), 9u);
+        ctx.rayFlags &= ~0x100u;
+        ctx.kind = RayKind::Camera;
     }
 }
 
