@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -61,7 +62,18 @@ struct FirstImage {
     long peakKb = 0;
     long baseKb = 0;  // peak before the timed part began
     long hits = 0;
+    double setUpSeconds = 0;  // the part before the first ray (ours: set-up; Embree: build)
 };
+
+// Where each first image's time went: before the first ray, and the rays themselves (ours:
+// with the lazy expansion they cause).
+inline void printFirstImageSplit(const FirstImage& ours, const FirstImage& embree) {
+    std::printf(
+        "first image: ours set-up %.2f s + expansion and trace %.2f s; Embree build %.2f s "
+        "+ trace %.2f s\n",
+        ours.setUpSeconds, ours.seconds - ours.setUpSeconds, embree.setUpSeconds,
+        embree.seconds - embree.setUpSeconds);
+}
 
 template <class F>
 FirstImage inChild(F work) {

@@ -108,6 +108,11 @@ struct Shared {
     RTCScene scene;
 };
 
+// Every benchmark here runs on one thread and on all.
+void oneAndAllThreads(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(allThreads())->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 Shared& shared() {
     static Shared s;
     return s;
@@ -131,11 +136,7 @@ void BM_DirtEvalColor(benchmark::State& state) {
     state.counters["rays_per_s"] = benchmark::Counter(
         double(state.iterations()) * kPoints * kSubdivs * kSubdivs, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DirtEvalColor)
-    ->Arg(1)
-    ->Arg(allThreads())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DirtEvalColor)->Apply(oneAndAllThreads);
 
 // The cosine-weighted rays of the dirt's distribution 1 (cos = sqrt(u)) from a point of
 // chunk `first`, stratified in u as the dirt's samples are; `ray(k, origin, dir)` takes each.
@@ -203,11 +204,7 @@ void BM_EmbreeOccluded(benchmark::State& state) {
         return ray.tfar < 0;
     });
 }
-BENCHMARK(BM_EmbreeOccluded)
-    ->Arg(1)
-    ->Arg(allThreads())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_EmbreeOccluded)->Apply(oneAndAllThreads);
 
 // What the gap is made of: Embree's closest-hit query over the same rays (the kind of query
 // the dirt's falloff, transparency and per-object counting need), and the renderer core's own
@@ -224,11 +221,7 @@ void BM_EmbreeIntersect(benchmark::State& state) {
         return hit.hit.geomID != RTC_INVALID_GEOMETRY_ID;
     });
 }
-BENCHMARK(BM_EmbreeIntersect)
-    ->Arg(1)
-    ->Arg(allThreads())
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_EmbreeIntersect)->Apply(oneAndAllThreads);
 
 void BM_CoreTraceRay(benchmark::State& state) {
     LumoCore& core = shared().core;
@@ -242,13 +235,15 @@ void BM_CoreTraceRay(benchmark::State& state) {
         return core.traceRay(ray, thread);
     });
 }
-BENCHMARK(BM_CoreTraceRay)->Arg(1)->Arg(allThreads())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CoreTraceRay)->Apply(oneAndAllThreads);
 
 // The same point asked again (several slots, or passes, at one shading point): the cache.
 void BM_DirtCacheHit(benchmark::State& state) {
     Shared& s = shared();
     const int threads = int(state.range(0));
-    constexpr int kRepeats = 4096;
+    // Enough that starting the threads, which a loaded machine can delay by milliseconds,
+    // is not what is measured.
+    constexpr int kRepeats = 1 << 18;
     for (auto _ : state) {
         std::vector<std::thread> pool;
         for (int thread = 0; thread < threads; ++thread)
@@ -266,7 +261,7 @@ void BM_DirtCacheHit(benchmark::State& state) {
     state.counters["hits_per_s"] = benchmark::Counter(
         double(state.iterations()) * threads * kRepeats, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_DirtCacheHit)->Arg(1)->Arg(allThreads())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirtCacheHit)->Apply(oneAndAllThreads);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The distance texture's EvalColor against CGAL's AABB tree (closest point and primitive, then
 // the face-normal side test) on the same triangles and the same query points: a sphere of
-// 100k or 1M triangles, points spread around it within the texture's distance.
+// 100k or 1M triangles, points spread around it within the texture's distance; apart, and in
+// turns in one run.
 #include <benchmark/benchmark.h>
 
 #include <CGAL/AABB_traits.h>
@@ -8,6 +9,7 @@
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -45,35 +47,46 @@ const Soup& soup(int triangles) {
     return *s;
 }
 
-void BM_DistanceTexEvalColor(benchmark::State& state) {
-    static bool once = [] {
-        DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
-        return true;
-    }();
-    (void)once;
-    const Soup& s = soup(int(state.range(0)));
-    auto* tri = CreateNewTriObject();
-    tri->GetMesh() = s.mesh;
-    INode* node = GetCOREInterface()->CreateObjectNode(tri);
-    auto* tex = static_cast<LumoDistanceTex*>(GetLumoDistanceTexDesc()->Create());
-    IParamBlock2* pb = tex->GetParamBlock(0);
-    pb->SetCount(dist_objects, 1);
-    pb->SetValue(dist_objects, 0, node, 0);
-    pb->SetValue(dist_distance, 0, 5.0f);
-    Interval valid = FOREVER;
-    tex->Update(0, valid);
-    LumoUtils::LumoContext ctx;
-    tex->EvalColor(ctx);  // builds the tree outside the timing
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const Point3& p = s.queries[i++ & 4095];
+// The texture on a node holding the soup's mesh, its tree built (outside any timing).
+struct DistanceTexture {
+    explicit DistanceTexture(const Soup& s) {
+        static bool once = [] {
+            DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
+            return true;
+        }();
+        (void)once;
+        auto* tri = CreateNewTriObject();
+        tri->GetMesh() = s.mesh;
+        INode* node = GetCOREInterface()->CreateObjectNode(tri);
+        tex = static_cast<LumoDistanceTex*>(GetLumoDistanceTexDesc()->Create());
+        IParamBlock2* pb = tex->GetParamBlock(0);
+        pb->SetCount(dist_objects, 1);
+        pb->SetValue(dist_objects, 0, node, 0);
+        pb->SetValue(dist_distance, 0, 5.0f);
+        Interval valid = FOREVER;
+        tex->Update(0, valid);
+        tex->EvalColor(ctx);
+    }
+    ~DistanceTexture() {
+        tex->DeleteMe();
+        GetCOREInterface()->ResetScene();
+    }
+    AColor at(const Point3& p) {
         for (int a = 0; a < 3; ++a)
             ctx.hit.point[a] = p[a];
-        benchmark::DoNotOptimize(tex->EvalColor(ctx));
+        return tex->EvalColor(ctx);
     }
+    LumoDistanceTex* tex;
+    LumoUtils::LumoContext ctx;
+};
+
+void BM_DistanceTexEvalColor(benchmark::State& state) {
+    const Soup& s = soup(int(state.range(0)));
+    DistanceTexture texture(s);
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(texture.at(s.queries[i++ & 4095]));
     state.SetItemsProcessed(state.iterations());
-    tex->DeleteMe();
-    GetCOREInterface()->ResetScene();
 }
 BENCHMARK(BM_DistanceTexEvalColor)->Arg(100000)->Arg(1000000);
 
@@ -82,32 +95,72 @@ using Triangle = K::Triangle_3;
 using Primitive = CGAL::AABB_triangle_primitive<K, std::vector<Triangle>::iterator>;
 using Tree = CGAL::AABB_tree<CGAL::AABB_traits<K, Primitive>>;
 
-void BM_CgalClosestPointAndSide(benchmark::State& state) {
-    const Soup& s = soup(int(state.range(0)));
-    std::vector<Triangle> tris;
-    for (const Face& f : s.mesh.faces) {
-        auto P = [&](std::uint32_t v) {
-            const Point3& q = s.mesh.verts[v];
-            return K::Point_3(q.x, q.y, q.z);
-        };
-        Triangle t(P(f.v[0]), P(f.v[1]), P(f.v[2]));
-        if (!t.is_degenerate())
-            tris.push_back(t);
+// CGAL's tree over the soup's triangles, its distance search structure built before timing.
+struct CgalSearch {
+    explicit CgalSearch(const Soup& s) {
+        for (const Face& f : s.mesh.faces) {
+            auto P = [&](std::uint32_t v) {
+                const Point3& q = s.mesh.verts[v];
+                return K::Point_3(q.x, q.y, q.z);
+            };
+            Triangle t(P(f.v[0]), P(f.v[1]), P(f.v[2]));
+            if (!t.is_degenerate())
+                tris.push_back(t);
+        }
+        tree.insert(tris.begin(), tris.end());
+        tree.accelerate_distance_queries();
+        side(s.queries[0]);
     }
-    Tree tree(tris.begin(), tris.end());
-    tree.accelerate_distance_queries();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const Point3& p = s.queries[i++ & 4095];
+    // The nearest point and face, and the face-normal side test.
+    bool side(const Point3& p) const {
         K::Point_3 q(p.x, p.y, p.z);
         auto [nearest, prim] = tree.closest_point_and_primitive(q);
         const Triangle& t = *prim;
         K::Vector_3 n = CGAL::cross_product(t[1] - t[0], t[2] - t[0]);
-        benchmark::DoNotOptimize(n * (q - nearest) > 0);
+        return n * (q - nearest) > 0;
     }
+    std::vector<Triangle> tris;
+    Tree tree;
+};
+
+void BM_CgalClosestPointAndSide(benchmark::State& state) {
+    const Soup& s = soup(int(state.range(0)));
+    CgalSearch cgal(s);
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cgal.side(s.queries[i++ & 4095]));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CgalClosestPointAndSide)->Arg(100000)->Arg(1000000);
+
+// Both in turns of 64 queries of the same points, timed apart: they meet the same load from the
+// rest of the machine, so their ratio (CGAL's time over the texture's) holds where rates taken
+// seconds apart move with it.
+void BM_CgalOverDistanceTex(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const Soup& s = soup(int(state.range(0)));
+    DistanceTexture texture(s);
+    CgalSearch cgal(s);
+    constexpr std::size_t kTurn = 64;
+    std::size_t i = 0;
+    Clock::duration inTexture{}, inCgal{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (std::size_t k = 0; k < kTurn; ++k)
+            benchmark::DoNotOptimize(texture.at(s.queries[(i + k) & 4095]));
+        auto t1 = Clock::now();
+        for (std::size_t k = 0; k < kTurn; ++k)
+            benchmark::DoNotOptimize(cgal.side(s.queries[(i + k) & 4095]));
+        inTexture += t1 - t0;
+        inCgal += Clock::now() - t1;
+        i += kTurn;
+    }
+    const double n = double(state.iterations()) * kTurn;
+    state.counters["texture_us"] = std::chrono::duration<double, std::micro>(inTexture).count() / n;
+    state.counters["cgal_us"] = std::chrono::duration<double, std::micro>(inCgal).count() / n;
+    state.counters["cgal_over_texture"] = double(inCgal.count()) / double(inTexture.count());
+}
+BENCHMARK(BM_CgalOverDistanceTex)->Arg(100000)->Arg(1000000);
 
 }  // namespace
 

@@ -246,6 +246,7 @@ int main(int argc, char** argv) {
         const auto t0 = Clock::now();
         OurFur fur(allThreads());
         fur.compile();
+        r.setUpSeconds = seconds(t0, Clock::now());
         r.hits = long(fur.trace(camera, allThreads()));
         r.seconds = seconds(t0, Clock::now());
         return r;
@@ -259,6 +260,7 @@ int main(int argc, char** argv) {
         r.baseKb = peakKilobytes();
         const auto t0 = Clock::now();
         EmbreeFur e(strands);
+        r.setUpSeconds = seconds(t0, Clock::now());
         r.hits = long(e.trace(camera, allThreads()));
         r.seconds = seconds(t0, Clock::now());
         return r;
@@ -287,6 +289,7 @@ int main(int argc, char** argv) {
                  embreeMb = (embree.peakKb - embree.baseKb) / 1024.0;
     std::printf("| peak memory of the geometry | %.0f MB | %.0f MB | %.2f |\n\n", oursMb, embreeMb,
                 oursMb / std::max(1.0, embreeMb));
+    bench::printFirstImageSplit(ours, embree);
     std::printf("process peaks: ours %.0f MB, embree %.0f MB (incl. the exported strands)\n",
                 ours.peakKb / 1024.0, embree.peakKb / 1024.0);
     std::printf("camera hits: ours %ld, embree %ld\n", ours.hits, embree.hits);

@@ -218,6 +218,7 @@ int main(int argc, char** argv) {
         r.baseKb = bench::peakKilobytes();
         const auto t0 = Clock::now();
         OurHair h(allThreads());
+        r.setUpSeconds = seconds(t0, Clock::now());
         r.hits = long(h.trace(camera, allThreads()));
         r.seconds = seconds(t0, Clock::now());
         return r;
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
         r.baseKb = bench::peakKilobytes();
         const auto t0 = Clock::now();
         EmbreeHair e(b);
+        r.setUpSeconds = seconds(t0, Clock::now());
         r.hits = long(e.trace(camera, allThreads()));
         r.seconds = seconds(t0, Clock::now());
         return r;
@@ -256,6 +258,7 @@ int main(int argc, char** argv) {
         "first image (1024x1024 camera rays): ours %.3f s incl. read, sides and lazy "
         "expansion, embree %.3f s build + trace; ours/embree %.2f\n",
         ours.seconds, embree.seconds, ours.seconds / std::max(1e-9, embree.seconds));
+    bench::printFirstImageSplit(ours, embree);
     std::printf("peak memory: ours %.0f MB (process %.0f MB), embree %.0f MB (process %.0f MB)\n",
                 (ours.peakKb - ours.baseKb) / 1024.0, ours.peakKb / 1024.0,
                 (embree.peakKb - embree.baseKb) / 1024.0, embree.peakKb / 1024.0);

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,24 +58,76 @@ void BM_LumoPlane(benchmark::State& state) {
     state.counters["hits"] = double(hits) / double(state.iterations());
 }
 
-// The textbook test: t = (p - o) . n / (d . n), all in double.
-void BM_PlainDouble(benchmark::State& state) {
+// The textbook test: t = (p - o) . n / (d . n), all in double, on the plane z = 0.
+inline bool plainDoubleHit(const LumoUtils::RayRecord& r) {
     const double n[3] = {0, 0, 1}, p[3] = {0, 0, 0};
+    double dn = 0, pn = 0;
+    for (int a = 0; a < 3; ++a) {
+        dn += double(r.dir[a]) * n[a];
+        pn += (p[a] - r.origin[a]) * n[a];
+    }
+    const double t = pn / dn;
+    return dn != 0 && t > r.tmin && t < r.tmax && t < 1e8;
+}
+
+void BM_PlainDouble(benchmark::State& state) {
     const auto& all = rays();
     std::int64_t hits = 0;
     for (auto _ : state)
-        for (const LumoUtils::RayRecord& r : all) {
-            double dn = 0, pn = 0;
-            for (int a = 0; a < 3; ++a) {
-                dn += double(r.dir[a]) * n[a];
-                pn += (p[a] - r.origin[a]) * n[a];
-            }
-            const double t = pn / dn;
-            hits += dn != 0 && t > r.tmin && t < r.tmax && t < 1e8;
-        }
+        for (const LumoUtils::RayRecord& r : all)
+            hits += plainDoubleHit(r);
     benchmark::DoNotOptimize(hits);
     state.SetItemsProcessed(state.iterations() * kRays);
     state.counters["hits"] = double(hits) / double(state.iterations());
+}
+
+// The plane's test and the plain one in turns of 4096 rays, timed apart, which of the two goes
+// first alternating (the second finds the rays in cache): both meet the same load from the rest
+// of the machine, so their ratio holds where rates taken seconds apart move with it.
+void BM_PlaneOverPlainDouble(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    PlanePrimitive plane;
+    plane.point = Point3(0, 0, 0);
+    plane.normal = Point3(0, 0, 1);
+    plane.id = 1;
+    std::vector<LumoUtils::RayRecord> all = rays();
+    constexpr std::size_t kTurn = 4096;
+    std::size_t first = 0;
+    std::int64_t hits = 0;
+    bool planeFirst = true;
+    Clock::duration inPlane{}, inPlain{};
+    auto planeTurn = [&] {
+        auto t0 = Clock::now();
+        for (std::size_t i = first; i < first + kTurn; ++i) {
+            LumoUtils::RayRecord& ray = all[i];
+            ray.hitT = std::numeric_limits<double>::infinity();
+            ray.hitPrimitive = nullptr;
+            hits += plane.intersectRay(ray);
+        }
+        inPlane += Clock::now() - t0;
+    };
+    auto plainTurn = [&] {
+        auto t0 = Clock::now();
+        for (std::size_t i = first; i < first + kTurn; ++i)
+            hits += plainDoubleHit(all[i]);
+        inPlain += Clock::now() - t0;
+    };
+    for (auto _ : state) {
+        if (planeFirst) {
+            planeTurn();
+            plainTurn();
+        } else {
+            plainTurn();
+            planeTurn();
+        }
+        planeFirst = !planeFirst;
+        first = (first + kTurn) % (kRays - kTurn);
+    }
+    benchmark::DoNotOptimize(hits);
+    const double n = double(state.iterations()) * kTurn;
+    state.counters["plane_ns"] = std::chrono::duration<double, std::nano>(inPlane).count() / n;
+    state.counters["plain_ns"] = std::chrono::duration<double, std::nano>(inPlain).count() / n;
+    state.counters["plane_over_plain"] = double(inPlane.count()) / double(inPlain.count());
 }
 
 void BM_EmbreeQuad(benchmark::State& state) {
@@ -127,4 +180,5 @@ void BM_EmbreeQuad(benchmark::State& state) {
 BENCHMARK(BM_LumoPlane)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EmbreeQuad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainDouble)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlaneOverPlainDouble);
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
-// The fur's viewport preview rebuild (snapshot of the source mesh, generator set-up, one hair
-// on each chosen face) against a plain loop calling the same strand generator for the same
-// hairs on a snapshot taken once, on 1,000 and 100,000 faces with 1,000 and 100,000 hairs.
+// The fur's viewport preview rebuild (generator set-up, one hair on each chosen face, on the
+// source snapshot the fur keeps while the source is unchanged) against a plain loop calling the
+// same strand generator for the same hairs on a snapshot taken once, on 1,000 and 100,000 faces
+// with 1,000 and 100,000 hairs; and the rebuild after each move of the source, which reads its
+// transform anew and keeps its mesh.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +67,19 @@ void BM_PreviewRebuild(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::int64_t(lines));
 }
 
+void BM_PreviewRebuildSourceMoved(benchmark::State& state) {
+    Scene scene(int(state.range(0)), int(state.range(1)));
+    std::size_t lines = 0;
+    Matrix3 tm;
+    for (auto _ : state) {
+        tm.SetTrans(Point3(0, 0, float(lines % 2)));
+        scene.source->SetNodeTM(0, tm);
+        scene.fur->buildPreview(0, false);
+        lines += scene.fur->preview().polylines.size();
+    }
+    state.SetItemsProcessed(std::int64_t(lines));
+}
+
 void BM_PlainGeneratorLoop(benchmark::State& state) {
     const int faces = int(state.range(0)), hairs = int(state.range(1));
     Scene scene(faces, hairs);
@@ -99,6 +114,9 @@ void BM_PlainGeneratorLoop(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PreviewRebuild)
+    ->ArgsProduct({{1000, 100000}, {1000, 100000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewRebuildSourceMoved)
     ->ArgsProduct({{1000, 100000}, {1000, 100000}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainGeneratorLoop)

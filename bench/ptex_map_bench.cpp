@@ -5,7 +5,8 @@
 //
 // Pairs: the map's box filter against OpenImageIO's bilinear, trilinear mip-mapping; its
 // bicubic filter against OpenImageIO's bicubic. The map's figures include finding the face and
-// footprint from the hit; the bare filter's are the floor for them.
+// footprint from the hit; the bare filter's are the floor for them, also taken in turns with
+// the map's in one run (MapOverBareFilter), whose ratio a loaded machine moves least.
 #include <benchmark/benchmark.h>
 
 #include <OpenImageIO/imagebuf.h>
@@ -13,6 +14,7 @@
 #include <OpenImageIO/texture.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -208,6 +210,23 @@ struct Fixture {
         }
     }
 
+    // What a renderer sets for a new hit, no more, from a compact record: whole contexts would
+    // cost more to copy and to bring from memory than the lookup. A new shading key: the map's
+    // colour cache misses.
+    void setHit(LumoContext& ctx, const HitPoint& hp, std::uint32_t key) const {
+        HitRecord& to = ctx.hit;
+        to.faceIndex = hp.triangle;
+        to.faceBase = triangles[hp.triangle].base;
+        to.faceEdge1 = triangles[hp.triangle].e1;
+        to.faceEdge2 = triangles[hp.triangle].e2;
+        to.bary = hp.bary;
+        for (int k = 0; k < 3; ++k)
+            to.point[k] = ctx.Pref[k] = hp.p[k];
+        ctx.dPdx = hp.dPdx;
+        ctx.dPdy = hp.dPdy;
+        ctx.shadingKey = key;
+    }
+
     // The face coordinates the map filters with, read back through its own lookup.
     void findCoords(const OrigMeshInterface& view, int numFaces) {
         for (LumoContext& ctx : hits) {
@@ -231,20 +250,7 @@ void mapRun(benchmark::State& state, LumoPtex* map) {
     ctx.threadIndex = state.thread_index();
     float sum = 0;
     for (auto _ : state) {
-        // What a renderer sets for a new hit, no more, from a compact record: whole contexts
-        // would cost more to copy and to bring from memory than the lookup.
-        const Fixture::HitPoint& hp = f.points[i++ & (kPoints - 1)];
-        HitRecord& to = ctx.hit;
-        to.faceIndex = hp.triangle;
-        to.faceBase = f.triangles[hp.triangle].base;
-        to.faceEdge1 = f.triangles[hp.triangle].e1;
-        to.faceEdge2 = f.triangles[hp.triangle].e2;
-        to.bary = hp.bary;
-        for (int k = 0; k < 3; ++k)
-            to.point[k] = ctx.Pref[k] = hp.p[k];
-        ctx.dPdx = hp.dPdx;
-        ctx.dPdy = hp.dPdy;
-        ctx.shadingKey = ++key;  // a new shading point: the map's colour cache misses
+        f.setHit(ctx, f.points[i++ & (kPoints - 1)], ++key);
         sum += map->EvalColor(ctx).r;
     }
     benchmark::DoNotOptimize(sum);
@@ -276,6 +282,49 @@ void BM_BareFilter_Box(benchmark::State& state) {
 }
 void BM_BareFilter_Bicubic(benchmark::State& state) {
     filterRun(state, *fixture().cubicFilter);
+}
+
+// The map and the bare filter in turns of 256 lookups of the same points, timed apart: both
+// meet the same load from the rest of the machine, so their ratio holds where their rates,
+// taken seconds apart, move with it. One thread.
+void pairedRun(benchmark::State& state, LumoPtex* map, const Ptex::Filter& filter) {
+    using Clock = std::chrono::steady_clock;
+    Fixture& f = fixture();
+    constexpr int kTurn = 256;
+    std::uint32_t key = 0;
+    std::size_t i = 0;
+    LumoContext ctx = f.hits[0];
+    ctx.threadIndex = 0;
+    float sum = 0, out[3];
+    Clock::duration inMap{}, inFilter{};
+    for (auto _ : state) {
+        const std::size_t first = i;
+        auto t0 = Clock::now();
+        for (int k = 0; k < kTurn; ++k) {
+            f.setHit(ctx, f.points[i++ & (kPoints - 1)], ++key);
+            sum += map->EvalColor(ctx).r;
+        }
+        auto t1 = Clock::now();
+        for (std::size_t j = first; j < first + kTurn; ++j) {
+            const PtexFaceCoords& c = f.coords[j & (kPoints - 1)];
+            filter.eval(out, 0, 3, c.faceId, c.u, c.v, c.uw1, c.vw1, c.uw2, c.vw2);
+            sum += out[0];
+        }
+        inMap += t1 - t0;
+        inFilter += Clock::now() - t1;
+    }
+    benchmark::DoNotOptimize(sum);
+    const double n = double(state.iterations()) * kTurn;
+    state.counters["map_ns"] = std::chrono::duration<double, std::nano>(inMap).count() / n;
+    state.counters["filter_ns"] = std::chrono::duration<double, std::nano>(inFilter).count() / n;
+    state.counters["map_over_filter"] = double(inMap.count()) / double(inFilter.count());
+}
+
+void BM_MapOverFilter_Box(benchmark::State& state) {
+    pairedRun(state, fixture().boxMap, *fixture().boxFilter);
+}
+void BM_MapOverFilter_Bicubic(benchmark::State& state) {
+    pairedRun(state, fixture().cubicMap, *fixture().cubicFilter);
 }
 
 void oiioRun(benchmark::State& state, OIIO::TextureOpt::InterpMode interp,
@@ -332,6 +381,8 @@ int main(int argc, char** argv) {
           benchmark::RegisterBenchmark("BarePtexFilter/bicubic", BM_BareFilter_Bicubic),
           benchmark::RegisterBenchmark("OIIO/bicubic", BM_OIIO_Bicubic)})
         b->Threads(1)->Threads(all)->UseRealTime();
+    benchmark::RegisterBenchmark("MapOverBareFilter/box", BM_MapOverFilter_Box);
+    benchmark::RegisterBenchmark("MapOverBareFilter/bicubic", BM_MapOverFilter_Bicubic);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

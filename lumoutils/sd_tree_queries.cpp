@@ -73,6 +73,7 @@ NearestFaceQuery NearestFaceQuery::start(const Point3& p, float radiusSq, const 
     q.radiusSq = q.bestSq = radiusSq;
     q.box = box;
     std::frexp(1e-6, &q.toleranceExponent);
+    q.reachFactor = (1 + std::ldexp(1.0f, q.toleranceExponent + 1)) * 1.001f;
     return q;
 }
 
@@ -84,18 +85,20 @@ int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q) {
     // Farther than the triangle's reach from its first corner: no candidate, one comparison.
     if ((std::max(E1.LengthSquared(), E2.LengthSquared()) + q.radiusSq) * 2 < d0)
         return 0;
-    float tol = toleranceOf(q.bestSq, q.toleranceExponent);
-    float w = q.bestSq + tol;
     // Every candidate below (a corner, a point of an edge, a point inside) lies in the face's
-    // box, so a box farther than w gives none; the margin covers the candidates' rounding.
+    // box, so a box farther than the limit gives none; the margin covers the candidates'
+    // rounding. The limit is bounded through the query's reach factor, without the frexp and
+    // ldexp of the tolerance, which most faces, rejected here, never need.
     float boxSq = 0;
     for (int a = 0; a < 3; ++a) {
         float lo = std::min({V0[a], V1[a], V2[a]}), hi = std::max({V0[a], V1[a], V2[a]});
         float e = std::max({lo - P[a], 0.0f, P[a] - hi});
         boxSq += e * e;
     }
-    if (boxSq > w * 1.001f)
+    if (boxSq > q.bestSq * q.reachFactor)
         return 0;
+    float tol = toleranceOf(q.bestSq, q.toleranceExponent);
+    float w = q.bestSq + tol;
     bool accepted = false;
     auto accept = [&](float c, const Point3& at) {
         q.bestSq = c;

@@ -167,6 +167,9 @@ struct NearestFaceQuery {
     FaceBox box;                  // box of the node being visited
     int toleranceExponent = -19;  // frexp's exponent of 1e-6
     float tolerance = 0;          // tie tolerance of bestSq
+    // 1 + the largest tolerance relative to the distance it is of, 2^(toleranceExponent + 1),
+    // with the box test's rounding margin: bounds a face's reach without frexp.
+    float reachFactor = (1 + 0x1p-18f) * 1.001f;
 
     // A query for P within sqrt(radiusSq) over a tree of that box.
     static NearestFaceQuery start(const Point3& p, float radiusSq, const FaceBox& box);
@@ -190,6 +193,10 @@ int findNearestFace(const Node* node, NearestFaceQuery& q) {
         [&](const Node* leaf) {
             NearestFaceQuery kept = q;
             const auto* const* faces = leaf->faces();
+            // The leaf's triangles lie apart in memory: ask for all of them before the first
+            // test waits on its own.
+            for (int i = leaf->faceCount() - 1; i >= 0; --i)
+                __builtin_prefetch(faces[i]);
             for (int i = leaf->faceCount() - 1; i >= 0; --i)
                 detail::takeCandidate(*faces[i], q, kept);
         });

@@ -25,7 +25,9 @@ int usage() {
            "                       [--camera NODE]\n"
            "       (--memory 0: no cap on the memory of geometry built as rays reach it)\n"
            "       lumohost viewport [SCENE] [-o OUT.png] [--size WxH] [--pick X Y]\n"
-           "                         [--plugins DIR] [--camera NODE] [--select NODE...]\n";
+           "                         [--plugins DIR] [--camera NODE] [--select NODE...]\n"
+           "       lumohost draw SCENE NODE [--size WxH] [--plugins DIR] [--camera NODE]\n"
+           "                     [--select NODE...]\n";
     return 2;
 }
 
@@ -87,6 +89,10 @@ int main(int argc, char** argv) {
     }
     if (command == "render") {
         int rc = lumohost::runRender(args, std::cout, std::cerr);
+        return rc == 2 ? usage() : rc;
+    }
+    if (command == "draw") {
+        int rc = lumohost::runDraw(args, std::cout, std::cerr);
         return rc == 2 ? usage() : rc;
     }
     if (command == "viewport") {

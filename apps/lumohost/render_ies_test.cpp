@@ -118,6 +118,23 @@ TEST_F(LumohostIES, LightSamplersLightAnAreaAsTheLightsOwnRoutineDoes) {
     EXPECT_NEAR(b / a, 1.0, 0.05);
 }
 
+TEST_F(LumohostIES, DrawPrintsWhatTheLightShowsInTheViewport) {
+    std::string uniform = profile("uniform.ies", "1000 1000 1000 1000 1000");
+    fs::path file = write("scene.json", floorUnder("\"ies_file\": \"" + uniform + "\""));
+    ASSERT_EQ(run("draw \"" + file.string() + "\" lamp"), 0) << errors;
+    // The marker where the light is, the target line down to the floor, the web around it.
+    EXPECT_NE(output.find("marker 6 (0 0 2) colour"), std::string::npos) << output;
+    EXPECT_NE(output.find("segment (0 0 2) (0 0 0) colour"), std::string::npos) << output;
+    int segments = 0;
+    for (std::size_t at = output.find("segment"); at != std::string::npos;
+         at = output.find("segment", at + 1))
+        ++segments;
+    EXPECT_GT(segments, 600);
+    EXPECT_EQ(run("draw \"" + file.string() + "\" nothing"), 1);
+    EXPECT_NE(errors.find("no object \"nothing\""), std::string::npos) << errors;
+    EXPECT_EQ(run("draw \"" + file.string() + "\""), 2);
+}
+
 TEST_F(LumohostIES, TheExampleSceneRenders) {
     fs::path out = dir_ / "ies.png";
     EXPECT_EQ(run("render \"" + std::string(LUMO_SCENES) + "/ies.json\" -o \"" + out.string() +

@@ -1,6 +1,7 @@
 #include "viewport_command.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 #include <host.h>
@@ -35,9 +36,13 @@ Matrix3 withoutScale(const Matrix3& tm) {
 // The scene camera's view; without one, a top view holding every node's box.
 ViewProjection viewOf(Interface* ip, INode* camera, TimeValue t, int w, int h) {
     if (camera) {
-        auto* cam = static_cast<GenCamera*>(camera->EvalWorldState(t).obj);
-        return ViewProjection::Perspective(withoutScale(camera->GetNodeTM(t)), cam->GetFOV(t), w,
-                                           h);
+        ObjectState os = camera->EvalWorldState(t);
+        auto* cam = static_cast<GenCamera*>(os.obj);
+        // The camera's own transform (a lens shift's tilt) comes before its node's.
+        Matrix3 tm = withoutScale(camera->GetNodeTM(t));
+        if (os.GetTM())
+            tm = *os.GetTM() * tm;
+        return ViewProjection::Perspective(tm, cam->GetFOV(t), w, h);
     }
     Box3 all;
     for (INode* node : ip->SceneNodes())
@@ -161,6 +166,88 @@ int runViewport(const std::vector<std::string>& args, std::ostream& out, std::os
     }
     ip->ResetScene();
     return status;
+}
+
+namespace {
+
+const char* kindName(GraphicsWindow::Kind kind) {
+    switch (kind) {
+        case GraphicsWindow::Kind::Triangle:
+            return "triangle";
+        case GraphicsWindow::Kind::Segment:
+            return "segment";
+        case GraphicsWindow::Kind::Marker:
+            return "marker";
+        case GraphicsWindow::Kind::Text:
+            return "text";
+    }
+    return "?";
+}
+
+int pointsOf(GraphicsWindow::Kind kind) {
+    return kind == GraphicsWindow::Kind::Triangle  ? 3
+           : kind == GraphicsWindow::Kind::Segment ? 2
+                                                   : 1;
+}
+
+void printPrimitive(const GraphicsWindow::Primitive& p, std::ostream& out) {
+    char buf[64];
+    out << kindName(p.kind);
+    if (p.kind == GraphicsWindow::Kind::Marker)
+        out << " " << int(p.marker);
+    for (int i = 0; i < pointsOf(p.kind); ++i) {
+        std::snprintf(buf, sizeof buf, " (%.6g %.6g %.6g)", p.points[i].x, p.points[i].y,
+                      p.points[i].z);
+        out << buf;
+    }
+    std::snprintf(buf, sizeof buf, " colour %.4g %.4g %.4g", p.colour.x, p.colour.y, p.colour.z);
+    out << buf;
+    if (p.kind == GraphicsWindow::Kind::Text)
+        out << " \"" << p.text << "\"";
+    out << "\n";
+}
+
+}  // namespace
+
+int runDraw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 2 || args[0].rfind("-", 0) == 0 || args[1].rfind("-", 0) == 0) {
+        err << "lumohost draw: needs a scene and the name of one of its nodes\n";
+        return 2;
+    }
+    std::vector<std::string> rest(args.begin() + 2, args.end());
+    rest.push_back(args[0]);
+    ViewportArgs va;
+    std::string error;
+    if (!parseViewportArgs(rest, va, error) || va.pick || !va.output.empty()) {
+        err << "lumohost draw: " << (error.empty() ? "draw takes no -o or --pick" : error) << "\n";
+        return 2;
+    }
+    PluginSet plugins;
+    RenderSettings settings;
+    if (!openScene("draw", va.scene, va.pluginFolder, plugins, settings, err))
+        return 1;
+    Interface* ip = GetCOREInterface();
+    const TimeValue t = TimeValue(settings.frame) * GetTicksPerFrame();
+    ip->SetTime(t, FALSE);
+    INode* node = ip->GetINodeByName(args[1].c_str());
+    Object* obj = node ? node->EvalWorldState(t).obj : nullptr;
+    if (!obj) {
+        err << "lumohost draw: the scene has no object \"" << args[1] << "\"\n";
+        ip->ResetScene();
+        return 1;
+    }
+    for (const std::string& name : va.select)
+        if (INode* n = ip->GetINodeByName(name.c_str()))
+            ip->SelectNode(n, 0);
+    const int w = va.width > 0 ? va.width : settings.width;
+    const int h = va.height > 0 ? va.height : settings.height;
+    INode* camera = sceneCamera(ip, va.camera.empty() ? settings.cameraNode : va.camera, t);
+    ViewExp view(viewOf(ip, camera, t, w, h), w, h);
+    obj->Display(t, node, &view, 0);
+    for (const auto& p : view.getGW()->primitives())
+        printPrimitive(p, out);
+    ip->ResetScene();
+    return 0;
 }
 
 }  // namespace lumohost

@@ -29,4 +29,10 @@ bool parseViewportArgs(const std::vector<std::string>& args, ViewportArgs& out, 
 // names of the nodes hit are printed one a line, and the image is written only with -o.
 int runViewport(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
+// lumohost draw SCENE NODE [--size WxH] [--plugins DIR] [--camera NODE] [--select NODE...]:
+// prints what the node's Display records in that view, one primitive a line: its kind (a
+// marker with its type), its world points, its colour (and a text's text). Exit status as for
+// viewport; a node the scene lacks is 1.
+int runDraw(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
 }  // namespace lumohost

@@ -52,8 +52,25 @@ void ViewportImage::draw(const GraphicsWindow& gw) {
         if (p.kind == GraphicsWindow::Kind::Segment)
             line(view, p.points[0], p.points[1], p.colour);
     for (const auto& p : gw.primitives())
+        if (p.kind == GraphicsWindow::Kind::Marker)
+            marker(view, p);
+    for (const auto& p : gw.primitives())
         if (p.kind == GraphicsWindow::Kind::Text)
             text(p);
+}
+
+// Every marker shows as a hollow box five pixels across: the picture tells where, not which.
+void ViewportImage::marker(const ViewProjection& view, const GraphicsWindow::Primitive& p) {
+    const Point3 s = view.toScreen(p.points[0]);
+    if (view.perspective() && s.z <= 0)
+        return;
+    const int cx = int(std::lround(s.x)), cy = int(std::lround(s.y));
+    for (int d = -2; d <= 2; ++d) {
+        plot(cx + d, cy - 2, p.colour);
+        plot(cx + d, cy + 2, p.colour);
+        plot(cx - 2, cy + d, p.colour);
+        plot(cx + 2, cy + d, p.colour);
+    }
 }
 
 void ViewportImage::triangle(const ViewProjection& view, const GraphicsWindow::Primitive& p,

@@ -1,5 +1,6 @@
 // A viewport drawn into pixels: the triangles (depth-tested, lit by their normals when the
-// window lights), segments and texts a GraphicsWindow recorded, in that order of layers.
+// window lights), segments, markers and texts a GraphicsWindow recorded, in that order of
+// layers.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ class ViewportImage {
     void rasterTriangle(const Point3* s, const Point3& colour);
     void line(const ViewProjection& view, Point3 a, Point3 b, const Point3& colour);
     void text(const GraphicsWindow::Primitive& p);
+    void marker(const ViewProjection& view, const GraphicsWindow::Primitive& p);
     void plot(int x, int y, const Point3& colour);
 
     int width_, height_;

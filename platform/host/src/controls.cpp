@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "control_copy.h"
 #include "host/builtin_classes.h"
 #include "host/inode.h"
 #include "host/ioapi.h"
@@ -57,88 +58,6 @@ TMParts Decompose(const Matrix3& m) {
 
 namespace {
 
-// A controller that holds one constant value.
-template <class T>
-class ValueControl : public Control {
-  public:
-    ValueControl(SClass_ID superClass, Class_ID id, T value)
-        : superClass_(superClass), id_(id), value_(value) {}
-    SClass_ID SuperClassID() override { return superClass_; }
-    Class_ID ClassID() override { return id_; }
-    void GetClassName(MSTR& name) override { name = "Value"; }
-
-    void GetValue(TimeValue, void* val, Interval&, GetSetMethod method) override;
-    void SetValue(TimeValue, void* val, int, GetSetMethod method) override;
-    void Copy(Control* from) override {
-        if (auto* same = dynamic_cast<ValueControl*>(from))
-            value_ = same->value_;
-    }
-    ReferenceTarget* Clone(RemapDir&) override {
-        return new ValueControl(superClass_, id_, value_);
-    }
-    IOResult Save(ISave* isave) override { return WriteValue(isave, value_); }
-    IOResult Load(ILoad* iload) override {
-        T value{};
-        if (ReadValue(iload, value) != IO_OK || !finite(value))
-            return IO_ERROR;
-        value_ = value;
-        return IO_OK;
-    }
-
-  private:
-    // A value that is not finite is damage: the node it places would be lost to NaN.
-    static bool finite(float v) { return std::isfinite(v); }
-    static bool finite(const Point3& p) { return finite(p.x) && finite(p.y) && finite(p.z); }
-    static bool finite(const host::Quat& q) {
-        return finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w);
-    }
-    SClass_ID superClass_;
-    Class_ID id_;
-    T value_;
-};
-
-template <>
-void ValueControl<float>::GetValue(TimeValue, void* val, Interval&, GetSetMethod method) {
-    float& out = *static_cast<float*>(val);
-    out = method == CTRL_ABSOLUTE ? value_ : out + value_;
-}
-template <>
-void ValueControl<float>::SetValue(TimeValue, void* val, int, GetSetMethod method) {
-    float v = *static_cast<float*>(val);
-    value_ = method == CTRL_ABSOLUTE ? v : value_ + v;
-}
-
-template <>
-void ValueControl<Point3>::GetValue(TimeValue, void* val, Interval&, GetSetMethod method) {
-    if (method == CTRL_ABSOLUTE) {
-        *static_cast<Point3*>(val) = value_;
-        return;
-    }
-    Matrix3& tm = *static_cast<Matrix3*>(val);
-    tm = (superClass_ == CTRL_SCALE_CLASS_ID ? Matrix3::Scale(value_)
-                                             : Matrix3::Translation(value_)) *
-         tm;
-}
-template <>
-void ValueControl<Point3>::SetValue(TimeValue, void* val, int, GetSetMethod method) {
-    Point3 v = *static_cast<Point3*>(val);
-    value_ = method == CTRL_ABSOLUTE ? v : value_ + v;
-}
-
-template <>
-void ValueControl<host::Quat>::GetValue(TimeValue, void* val, Interval&, GetSetMethod method) {
-    if (method == CTRL_ABSOLUTE) {
-        *static_cast<host::Quat*>(val) = value_;
-        return;
-    }
-    Matrix3& tm = *static_cast<Matrix3*>(val);
-    tm = host::RotationFromQuat(value_) * tm;
-}
-template <>
-void ValueControl<host::Quat>::SetValue(TimeValue, void* val, int, GetSetMethod) {
-    value_ = *static_cast<host::Quat*>(val);
-}
-
 // Position, rotation and scale: the host's default transform controller.
 class PRSControl : public Control {
   public:
@@ -172,6 +91,22 @@ class PRSControl : public Control {
             parts_[1]->SetValue(t, &parts.rotation, commit, CTRL_ABSOLUTE);
         if (parts_[2] && (packet.command == XFORM_SCALE || packet.command == XFORM_SET))
             parts_[2]->SetValue(t, &parts.scale, commit, CTRL_ABSOLUTE);
+    }
+    // Takes over another transform controller's position, rotation and scale, with their keys.
+    void Copy(Control* from) override {
+        if (!from || from == this)
+            return;
+        RemapDir remap;
+        Control* theirs[3] = {from->GetPositionController(), from->GetRotationController(),
+                              from->GetScaleController()};
+        const host::TMPart which[3] = {host::TMPart::Position, host::TMPart::Rotation,
+                                       host::TMPart::Scale};
+        for (int i = 0; i < 3; ++i) {
+            if (theirs[i])
+                ReplaceReference(i, remap.CloneRef(theirs[i]));
+            else if (parts_[i])
+                host::SampleInto(parts_[i], from, which[i]);
+        }
     }
     Control* GetPositionController() override { return parts_[0]; }
     Control* GetRotationController() override { return parts_[1]; }
@@ -393,33 +328,10 @@ host::BuiltinClassDesc* controlDesc(const char* name, SClass_ID superClass, Clas
     return &desc;
 }
 
-template <SClass_ID superClass>
-host::BuiltinClassDesc* valueDesc(const char* name, Class_ID id) {
-    static host::BuiltinClassDesc desc(name, superClass, id, "Controllers", []() -> Animatable* {
-        return CreateValueControl(superClass);
-    });
-    return &desc;
-}
-
 }  // namespace
 
 Control* CreatePRSControl() {
     return new PRSControl;
-}
-
-Control* CreateValueControl(SClass_ID superClass) {
-    switch (superClass) {
-        case CTRL_FLOAT_CLASS_ID:
-            return new ValueControl<float>(superClass, VALUE_FLOAT_CLASS_ID, 0.0f);
-        case CTRL_POSITION_CLASS_ID:
-            return new ValueControl<Point3>(superClass, VALUE_POSITION_CLASS_ID, Point3());
-        case CTRL_ROTATION_CLASS_ID:
-            return new ValueControl<host::Quat>(superClass, VALUE_ROTATION_CLASS_ID, host::Quat{});
-        case CTRL_SCALE_CLASS_ID:
-            return new ValueControl<Point3>(superClass, VALUE_SCALE_CLASS_ID, Point3(1, 1, 1));
-        default:
-            return nullptr;
-    }
 }
 
 namespace host {
@@ -434,10 +346,7 @@ void registerControlClasses() {
     directory.add(controlDesc<NodeHolder>("NodeHolder", REF_TARGET_CLASS_ID, NODE_HOLDER_CLASS_ID));
     registerLookAtControl();
     // Value controllers, so that a saved PRS or look-at controller finds its parts again.
-    directory.add(valueDesc<CTRL_FLOAT_CLASS_ID>("Value_Float", VALUE_FLOAT_CLASS_ID));
-    directory.add(valueDesc<CTRL_POSITION_CLASS_ID>("Value_Position", VALUE_POSITION_CLASS_ID));
-    directory.add(valueDesc<CTRL_ROTATION_CLASS_ID>("Value_Rotation", VALUE_ROTATION_CLASS_ID));
-    directory.add(valueDesc<CTRL_SCALE_CLASS_ID>("Value_Scale", VALUE_SCALE_CLASS_ID));
+    registerValueControls();
 }
 
 }  // namespace host

@@ -9,6 +9,7 @@
 #include "host.h"
 #include "host/control.h"
 #include "host/fpinterface.h"
+#include "host/scene_file.h"
 
 namespace {
 
@@ -42,6 +43,60 @@ class Controls : public ::testing::Test {
         return dynamic_cast<T*>(CreateInstance(sc, id));
     }
 };
+
+TEST_F(Controls, ValuesKeyInAnimateModeAndCopiesClonesAndSavedScenesKeepTheKeys) {
+    INode* n = ip()->CreateObjectNode(nullptr);
+    n->SetName("n");
+    ASSERT_TRUE(n->SetTMController(CreatePRSControl()));
+    Control* position = n->GetTMController()->GetPositionController();
+    // Outside animate mode a value holds for all time.
+    n->SetNodeTM(0, Matrix3::Translation({0, 0, 0}));
+    n->SetNodeTM(160, Matrix3::Translation({5, 0, 0}));
+    EXPECT_EQ(position->NumKeys(), 0);
+    expectNear(n->GetNodeTM(0).GetTrans(), {5, 0, 0});
+    // In animate mode it is keyed, and stays keyed once animate mode is off.
+    ip()->SetAnimateButtonState(TRUE);
+    n->SetNodeTM(0, Matrix3::Translation({0, 0, 0}));
+    n->SetNodeTM(160, Matrix3::Translation({10, 0, 0}));
+    ip()->SetAnimateButtonState(FALSE);
+    n->SetNodeTM(320, Matrix3::Translation({10, 20, 0}));
+    EXPECT_EQ(position->NumKeys(), 3);
+    auto expectAnimation = [](INode* node, const char* what) {
+        SCOPED_TRACE(what);
+        expectNear(node->GetNodeTM(-50).GetTrans(), {0, 0, 0});
+        expectNear(node->GetNodeTM(80).GetTrans(), {5, 0, 0});
+        expectNear(node->GetNodeTM(240).GetTrans(), {10, 10, 0});
+        expectNear(node->GetNodeTM(999).GetTrans(), {10, 20, 0});
+    };
+    expectAnimation(n, "keyed");
+
+    // A PRS that takes over from this one, from a node's own keys, or a clone: the same keys.
+    INode* copied = ip()->CreateObjectNode(nullptr);
+    Control* prs = CreatePRSControl();
+    prs->Copy(n->GetTMController());
+    copied->SetTMController(prs);
+    expectAnimation(copied, "copied");
+    INode* keyed = ip()->CreateObjectNode(nullptr);
+    for (TimeValue t : {0, 160, 320})
+        keyed->SetNodeTM(t, n->GetNodeTM(t));
+    INode* fromKeys = ip()->CreateObjectNode(nullptr);
+    Control* sampled = CreatePRSControl();
+    sampled->Copy(keyed->GetTMController());
+    fromKeys->SetTMController(sampled);
+    expectAnimation(fromKeys, "from a node's keys");
+    INodeTab nodes, originals, clones;
+    nodes.Append(n);
+    Point3 none;
+    ASSERT_TRUE(ip()->CloneNodes(nodes, none, true, NODE_COPY, &originals, &clones));
+    expectAnimation(clones[0], "cloned");
+
+    const std::vector<std::uint8_t> bytes = host::SaveScene(ip());
+    ip()->ResetScene();
+    std::string error;
+    ASSERT_TRUE(host::LoadScene(ip(), bytes.data(), bytes.size(), error)) << error;
+    ASSERT_NE(ip()->GetINodeByName("n"), nullptr);
+    expectAnimation(ip()->GetINodeByName("n"), "saved");
+}
 
 // A master that names a fixed list of nodes for every context.
 class TestMaster : public ReferenceTarget {

@@ -151,7 +151,7 @@ void GraphicsWindow::triangleN(const Point3* xyz, const Point3* normals, const P
         pick(world, 3);
         return;
     }
-    Primitive p{Kind::Triangle, {world[0], world[1], world[2]}, {}, fillColour_, {}, false, {}, 0};
+    Primitive p{Kind::Triangle, {world[0], world[1], world[2]}, {}, fillColour_, {}, false, {}};
     if (normals)
         for (int i = 0; i < 3; ++i)
             p.normals[i] = VectorTransform(transform_, normals[i]);
@@ -185,7 +185,7 @@ void GraphicsWindow::segment(const Point3* xyz, int) {
         return;
     }
     drawn_.push_back(
-        {Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_, {}, false, {}, 0});
+        {Kind::Segment, {world[0], world[1], Point3()}, {}, lineColour_, {}, false, {}});
 }
 
 void GraphicsWindow::marker(const Point3* xyz, MarkerType type) {
@@ -194,8 +194,8 @@ void GraphicsWindow::marker(const Point3* xyz, MarkerType type) {
         pick(&world, 1);
         return;
     }
-    Primitive p{Kind::Marker, {world, Point3(), Point3()}, {}, lineColour_, {}, false, {}, 0};
-    p.marker = int(type);
+    Primitive p{Kind::Marker, {world, Point3(), Point3()}, {}, lineColour_, {}, false, {}};
+    p.marker = type;
     drawn_.push_back(p);
 }
 
@@ -234,7 +234,7 @@ void GraphicsWindow::wText(const IPoint3* xyz, const char* text) {
         }
         return;
     }
-    Primitive p{Kind::Text, {}, {}, textColour_, text, false, {}, 0};
+    Primitive p{Kind::Text, {}, {}, textColour_, text, false, {}};
     p.points[0] = Point3(float(xyz->x), float(xyz->y), float(xyz->z));
     drawn_.push_back(std::move(p));
 }

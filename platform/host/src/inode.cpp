@@ -65,6 +65,10 @@ class NodeKeysControl : public Control {
         if (node_->target_)
             tm = host::AimedAt(tm, node_->target_->GetNodeTM(t, &valid).GetTrans());
     }
+    int NumKeys() override { return node_->keys_.size() > 1 ? int(node_->keys_.size()) : 0; }
+    TimeValue GetKeyTime(int i) override {
+        return i >= 0 && i < NumKeys() ? node_->keys_[std::size_t(i)].first : 0;
+    }
     INode* GetTarget() override { return node_->target_; }
     BOOL SetTarget(INode* target) override { return node_->SetTarget(target) ? TRUE : FALSE; }
     void SetValue(TimeValue t, void* val, int, GetSetMethod) override {

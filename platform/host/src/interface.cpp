@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "host/classdesc.h"
 #include "host/control.h"
 #include "host/fpinterface.h"
 #include "host/hold.h"
@@ -79,6 +80,10 @@ void Interface::SetEnvironmentMap(Texmap* map) {
 
 void Interface::SetTime(TimeValue t, BOOL) {
     time_ = t;
+}
+
+void* Interface::CreateInstance(SClass_ID superClass, Class_ID id) {
+    return ::CreateInstance(superClass, id);
 }
 
 INode* Interface::CreateObjectNode(Object* object) {

@@ -3,6 +3,7 @@
 // but follows the target node, turned by the roll controller.
 #include <cmath>
 
+#include "control_copy.h"
 #include "host/builtin_classes.h"
 #include "host/control.h"
 #include "host/inode.h"
@@ -77,24 +78,21 @@ class LookAtControl : public Control {
             control(kScale)->SetValue(t, &parts.scale, commit, CTRL_ABSOLUTE);
     }
     // Takes over the other controller's position, scale and roll: its own controllers of them
-    // copied when it has them (so their animation stays), else its value at time 0.
+    // cloned when it has them, else sampled from its transform, keys included.
     void Copy(Control* from) override {
         if (!from || from == this)
             return;
-        Interval valid = FOREVER;
-        Matrix3 tm;
-        from->GetValue(0, &tm, valid, CTRL_RELATIVE);
-        const host::TMParts parts = host::Decompose(tm);
         RemapDir remap;
-        auto take = [&](int slot, Control* theirs, const Point3* value) {
-            if (theirs)
-                ReplaceReference(slot, remap.CloneRef(theirs));
-            else if (value && refs_[slot])
-                control(slot)->SetValue(0, const_cast<Point3*>(value), 1, CTRL_ABSOLUTE);
-        };
-        take(kPosition, from->GetPositionController(), &parts.position);
-        take(kScale, from->GetScaleController(), &parts.scale);
-        take(kRoll, from->GetRollController(), nullptr);
+        if (Control* theirs = from->GetPositionController())
+            ReplaceReference(kPosition, remap.CloneRef(theirs));
+        else
+            host::SampleInto(control(kPosition), from, host::TMPart::Position);
+        if (Control* theirs = from->GetScaleController())
+            ReplaceReference(kScale, remap.CloneRef(theirs));
+        else
+            host::SampleInto(control(kScale), from, host::TMPart::Scale);
+        if (Control* theirs = from->GetRollController())
+            ReplaceReference(kRoll, remap.CloneRef(theirs));
     }
 
     INode* GetTarget() override { return static_cast<INode*>(refs_[kTarget]); }

@@ -90,6 +90,25 @@ TEST_F(Targets, BindToTargetGivesAKeyedNodeALookAtController) {
     expectAimsAt(a, {0, -20, 40}, {0, -20, 0});
 }
 
+TEST_F(Targets, BindingAndFreeingAnAnimatedNodeKeepsItsAnimation) {
+    INode* a = lamp("a", {0, -20, 0});
+    a->SetNodeTM(160, Matrix3::Scale({2, 2, 2}) * Matrix3::Translation({0, -40, 0}));
+    INode* goal = ip()->CreateObjectNode(new TargetObject);
+    goal->SetIsTarget(TRUE);
+    ASSERT_TRUE(ip()->BindToTarget(a, goal));
+    expectAimsAt(a, {0, 0, 0}, {0, -20, 0}, 0);
+    expectAimsAt(a, {0, 0, 0}, {0, -30, 0}, 80);
+    expectAimsAt(a, {0, 0, 0}, {0, -40, 0}, 160);
+    // Freed to a PRS controller, the node keeps its path and the turn the target gave it.
+    const Matrix3 aimed = a->GetNodeTM(80);
+    Control* prs = CreatePRSControl();
+    prs->Copy(a->GetTMController());
+    ip()->DeleteNode(goal);
+    ASSERT_TRUE(a->SetTMController(prs));
+    for (int r = 0; r < 4; ++r)
+        EXPECT_NEAR(Length(a->GetNodeTM(80).GetRow(r) - aimed.GetRow(r)), 0.0f, 1e-4f) << r;
+}
+
 TEST_F(Targets, ATargetGoesWithItsNodeUnlessAnotherStillAimsAtIt) {
     INode* a = lamp("a", {0, -20, 0});
     INode* goal = host::CreateTargetFor(ip(), a, {0, 0, 0});

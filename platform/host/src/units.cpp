@@ -1,6 +1,7 @@
 #include "host/units.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "host/notify.h"
 
@@ -37,4 +38,10 @@ void SetMasterScale(double m) {
     // Objects that show lengths in scene units redraw when the unit changes.
     if (metresPerUnit.exchange(m) != m)
         BroadcastNotification(NOTIFY_UNITS_CHANGE);
+}
+
+std::string FormatUniverseValue(float value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
 }

@@ -16,6 +16,8 @@ BoxRay::BoxRay(const RayRecord& ray) {
             d = std::signbit(d) ? -1e-30f : 1e-30f;
         inv[a] = 1.0f / d;
         neg[a] = inv[a] < 0 ? 1 : 0;
+        nearPlane[a] = (neg[a] * 3 + a) * 4;
+        farPlane[a] = ((1 - neg[a]) * 3 + a) * 4;
     }
     // The largest float not above tmin: a hit beyond the double tmin is beyond this one too.
     double t0 = std::max(0.0, ray.tmin);
@@ -45,21 +47,35 @@ struct BvhNode {
     }
 };
 
-struct BuildRef {
-    float lo[3], hi[3];
+// Laid out so that one aligned load takes each corner (the fourth lane is never used).
+struct alignas(16) BuildRef {
+    float lo[3];
     std::uint32_t item;
+    float hi[3];
+    float unused;
     // Twice the centre, in double: the sum of two far floats overflows a float.
     double centre(int a) const { return double(lo[a]) + hi[a]; }
 };
+static_assert(sizeof(BuildRef) == 32);
 
 struct Bounds {
-    float lo[3] = {1e30f, 1e30f, 1e30f};
-    float hi[3] = {-1e30f, -1e30f, -1e30f};
-    void add(const float l[3], const float h[3]) {
+    float lo[4] = {1e30f, 1e30f, 1e30f, 1e30f};
+    float hi[4] = {-1e30f, -1e30f, -1e30f, -1e30f};
+    // Lanes 0-2 of l and h; the build adds every item's box several times, so this is one
+    // min and one max.
+    void add(const float* l, const float* h) {
+#if defined(__SSE2__)
+        _mm_storeu_ps(lo, _mm_min_ps(_mm_loadu_ps(lo), _mm_loadu_ps(l)));
+        _mm_storeu_ps(hi, _mm_max_ps(_mm_loadu_ps(hi), _mm_loadu_ps(h)));
+#else
         for (int a = 0; a < 3; ++a) {
             lo[a] = std::min(lo[a], l[a]);
             hi[a] = std::max(hi[a], h[a]);
         }
+#endif
+    }
+    void add(const Bounds& b) {
+        add(b.lo, b.hi);
     }
     double area() const {
         double dx = double(hi[0]) - lo[0], dy = double(hi[1]) - lo[1], dz = double(hi[2]) - lo[2];
@@ -73,10 +89,27 @@ struct Bounds {
 struct CentreBounds {
     double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
     double hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-    void add(double x, int a) {
-        lo[a] = std::min(lo[a], x);
-        hi[a] = std::max(hi[a], x);
+    void add(const BuildRef& r) {
+        for (int a = 0; a < 3; ++a) {
+            const double c = r.centre(a);
+            lo[a] = std::min(lo[a], c);
+            hi[a] = std::max(hi[a], c);
+        }
     }
+    void add(const CentreBounds& c) {
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c.lo[a]);
+            hi[a] = std::max(hi[a], c.hi[a]);
+        }
+    }
+};
+
+// What a node's build starts from: the box of its items and the range of their centres.
+// A binned split knows both for its halves from the bins, so only the root and the rare
+// split that is not binned take a pass over the items for them.
+struct RangeBounds {
+    Bounds box;
+    CentreBounds centres;
 };
 
 // The bin of a centre. Binning runs in double, where every finite float box has a finite
@@ -87,8 +120,16 @@ int binOf(double centre, double lo, double scale) {
 }
 
 struct Split {
+    static Split halves(std::uint32_t mid) {
+        Split s;
+        s.axis = 0;
+        s.mid = mid;
+        return s;
+    }
     int axis = -1;
     std::uint32_t mid = 0;
+    bool binned = false;  // left and right hold the halves' bounds
+    RangeBounds left, right;
 };
 
 class Builder {
@@ -97,49 +138,63 @@ class Builder {
         : refs_(refs), maxLeaf_(maxLeaf), wholeLeaves_(wholeLeaves) {}
 
     // Builds refs[begin, end) into a node array of its own whose root is node 0.
-    std::vector<BvhNode> buildTree(std::uint32_t begin, std::uint32_t end, int depth, int spare) {
+    std::vector<BvhNode> buildTree(std::uint32_t begin, std::uint32_t end, int depth, int spare,
+                                   const RangeBounds& bounds) {
         std::vector<BvhNode> nodes;
         nodes.reserve(2 * (end - begin) / 3 + 1);
-        buildInto(nodes, begin, end, depth, spare);
+        buildInto(nodes, begin, end, depth, spare, bounds);
         return nodes;
+    }
+
+    RangeBounds boundsOf(std::uint32_t begin, std::uint32_t end) const {
+        RangeBounds b;
+        for (std::uint32_t i = begin; i < end; ++i) {
+            b.box.add(refs_[i].lo, refs_[i].hi);
+            b.centres.add(refs_[i]);
+        }
+        return b;
     }
 
   private:
     void buildInto(std::vector<BvhNode>& nodes, std::uint32_t begin, std::uint32_t end, int depth,
-                   int spare) {
+                   int spare, const RangeBounds& bounds) {
         std::uint32_t self = std::uint32_t(nodes.size());
         nodes.emplace_back();
-        Bounds box;
-        for (std::uint32_t i = begin; i < end; ++i)
-            box.add(refs_[i].lo, refs_[i].hi);
-        setBox(nodes[self], box);
+        setBox(nodes[self], bounds.box);
 
-        Split split = depth >= Bvh::kMaxDepth ? Split() : chooseSplit(begin, end, box);
+        Split split = depth >= Bvh::kMaxDepth ? Split() : chooseSplit(begin, end, bounds);
         if (split.axis < 0) {
             nodes[self].index = begin;
             nodes[self].meta = end - begin;
             return;
         }
+        if (!split.binned) {
+            split.left = boundsOf(begin, split.mid);
+            split.right = boundsOf(split.mid, end);
+        }
         nodes[self].meta = BvhNode::kInner;
         if (spare > 0 && end - begin >= kParallelItems) {
             // Both halves own disjoint ranges of refs, so they can be built at once.
             auto right = std::async(std::launch::async, [&, split] {
-                return buildTree(split.mid, end, depth + 1, spare / 2);
+                return buildTree(split.mid, end, depth + 1, spare / 2, split.right);
             });
-            std::vector<BvhNode> left = buildTree(begin, split.mid, depth + 1, spare / 2);
+            std::vector<BvhNode> left =
+                buildTree(begin, split.mid, depth + 1, spare / 2, split.left);
             std::vector<BvhNode> rightNodes = right.get();
             append(nodes, left);
+            left = {};
             nodes[self].index = std::uint32_t(nodes.size());
             append(nodes, rightNodes);
             return;
         }
-        buildInto(nodes, begin, split.mid, depth + 1, 0);
+        buildInto(nodes, begin, split.mid, depth + 1, 0, split.left);
         nodes[self].index = std::uint32_t(nodes.size());
-        buildInto(nodes, split.mid, end, depth + 1, 0);
+        buildInto(nodes, split.mid, end, depth + 1, 0, split.right);
     }
 
     static void append(std::vector<BvhNode>& nodes, const std::vector<BvhNode>& sub) {
         std::uint32_t offset = std::uint32_t(nodes.size());
+        nodes.reserve(nodes.size() + sub.size());
         for (BvhNode n : sub) {
             if (!n.isLeaf())
                 n.index += offset;
@@ -155,14 +210,11 @@ class Builder {
     }
 
     // Binned SAH over all three axes; no split when a leaf is cheaper.
-    Split chooseSplit(std::uint32_t begin, std::uint32_t end, const Bounds& box) {
+    Split chooseSplit(std::uint32_t begin, std::uint32_t end, const RangeBounds& bounds) {
         std::uint32_t n = end - begin;
         if (n <= 1 || (n <= 2 && maxLeaf_ >= 2))
             return {};
-        CentreBounds centres;
-        for (std::uint32_t i = begin; i < end; ++i)
-            for (int a = 0; a < 3; ++a)
-                centres.add(refs_[i].centre(a), a);
+        const CentreBounds& centres = bounds.centres;
 
         double bestCost = std::numeric_limits<double>::max();
         int bestAxis = -1, bestBin = 0;
@@ -177,16 +229,24 @@ class Builder {
                     onlyAxis = a;
                 }
         }
+        // The bins of the best axis so far, whose sums are the halves' bounds.
+        RangeBounds bins[2][kBins];
+        int bestSlot = 0;
         for (int a = 0; a < 3; ++a) {
             double extent = centres.hi[a] - centres.lo[a];
             if (!(extent > 0) || (onlyAxis >= 0 && a != onlyAxis))
                 continue;
+            const int slot = bestAxis < 0 ? bestSlot : 1 - bestSlot;
+            RangeBounds* bin = bins[slot];
+            for (int b = 0; b < kBins; ++b)
+                bin[b] = RangeBounds();
             double k = kBins * (1 - 1e-6) / extent;
-            Bounds bins[kBins];
             std::uint32_t counts[kBins] = {};
             for (std::uint32_t i = begin; i < end; ++i) {
-                int b = binOf(refs_[i].centre(a), centres.lo[a], k);
-                bins[b].add(refs_[i].lo, refs_[i].hi);
+                const BuildRef& r = refs_[i];
+                int b = binOf(r.centre(a), centres.lo[a], k);
+                bin[b].box.add(r.lo, r.hi);
+                bin[b].centres.add(r);
                 ++counts[b];
             }
             double rightArea[kBins];
@@ -194,7 +254,7 @@ class Builder {
             Bounds acc;
             std::uint32_t cnt = 0;
             for (int b = kBins - 1; b > 0; --b) {
-                acc.add(bins[b].lo, bins[b].hi);
+                acc.add(bin[b].box);
                 cnt += counts[b];
                 rightArea[b] = acc.area();
                 rightCount[b] = cnt;
@@ -202,7 +262,7 @@ class Builder {
             acc = Bounds();
             cnt = 0;
             for (int b = 0; b < kBins - 1; ++b) {
-                acc.add(bins[b].lo, bins[b].hi);
+                acc.add(bin[b].box);
                 cnt += counts[b];
                 if (cnt == 0 || rightCount[b + 1] == 0)
                     continue;
@@ -212,15 +272,16 @@ class Builder {
                     bestCost = cost;
                     bestAxis = a;
                     bestBin = b;
+                    bestSlot = slot;
                 }
             }
         }
-        double area = box.area();
+        double area = bounds.box.area();
         if (bestAxis < 0) {
             // All centres coincide: halve big sets anyway so leaves stay small.
             if (n <= maxLeaf_)
                 return {};
-            return {0, begin + n / 2};
+            return Split::halves(begin + n / 2);
         }
         double leafCost = wholeLeaves_ ? 1.0 : double(n);
         double splitCost = area > 0 ? 0.5 + bestCost / area : leafCost;
@@ -234,8 +295,17 @@ class Builder {
             [&](const BuildRef& r) { return binOf(r.centre(bestAxis), lo, k) <= bestBin; });
         std::uint32_t m = std::uint32_t(mid - refs_.begin());
         if (m == begin || m == end)
-            return {0, begin + n / 2};
-        return {bestAxis, m};
+            return Split::halves(begin + n / 2);
+        Split split;
+        split.axis = bestAxis;
+        split.mid = m;
+        split.binned = true;
+        for (int b = 0; b < kBins; ++b) {
+            RangeBounds& half = b <= bestBin ? split.left : split.right;
+            half.box.add(bins[bestSlot][b].box);
+            half.centres.add(bins[bestSlot][b].centres);
+        }
+        return split;
     }
 
     std::vector<BuildRef>& refs_;
@@ -331,13 +401,14 @@ void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf, b
         if (b.isEmpty() ||
             !std::isfinite(b.min[0] + b.min[1] + b.min[2] + b.max[0] + b.max[1] + b.max[2]))
             continue;
-        refs.push_back({{b.min[0], b.min[1], b.min[2]}, {b.max[0], b.max[1], b.max[2]}, i});
+        refs.push_back({{b.min[0], b.min[1], b.min[2]}, i, {b.max[0], b.max[1], b.max[2]}, 0});
     }
     if (refs.empty())
         return;
     Builder builder(refs, std::uint32_t(std::max(1, maxLeaf)), wholeLeaves);
+    const std::uint32_t count = std::uint32_t(refs.size());
     std::vector<BvhNode> binary =
-        builder.buildTree(0, std::uint32_t(refs.size()), 0, std::max(0, threads - 1));
+        builder.buildTree(0, count, 0, std::max(0, threads - 1), builder.boundsOf(0, count));
     Collapser(binary, nodes_).collapseRoot();
     order_.resize(refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i)

@@ -35,6 +35,9 @@ struct BoxRay {
     float org[3];
     float inv[3];
     int neg[3];
+    // Where in a node's box array the planes a ray meets first (and last) along each axis
+    // begin, in floats: set once per ray, so the node test indexes nothing.
+    int nearPlane[3], farPlane[3];
     float tmin;
 
     explicit BoxRay(const RayRecord& r);
@@ -105,16 +108,19 @@ constexpr float kSlabWiden =
 // distances.
 inline int hitChildren(const Bvh4Node& n, const BoxRay& r, float tmax, float tnear[4]) {
 #if defined(__SSE2__)
-    __m128 t0 = _mm_set1_ps(r.tmin);
-    __m128 t1 = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    for (int a = 0; a < 3; ++a) {
-        __m128 o = _mm_set1_ps(r.org[a]);
-        __m128 inv = _mm_set1_ps(r.inv[a]);
-        __m128 nearT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[r.neg[a]][a]), o), inv);
-        __m128 farT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(n.box[1 - r.neg[a]][a]), o), inv);
-        t0 = _mm_max_ps(t0, nearT);
-        t1 = _mm_min_ps(t1, farT);
-    }
+    const float* box = &n.box[0][0][0];
+    auto slab = [&](int a, __m128& nearT, __m128& farT) {
+        const __m128 o = _mm_set1_ps(r.org[a]), inv = _mm_set1_ps(r.inv[a]);
+        nearT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(box + r.nearPlane[a]), o), inv);
+        farT = _mm_mul_ps(_mm_sub_ps(_mm_load_ps(box + r.farPlane[a]), o), inv);
+    };
+    __m128 nx, fx, ny, fy, nz, fz;
+    slab(0, nx, fx);
+    slab(1, ny, fy);
+    slab(2, nz, fz);
+    __m128 t0 = _mm_max_ps(_mm_max_ps(_mm_max_ps(_mm_set1_ps(r.tmin), nx), ny), nz);
+    __m128 t1 = _mm_min_ps(
+        _mm_min_ps(_mm_min_ps(_mm_set1_ps(std::numeric_limits<float>::infinity()), fx), fy), fz);
     t1 = _mm_min_ps(_mm_mul_ps(t1, _mm_set1_ps(kSlabWiden)), _mm_set1_ps(tmax));
     _mm_storeu_ps(tnear, t0);
     return _mm_movemask_ps(_mm_cmple_ps(t0, t1));

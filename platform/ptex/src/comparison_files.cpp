@@ -79,6 +79,27 @@ TestFile star(Noise& noise, int n, DataType type) {
     return t;
 }
 
+// A quad beside a triangle split into three subfaces (each with corner 0 at a corner of the
+// triangle and its outer edges 0 and 3), the quad's edge pointing at the first subface met
+// counter-clockwise round it.
+TestFile subfaces(Noise& noise) {
+    TestFile t;
+    t.nchan = 3;
+    int adjFaces[4][4] = {{2, -1, -1, -1}, {0, 2, 3, -1}, {-1, 3, 1, 0}, {-1, 1, 2, -1}};
+    int adjEdges[4][4] = {{3, 0, 0, 0}, {0, 2, 1, 0}, {0, 2, 1, 0}, {0, 2, 1, 0}};
+    for (int f = 0; f < 4; ++f) {
+        TestFace face = f == 0 ? noise.face(4, 4, 3, -1) : noise.face(3, 3 - f % 2, 3, -1);
+        face.info.flags = f == 0 ? 0 : FaceInfo::Subface;
+        face.info.adjEdges = 0;
+        for (int e = 0; e < 4; ++e) {
+            face.info.adjFaces[e] = adjFaces[f][e];
+            face.info.adjEdges |= static_cast<uint8_t>(adjEdges[f][e] << (2 * e));
+        }
+        t.faces.push_back(face);
+    }
+    return t;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, TestFile>> comparisonFiles() {
@@ -147,6 +168,7 @@ std::vector<std::pair<std::string, TestFile>> comparisonFiles() {
         triangles(noise, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}, {0, 5, 6}, {0, 6, 1}}, 3));
     files.emplace_back("gen_star5_float.ptx", star(noise, 5, DataType::Float));
     files.emplace_back("gen_star6_uint8.ptx", star(noise, 6, DataType::UInt8));
+    files.emplace_back("gen_subfaces_uint8.ptx", subfaces(noise));
     return files;
 }
 

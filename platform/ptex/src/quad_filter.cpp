@@ -89,6 +89,23 @@ class QuadLookup {
         const FaceInfo& f = info(face);
         bool right = k.u + k.uw > k.ures(), left = k.u < 0;
         bool top = k.v + k.vw > k.vres(), bottom = k.v < 0;
+        // A subface's outer edge is half of its main neighbour's edge: the corner at the
+        // edge's middle lies on that neighbour too and goes with the side piece.
+        bool midLeft = outerEdgeOnMainFace(face, Left),
+             midBottom = outerEdgeOnMainFace(face, Bottom);
+        if (bottom && midBottom) {
+            SeparableKernel side = k.splitBottom();
+            if (left) {
+                if (f.adjFace(Left) >= 0) {
+                    SeparableKernel c = side.splitLeft();
+                    corner(c, face, Bottom);
+                } else {
+                    side.mergeLeft(t_.uBorder);
+                }
+            }
+            acrossEdge(side, face, Bottom);
+            bottom = false;
+        }
         // Each side piece takes its corners along, so a corner reaches the diagonal face
         // only where both edge neighbours exist; otherwise it folds as the border says.
         if (right) {
@@ -103,7 +120,7 @@ class QuadLookup {
         if (left) {
             if (f.adjFace(Left) >= 0) {
                 SeparableKernel side = k.splitLeft();
-                sideCorners(side, face, top, bottom, Left, Bottom);
+                sideCorners(side, face, top && !midLeft, bottom, Left, Bottom);
                 acrossEdge(side, face, Left);
             } else {
                 k.mergeLeft(t_.uBorder);
@@ -126,6 +143,11 @@ class QuadLookup {
             }
         }
         apply(k, face);
+    }
+
+    bool outerEdgeOnMainFace(int face, int edge) const {
+        int nf = info(face).adjFace(edge);
+        return info(face).isSubface() && nf >= 0 && !info(nf).isSubface();
     }
 
     // The corners of a side piece; a corner is named by the edge that starts at its vertex
@@ -154,12 +176,60 @@ class QuadLookup {
     void acrossEdge(SeparableKernel& k, int face, int edge) {
         const FaceInfo& f = info(face);
         int nf = f.adjFace(edge), ne = f.adjEdge(edge);
-        k.rotate(edge - ne + 2);
-        apply(k, nf);
+        bool fromSub = f.isSubface(), toSub = info(nf).isSubface();
+        if (fromSub == toSub) {
+            k.rotate(edge - ne + 2);
+            apply(k, nf);
+            return;
+        }
+        if (fromSub) {
+            // A subface is the quarter at corner 0 of a face as large as the main face, whose
+            // texel indices it shares one level finer. The piece came off its outer edge
+            // (left or bottom) placed for a neighbour of the subface's size.
+            if (edge == Left) {
+                k.u += k.ures();
+            } else if (edge == Bottom) {
+                k.v += k.vres();
+            }
+            ++k.ulog2, ++k.vlog2;
+            k.rotate(edge - ne + 2);
+            apply(k, nf);
+            return;
+        }
+        // The main face's edge is the outer edges of two subfaces. The piece, laid on the
+        // first subface met counter-clockwise as on the quarter of a main-sized face, spills
+        // across that subface's inner edges into the others.
+        intoSubface(k, edge, nf, ne);
     }
 
-    // k lies beyond the vertex where edge `edge` of face starts, in face's orientation. The
-    // faces round the vertex are met by crossing each one's edge that starts at the vertex.
+    void intoSubface(SeparableKernel& k, int edge, int sub, int subEdge) {
+        k.rotate(edge - subEdge + 2);
+        if (k.ulog2 == 0) {
+            k.upresU();
+        }
+        if (k.vlog2 == 0) {
+            k.upresV();
+        }
+        --k.ulog2, --k.vlog2;
+        const FaceInfo& s = info(sub);
+        bool right = k.u + k.uw > k.ures(), top = k.v + k.vw > k.vres();
+        if (right && s.adjFace(Right) >= 0) {
+            SeparableKernel side = k.splitRight();
+            if (top) {
+                // Beyond both inner edges lies the middle of the polygon, which no subface
+                // covers there: the weight leaves the sum.
+                SeparableKernel middle = side.splitTop();
+                weight_ -= middle.weight();
+            }
+            acrossEdge(side, sub, Right);
+        }
+        if (top && s.adjFace(Top) >= 0) {
+            SeparableKernel side = k.splitTop();
+            acrossEdge(side, sub, Top);
+        }
+        apply(k, sub);
+    }
+
     void corner(SeparableKernel& k, int face, int edge) {
         int faces[kMaxValence], edges[kMaxValence];
         int count = 0;

@@ -28,65 +28,66 @@ struct SeparableKernel {
     }
 
     // Cuts off the columns past the right edge (or rows past the top, ...), which are returned
-    // in the coordinates of a neighbour of the same orientation lying beyond that edge.
+    // in the coordinates of a neighbour of the same orientation lying beyond that edge. A
+    // kernel wholly past the edge goes whole.
     SeparableKernel splitRight() {
-        int w = u + uw - ures();
-        SeparableKernel k = piece(0, v, w, vw, uw - w, 0);
+        int w = std::min(u + uw - ures(), uw);
+        SeparableKernel k = piece(u + uw - w - ures(), v, w, vw, uw - w, 0);
         uw -= w;
         return k;
     }
     SeparableKernel splitLeft() {
-        int w = -u;
-        SeparableKernel k = piece(ures() - w, v, w, vw, 0, 0);
+        int w = std::min(-u, uw);
+        SeparableKernel k = piece(ures() + u, v, w, vw, 0, 0);
         shift(ku, uw, w);
-        u = 0;
+        u += w;
         return k;
     }
     SeparableKernel splitTop() {
-        int w = v + vw - vres();
-        SeparableKernel k = piece(u, 0, uw, w, 0, vw - w);
+        int w = std::min(v + vw - vres(), vw);
+        SeparableKernel k = piece(u, v + vw - w - vres(), uw, w, 0, vw - w);
         vw -= w;
         return k;
     }
     SeparableKernel splitBottom() {
-        int w = -v;
-        SeparableKernel k = piece(u, vres() - w, uw, w, 0, 0);
+        int w = std::min(-v, vw);
+        SeparableKernel k = piece(u, vres() + v, uw, w, 0, 0);
         shift(kv, vw, w);
-        v = 0;
+        v += w;
         return k;
     }
 
     // Where no face lies beyond an edge: clamp and periodic fold the weights onto the edge
     // column or row; black drops them, leaving them in the normalisation.
     void mergeRight(BorderMode m) {
-        int w = u + uw - ures();
-        if (m != BorderMode::Black) {
+        int w = std::min(u + uw - ures(), uw);
+        if (m != BorderMode::Black && w < uw) {
             ku[uw - w - 1] += sum(ku + uw - w, w);
         }
         uw -= w;
     }
     void mergeLeft(BorderMode m) {
-        int w = -u;
-        if (m != BorderMode::Black) {
+        int w = std::min(-u, uw);
+        if (m != BorderMode::Black && w < uw) {
             ku[w] += sum(ku, w);
         }
         shift(ku, uw, w);
-        u = 0;
+        u += w;
     }
     void mergeTop(BorderMode m) {
-        int w = v + vw - vres();
-        if (m != BorderMode::Black) {
+        int w = std::min(v + vw - vres(), vw);
+        if (m != BorderMode::Black && w < vw) {
             kv[vw - w - 1] += sum(kv + vw - w, w);
         }
         vw -= w;
     }
     void mergeBottom(BorderMode m) {
-        int w = -v;
-        if (m != BorderMode::Black) {
+        int w = std::min(-v, vw);
+        if (m != BorderMode::Black && w < vw) {
             kv[w] += sum(kv, w);
         }
         shift(kv, vw, w);
-        v = 0;
+        v += w;
     }
 
     // Halves the resolution of an axis, summing the weights that fall in one coarser texel.

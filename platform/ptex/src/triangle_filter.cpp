@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Ptex {
 namespace {
@@ -50,7 +51,7 @@ Ellipse makeEllipse(float u, float v, float uw1, float vw1, float uw2, float vw2
     double trace = mxx + myy, spread = std::sqrt((mxx - myy) * (mxx - myy) + 4 * mxy * mxy);
     double e2 = kMaxEccentricity * kMaxEccentricity;
     double forEccentricity = 0.5 * ((e2 + 1) / (e2 - 1) * spread - trace);
-    double forTexel = 0.25 / std::ldexp(1.0, 2 * faceLog2);
+    double forTexel = 0.25 / static_cast<double>(uint64_t{1} << (2 * faceLog2));
     double forBlur = 0.25 * double(blur) * double(blur);
     double add = std::max(forBlur, std::max(forEccentricity, forTexel));
     mxx += add, myy += add, trace += 2 * add;
@@ -58,8 +59,12 @@ Ellipse makeEllipse(float u, float v, float uw1, float vw1, float uw2, float vw2
     double minor = std::sqrt(2 * det / (trace + spread));
 
     Ellipse k;
-    int e;
-    std::frexp(static_cast<float>(2 * minor), &e);
+    // The resolution whose texel is just under twice the minor radius: 1 - e, where
+    // 2 minor = m 2^e with m in [1/2, 1), read off the float's exponent.
+    float twice = static_cast<float>(2 * minor);
+    uint32_t bits;
+    std::memcpy(&bits, &twice, sizeof bits);
+    int e = static_cast<int>((bits >> 23) & 0xff) - 126;
     k.log2 = std::clamp(1 - e, 0, faceLog2);
     Piece& p = k.piece;
     p.u0 = u, p.v0 = v;
@@ -117,13 +122,42 @@ Piece carryAcross(const Piece& p, int e, int ne) {
     return q;
 }
 
-// Sums a row of texels at p, p + stride, ... weighted w, w g, w g g k, ... (the Gaussian
-// along a row, where the exponent is quadratic in the step). Returns the weight applied.
+// e^x within 2e-7 relative (held at e^-87 and e^87 past them): 2^f by its series on
+// [-1/2, 1/2] and the integer part into the exponent, as a row's start cannot afford a call
+// to exp.
+inline float fastExp(float x) {
+    float y = std::clamp(x, -87.f, 87.f) * 1.44269504f;  // log2 e
+    float n = (y + 12582912.f) - 12582912.f;             // nearest integer (1.5 x 2^23 rounds)
+    float t = (y - n) * 0.693147181f;
+    float p =
+        1.f + t * (1.f + t * (0.5f + t * (1.f / 6 + t * (1.f / 24 + t * (1.f / 120 + t / 720)))));
+    uint32_t bits = static_cast<uint32_t>(static_cast<int>(n) + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof scale);
+    return p * scale;
+}
+
+// floor and ceil of x, |x| < 2^31, without the library's general cases.
+inline int floorInt(double x) {
+    int t = static_cast<int>(x);
+    return t - (static_cast<double>(t) > x);
+}
+inline int ceilInt(double x) {
+    int t = static_cast<int>(x);
+    return t + (static_cast<double>(t) < x);
+}
+
+// Adds a row of texels at p, p + stride, ... weighted w, w g, w g g k, ... (the Gaussian
+// along a row, where the exponent is quadratic in the step) times scale to out. Returns the
+// weight applied.
 template <typename T, int N>
-float rowSum(const T* p, ptrdiff_t stride, int count, float w, float g, float k, int n,
+float rowSum(const T* p, ptrdiff_t stride, int count, float w, float g, float k, int n, float scale,
              float* out) {
-    float sum[N > 0 ? N : kMaxChannels] = {};
+    float sum[N > 0 ? N : kMaxChannels];
     int m = N > 0 ? N : n;
+    for (int c = 0; c < m; ++c) {
+        sum[c] = 0.f;
+    }
     float total = 0.f;
     for (int i = 0; i < count; ++i, p += stride) {
         for (int c = 0; c < m; ++c) {
@@ -134,23 +168,23 @@ float rowSum(const T* p, ptrdiff_t stride, int count, float w, float g, float k,
         g *= k;
     }
     for (int c = 0; c < m; ++c) {
-        out[c] += sum[c];
+        out[c] += sum[c] * scale;
     }
     return total;
 }
 
 template <typename T>
 float rowSumN(const T* p, ptrdiff_t stride, int count, float w, float g, float k, int n,
-              float* out) {
+              float scale, float* out) {
     switch (n) {
         case 1:
-            return rowSum<T, 1>(p, stride, count, w, g, k, n, out);
+            return rowSum<T, 1>(p, stride, count, w, g, k, n, scale, out);
         case 3:
-            return rowSum<T, 3>(p, stride, count, w, g, k, n, out);
+            return rowSum<T, 3>(p, stride, count, w, g, k, n, scale, out);
         case 4:
-            return rowSum<T, 4>(p, stride, count, w, g, k, n, out);
+            return rowSum<T, 4>(p, stride, count, w, g, k, n, scale, out);
         default:
-            return rowSum<T, 0>(p, stride, count, w, g, k, n, out);
+            return rowSum<T, 0>(p, stride, count, w, g, k, n, scale, out);
     }
 }
 
@@ -205,43 +239,56 @@ class TriangleLookup {
         float cover = static_cast<float>(1 << (2 * (log2_ - log2)));
         FaceView view = t_.view(face, f.ulog2 - log2);
         int r = 1 << log2;
-        double rd = r, h = 1.0 / rd, r2 = kReach * kReach;
         if (!(p.a > 0)) {
             return;
         }
-        double invA = 1.0 / p.a;
-        float step2 = static_cast<float>(std::exp(-p.a * h * h));
-        int j0 = std::max(0, static_cast<int>(std::floor(p.bound[1].lo * rd)) - 1);
-        int j1 = std::min(r - 1, static_cast<int>(std::ceil(p.bound[1].hi * rd)));
+        // In texel units of this resolution: x = u r, y = v r, d2 = A dx^2 + 2 B dx dy + C dy^2.
+        double rd = r, h2 = 1.0 / (rd * rd), r2 = kReach * kReach;
+        double A = p.a * h2, B = p.b * h2, C = p.c * h2, invA = 1.0 / A;
+        double x0 = p.u0 * rd, y0 = p.v0 * rd;
+        double ulo = p.bound[0].lo * rd, uhi = p.bound[0].hi * rd;
+        double vlo = p.bound[1].lo * rd, vhi = p.bound[1].hi * rd;
+        double wlo = p.bound[2].lo * rd, whi = p.bound[2].hi * rd;
+        float step2 = fastExp(static_cast<float>(-A));
+        int j0 = std::max(0, floorInt(vlo) - 1), j1 = std::min(r - 1, ceilInt(vhi));
+        // Rows are planned a batch at a time, in loops without branches the compiler can
+        // vectorise (the square root and the exponentials), then summed.
+        constexpr int kBatch = 32;
+        int i0[kBatch], count[kBatch];
+        float e[kBatch], g[kBatch];
         for (int inverted = 0; inverted < 2; ++inverted) {
             double o = inverted ? 2.0 / 3 : 1.0 / 3;
-            for (int j = j0; j <= j1; ++j) {
-                double v = (j + o) * h;
-                if (v < p.bound[1].lo || v > p.bound[1].hi) {
-                    continue;
+            for (int jb = j0; jb <= j1; jb += kBatch) {
+                int n = std::min(kBatch, j1 - jb + 1);
+                for (int k = 0; k < n; ++k) {
+                    // Where the row is inside the ellipse, and inside the bounds on u, v, w.
+                    int j = jb + k;
+                    double y = j + o, dy = y - y0, bdy = B * dy;
+                    double disc = bdy * bdy - A * (C * dy * dy - r2);
+                    bool inside = disc >= 0 && y >= vlo && y <= vhi;
+                    double root = std::sqrt(std::max(disc, 0.0));
+                    double lo = std::max(x0 + (-bdy - root) * invA, std::max(ulo, rd - y - whi));
+                    double hi = std::min(x0 + (-bdy + root) * invA, std::min(uhi, rd - y - wlo));
+                    lo = std::max(lo - o, 0.0);
+                    hi = std::min(hi - o, static_cast<double>(r - 1 - j - inverted));
+                    int first = ceilInt(lo), last = floorInt(std::max(hi, -1.0));
+                    i0[k] = first;
+                    count[k] = inside ? std::max(last - first + 1, 0) : 0;
+                    double dx = first + o - x0;
+                    e[k] = static_cast<float>(-0.5 * (A * dx * dx + 2 * bdy * dx + C * dy * dy));
+                    g[k] = static_cast<float>(-0.5 * (A * (2 * dx + 1) + 2 * bdy));
                 }
-                // d2 = a du^2 + 2 b dv du + c dv^2 < reach^2 along the row.
-                double dv = v - p.v0;
-                double disc = p.b * dv * p.b * dv - p.a * (p.c * dv * dv - r2);
-                if (disc < 0) {
-                    continue;
+                for (int k = 0; k < n; ++k) {
+                    e[k] = fastExp(e[k]) * cover;
+                    g[k] = fastExp(g[k]);
                 }
-                double root = std::sqrt(disc);
-                double lo = p.u0 + (-p.b * dv - root) * invA, hi = p.u0 + (-p.b * dv + root) * invA;
-                lo = std::max({lo, p.bound[0].lo, 1 - v - p.bound[2].hi});
-                hi = std::min({hi, p.bound[0].hi, 1 - v - p.bound[2].lo});
-                int i0 = std::max(0, static_cast<int>(std::ceil(lo * rd - o)));
-                int i1 = std::min(r - 1 - j - inverted, static_cast<int>(std::floor(hi * rd - o)));
-                if (i0 > i1) {
-                    continue;
+                for (int k = 0; k < n; ++k) {
+                    if (count[k] > 0) {
+                        int j = jb + k;
+                        int u = inverted ? r - 1 - j : i0[k], v = inverted ? r - 1 - i0[k] : j;
+                        addRow(view, u, v, inverted, count[k], e[k], g[k], step2);
+                    }
                 }
-                double du = (i0 + o) * h - p.u0;
-                double d2 = p.a * du * du + 2 * p.b * dv * du + p.c * dv * dv;
-                double first = p.a * (2 * du * h + h * h) + 2 * p.b * dv * h;
-                float w = static_cast<float>(std::exp(-0.5 * d2)) * cover;
-                float g = static_cast<float>(std::exp(-0.5 * first));
-                int i = inverted ? r - 1 - j : i0, jj = inverted ? r - 1 - i0 : j;
-                addRow(view, i, jj, inverted, i1 - i0 + 1, w, g, step2);
             }
         }
     }
@@ -256,23 +303,18 @@ class TriangleLookup {
             }
             ptrdiff_t stride = static_cast<ptrdiff_t>(down ? -b->ures : 1) * b->nchan;
             size_t at = (static_cast<size_t>(v) * b->ures + u) * b->nchan + c0_;
-            float row[kMaxChannels] = {};
-            float scale = 1.f;
             switch (b->store) {
                 case Store::UInt8:
-                    weight_ += rowSumN(b->u8.data() + at, stride, count, w, g, k, n_, row);
-                    scale = 1.f / 255.f;
+                    weight_ +=
+                        rowSumN(b->u8.data() + at, stride, count, w, g, k, n_, 1.f / 255.f, acc_);
                     break;
                 case Store::UInt16:
-                    weight_ += rowSumN(b->u16.data() + at, stride, count, w, g, k, n_, row);
-                    scale = 1.f / 65535.f;
+                    weight_ += rowSumN(b->u16.data() + at, stride, count, w, g, k, n_,
+                                       1.f / 65535.f, acc_);
                     break;
                 default:
-                    weight_ += rowSumN(b->data.data() + at, stride, count, w, g, k, n_, row);
+                    weight_ += rowSumN(b->data.data() + at, stride, count, w, g, k, n_, 1.f, acc_);
                     break;
-            }
-            for (int c = 0; c < n_; ++c) {
-                acc_[c] += row[c] * scale;
             }
             return;
         }

@@ -1,6 +1,7 @@
 // The camera's class descriptor and the library's entry points.
 #include <plugin_entry.h>
 
+#include "camera_create.h"
 #include "camera_dlgproc.h"
 #include "lumo_camera.h"
 #include "resource.h"
@@ -17,6 +18,8 @@ class CameraClassDesc : public ClassDesc2 {
     Class_ID ClassID() override { return LUMO_CAMERA_CLASS_ID; }
     const char* Category() override { return "Lumo"; }
     HINSTANCE HInstance() override { return hInstance; }
+    int BeginCreate(Interface* ip) override { return beginCameraCreation(ip); }
+    int EndCreate(Interface* ip) override { return endCameraCreation(ip); }
 };
 
 ClassDesc* cameraDesc() {
@@ -38,6 +41,10 @@ void LumoCamera::BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) {
 void LumoCamera::EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) {
     GetLumoCameraDesc()->EndEditParams(ip, this, flags, next);
     LumoCameraDlgProc::instance().camera = nullptr;
+}
+
+CreateMouseCallBack* LumoCamera::GetCreateMouseCallBack() {
+    return cameraCreateCallback(this);
 }
 
 ParamMap2UserDlgProc* lumoCameraDlgProc() {

@@ -97,6 +97,12 @@ TEST_F(CameraDisplay, RolloutRulesAndTheLensFileBrowser) {
     EXPECT_FALSE(enabled(basic, IDC_FOV_EDIT));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(basic->GetHWnd(), IDC_TDIST_TEXT)));
     EXPECT_FALSE(IsWindowVisible(GetDlgItem(basic->GetHWnd(), IDC_TDIST_EDIT)));
+    // A targeted camera's distance comes from the scene and shows as text, as it is set.
+    camera->SetTDist(0, 123.5f);
+    char text[32] = {};
+    GetDlgItemTextA(basic->GetHWnd(), IDC_TDIST_TEXT, text, sizeof text);
+    EXPECT_STREQ(text, "123.500");
+    EXPECT_TRUE(enabled(basic, IDC_TARGETED_LABEL)) << "not the camera being created";
     camera->pblock->SetValue(pc_type, 0, 2);
     camera->pblock->SetValue(pc_specify_fov, 0, 1);
     EXPECT_FALSE(enabled(basic, IDC_SHUTTER_SPEED_EDIT));

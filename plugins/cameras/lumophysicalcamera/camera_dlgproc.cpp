@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "camera_create.h"
 #include "lumo_camera.h"
 #include "resource.h"
 
@@ -81,6 +82,12 @@ void browseLensFile(LumoCamera& camera, HWND owner) {
 
 }  // namespace
 
+void LumoCamera::showTargetDistance(float d) {
+    IParamMap2* map = pblock->GetMap(pc_map_basic);
+    if (map && map->GetHWnd())
+        SetDlgItemTextA(map->GetHWnd(), IDC_TDIST_TEXT, FormatUniverseValue(d).c_str());
+}
+
 void LumoCamera::updateDialogState(TimeValue t, IParamMap2* map) {
     if (!map || !map->GetHWnd())
         return;
@@ -99,15 +106,17 @@ void LumoCamera::updateDialogState(TimeValue t, IParamMap2* map) {
     }
     if (map->GetMapID() != pc_map_basic)
         return;
+    // The camera being created takes its kind from the creation: no switching mid-way.
+    bool creating = cameraBeingCreated() == this;
+    map->Enable(pc_targeted, !creating);
+    enableControl(hw, IDC_TARGETED_LABEL, !creating);
     bool targeted = pb->GetInt(pc_targeted, 0) != 0;
     showControl(hw, IDC_TDIST_EDIT, !targeted);
     showControl(hw, IDC_TDIST_SPIN, !targeted);
     showControl(hw, IDC_TDIST_TEXT, targeted);
     if (targeted) {
-        char text[64];
         Interface* ip = GetCOREInterface();
-        std::snprintf(text, sizeof text, "%.3f", GetTDist(ip ? ip->GetTime() : t));
-        SetDlgItemTextA(hw, IDC_TDIST_TEXT, text);
+        showTargetDistance(GetTDist(ip ? ip->GetTime() : t));
     }
     int type = pb->GetInt(pc_type, t);
     map->Enable(pc_shutter_speed, type == 0);

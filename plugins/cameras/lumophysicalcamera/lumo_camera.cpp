@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <host/macro_recorder.h>
+
 #include "color_space.h"
 #include "lumocore/core.h"
 #include "lumocore/progress_log.h"
@@ -97,6 +99,24 @@ void* LumoCamera::GetInterface(ULONG id) {
     if (id == LumoUtils::kLumoCameraInterfaceID)
         return static_cast<LumoUtils::LumoCamera*>(this);
     return GenCamera::GetInterface(id);
+}
+
+ObjectState LumoCamera::Eval(TimeValue t) {
+    ObjectState os(this);
+    Matrix3 tm = rendering ? Matrix3() : computeShiftedObjectTM(t);
+    os.SetTM(&tm, Interval(t, t));
+    return os;
+}
+
+Matrix3 LumoCamera::computeShiftedObjectTM(TimeValue t) {
+    Matrix3 tilt;
+    tilt.SetRow(0, Point3(1, 0, -pblock->GetFloat(pc_lens_horShift, t)).Normalize());
+    tilt.SetRow(1, Point3(0, 1, -pblock->GetFloat(pc_lens_shift, t)).Normalize());
+    double T = std::tan(computeFov(t, ownParams, lastRenderer, 1) / 2);
+    Matrix3 shear;
+    shear.SetRow(2, Point3(float(2 * pblock->GetFloat(pc_horizontal_offset, t) * T),
+                           float(2 * pblock->GetFloat(pc_vertical_offset, t) * T), 1));
+    return shear * tilt;
 }
 
 Interval LumoCamera::ObjectValidity(TimeValue t) {
@@ -265,13 +285,26 @@ float LumoCamera::GetTDist(TimeValue t, Interval*) {
 }
 
 void LumoCamera::SetTDist(TimeValue t, float d) {
+    showTargetDistance(d);
     cachedTargetDistance = d;
     if (pblock->GetInt(pc_targeted, 0))
         return;
     float current = pblock->GetFloat(pc_target_distance, t);
     if (std::fabs(d - current) < current * 1e-6f)
         return;
+    // The distance follows the scene; no key, and nothing for the user's script.
+    Interface* ip = GetCOREInterface();
+    bool animate = ip && ip->GetAnimateButtonState();
+    if (animate)
+        ip->SetAnimateButtonState(FALSE);
+    bool recording = macroRecorder->Enabled();
+    if (recording)
+        macroRecorder->Disable();
     setQuietly(pc_target_distance, t, d);
+    if (recording)
+        macroRecorder->Enable();
+    if (animate)
+        ip->SetAnimateButtonState(TRUE);
 }
 
 float LumoCamera::GetClipDist(TimeValue t, int which, Interval*) {

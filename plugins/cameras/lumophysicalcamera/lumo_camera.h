@@ -54,8 +54,13 @@ class LumoCamera : public GenCamera,
     void* GetInterface(ULONG id) override;
     void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
     void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+    CreateMouseCallBack* GetCreateMouseCallBack() override;
 
-    ObjectState Eval(TimeValue) override { return ObjectState(this); }
+    // Outside a render the state carries the shifted object transform, so views through the
+    // camera show shift and offsets; a render applies them itself and gets the identity.
+    ObjectState Eval(TimeValue t) override;
+    // The lens shifts as a tilt of the x and y axes, the frame offsets as a shear.
+    Matrix3 computeShiftedObjectTM(TimeValue t);
     Interval ObjectValidity(TimeValue t) override;
     void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
     // Viewports: the icon, the target line and the depth-of-field surfaces.
@@ -102,6 +107,8 @@ class LumoCamera : public GenCamera,
 
     // The enable and show rules of the Basic or Distortion rollout of map.
     void updateDialogState(TimeValue t, IParamMap2* map);
+    // The open Basic rollout's text in place of the target-distance spinner.
+    void showTargetDistance(float d);
 
     // The distortion texture as a mapper of pixel positions.
     int map(double x, double y, double* outX, double* outY, int width, int height) override;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <host/macro_recorder.h>
+#include <host/scripting.h>
+
 #include "color_space.h"
 #include "lumo_camera.h"
 #include "lumocore/core.h"
@@ -42,6 +45,32 @@ TEST_F(PhysicalCamera, FieldOfViewFollowsTheLens) {
     pb()->SetValue(pc_fov, 0, 60.0f);
     EXPECT_NEAR(camera->GetFOV(0), 60 / kDeg, 1e-5);
     EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 26.972, 1e-3);
+}
+
+TEST_F(PhysicalCamera, EvalTiltsForTheShiftAndShearsForTheOffsetsOutsideARender) {
+    pb()->SetValue(pc_lens_shift, 0, 0.5f);
+    pb()->SetValue(pc_horizontal_offset, 0, 0.5f);
+    ObjectState os = camera->Eval(0);
+    ASSERT_NE(os.GetTM(), nullptr);
+    const Matrix3& tm = *os.GetTM();
+    float s = 1 / std::sqrt(1.25f);
+    EXPECT_NEAR(tm.GetRow(1).y, s, 1e-6);
+    EXPECT_NEAR(tm.GetRow(1).z, -0.5f * s, 1e-6);
+    EXPECT_NEAR(tm.GetRow(0).x, 1, 1e-6);
+    // Offset 0.5 moves the frame centre by half the frame: tan(F0 / 2) per unit of depth.
+    Point3 axis = tm.GetRow(2);
+    EXPECT_NEAR(axis.x, std::tan(camera->GetFOV(0) / 2), 1e-6);
+    EXPECT_EQ(axis.y, 0);
+    EXPECT_EQ(axis.z, 1);
+    EXPECT_EQ(os.tmValid().Start(), 0);
+    EXPECT_EQ(os.tmValid().End(), 0);
+
+    camera->renderBegin(nullptr);
+    os = camera->Eval(0);
+    ASSERT_NE(os.GetTM(), nullptr);
+    EXPECT_EQ(os.GetTM()->GetRow(1), Point3(0, 1, 0));
+    EXPECT_EQ(os.GetTM()->GetRow(2), Point3(0, 0, 1));
+    camera->renderEnd(nullptr);
 }
 
 TEST_F(PhysicalCamera, ExposureFromLensShutterAndWhiteBalance) {
@@ -119,10 +148,21 @@ TEST_F(PhysicalCamera, TargetDistanceSetsOnlyARealChange) {
     EXPECT_EQ(pb()->GetFloat(pc_target_distance, 0), 200);
     camera->SetTDist(0, 150);
     EXPECT_EQ(pb()->GetFloat(pc_target_distance, 0), 150);
+    // Following the scene makes no key, even in animate mode, and no line of the user's script.
+    Interface* ip = GetCOREInterface();
+    ip->SetAnimateButtonState(TRUE);
+    macroRecorder->SetOn(true);
+    host::TakeListenerOutput();
+    camera->SetTDist(160, 120);
+    EXPECT_EQ(pb()->GetFloat(pc_target_distance, 0), 120);
+    EXPECT_EQ(host::TakeListenerOutput(), "");
+    EXPECT_TRUE(macroRecorder->Enabled());
+    macroRecorder->SetOn(false);
+    ip->SetAnimateButtonState(FALSE);
     pb()->SetValue(pc_targeted, 0, 1);
     camera->SetTDist(0, 80);
     EXPECT_EQ(camera->GetTDist(0), 80);
-    EXPECT_EQ(pb()->GetFloat(pc_target_distance, 0), 150);
+    EXPECT_EQ(pb()->GetFloat(pc_target_distance, 0), 120);
 }
 
 TEST_F(PhysicalCamera, CameraStateWidensForFrameOffsets) {

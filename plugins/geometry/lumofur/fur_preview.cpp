@@ -41,20 +41,19 @@ Point3 TempHairGen::getRootBarycentric(int face, int hair) const {
 }
 
 const StaticTransformedMesh& PreviewSnapshot::at(INode* source, TimeValue t) {
-    if (source == node_ && valid_.InInterval(t))
-        return mesh_;
-    node_ = source;
-    Interval valid = FOREVER;
-    ObjectState os = source->EvalWorldState(t);
-    info_.freeMem();
-    if (os.obj) {
-        info_.update(source, os.obj, t, nullptr, 0);
-        valid &= os.obj->ObjectValidity(t);
+    if (source != node_ || !meshValid_.InInterval(t)) {
+        node_ = source;
+        meshValid_ = FOREVER;
+        ObjectState os = source->EvalWorldState(t);
+        info_.freeMem();
+        if (os.obj) {
+            info_.update(source, os.obj, t, nullptr, 0);
+            meshValid_ &= os.obj->ObjectValidity(t);
+        }
     }
     // In world space, as the viewport draws the polylines.
-    const Matrix3 tm = source->GetObjTMAfterWSM(t, &valid);
+    const Matrix3 tm = source->GetObjTMAfterWSM(t);
     mesh_.init(tm, &info_, tm, nullptr, tm, 0.0f);
-    valid_ = valid;
     return mesh_;
 }
 

@@ -43,24 +43,26 @@ class TempHairGen : public FurParamsGenerator<HairGenerator> {
     std::optional<FurMapper> mapper_;
 };
 
-// The world-space snapshot of the source node that previews grow on, kept from one rebuild to
-// the next: on a large mesh with few preview hairs, retaking it would cost many times the hairs.
-// It is retaken for another node or a time outside the interval the node's object and
-// transform hold over, and dropped by `drop` (any change of the fur's parameters, which the
-// source node's own changes reach through the block that names it).
+// The world-space snapshot of the source node that previews grow on. Its mesh is kept from one
+// rebuild to the next, as retaking it on a large mesh with few preview hairs would cost many
+// times the hairs: it is retaken for another node, a time outside the interval the node's
+// object holds over, or after `drop` (any change of the fur's parameters other than the source
+// node moving: the source's own changes reach the fur through the block that names it). The
+// transform, cheap to read, is read at every rebuild, so a move of the source or of a parent
+// of it always shows.
 class PreviewSnapshot {
   public:
     PreviewSnapshot() = default;
     PreviewSnapshot(const PreviewSnapshot&) = delete;
     PreviewSnapshot& operator=(const PreviewSnapshot&) = delete;
 
-    // The snapshot of `source` at t: retaken when it does not hold for them.
+    // The snapshot of `source` at t, its mesh retaken where it does not hold.
     const StaticTransformedMesh& at(INode* source, TimeValue t);
-    void drop() { valid_.SetEmpty(); }
+    void drop() { meshValid_.SetEmpty(); }
 
   private:
     INode* node_ = nullptr;
-    Interval valid_;  // empty: nothing kept
+    Interval meshValid_;  // empty: not kept
     StaticMeshInfo info_;
     StaticTransformedMesh mesh_;
 };

@@ -171,20 +171,21 @@ TEST_F(FurPreviewTest, RebuildsKeepTheSourceSnapshotUntilTheSourceMovesChangesOr
     stripNode->SetNodeTM(0, raised);
     EXPECT_FALSE(fur->previewUpToDate(160)) << "the source's move reaches the fur";
     fur->buildPreview(160, false);
-    EXPECT_EQ(strip->meshesTaken, before + 2);
-    EXPECT_FLOAT_EQ(fur->preview().polylines.at(0).at(0).z, root.z + 5);
+    EXPECT_EQ(strip->meshesTaken, before + 1) << "a move keeps the mesh ...";
+    EXPECT_FLOAT_EQ(fur->preview().polylines.at(0).at(0).z, root.z + 5) << "... and moves it";
 
     params->SetValue(fur_length, 0, 3.0f);
     fur->buildPreview(160, false);
-    EXPECT_EQ(strip->meshesTaken, before + 3) << "a change of the fur's parameters retakes it";
+    EXPECT_EQ(strip->meshesTaken, before + 2) << "a change of the fur's parameters retakes it";
+    EXPECT_FLOAT_EQ(fur->preview().polylines.at(0).at(0).z, root.z + 5);
 
     strip->validity = Interval(160, 160);
     params->SetValue(fur_length, 0, 4.0f);
     fur->buildPreview(160, false);
     fur->buildPreview(320, false);
-    EXPECT_EQ(strip->meshesTaken, before + 5) << "a time outside the object's validity";
+    EXPECT_EQ(strip->meshesTaken, before + 4) << "a time outside the object's validity";
     fur->buildPreview(320, true);
-    EXPECT_EQ(strip->meshesTaken, before + 6);
+    EXPECT_EQ(strip->meshesTaken, before + 5);
 }
 
 TEST_F(FurPreviewTest, ViewportShowsTheIconTheLabelAndTheHairsAndHitsTheHairs) {

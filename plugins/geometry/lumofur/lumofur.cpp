@@ -42,7 +42,7 @@ void LumoFur::SetReference(int i, ReferenceTarget* target) {
         pblocks_[i] = dynamic_cast<IParamBlock2*>(target);
 }
 
-RefResult LumoFur::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
+RefResult LumoFur::NotifyRefChanged(Interval, ReferenceTarget* target, PartID& part,
                                     RefMessage message) {
     if (message != REFMSG_CHANGE)
         return REF_SUCCEED;
@@ -53,7 +53,9 @@ RefResult LumoFur::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
             LumoFurEnableControls(params, map, GetCOREInterface()->GetTime());
         GetLumoFurDesc()->InvalidateUI(params->GetDesc());
         preview_.time = TIME_NegInfinity;
-        preview_.snapshot.drop();
+        // The source node moving (its transform alone) keeps the mesh the preview grows on.
+        if (part != PART_TM)
+            preview_.snapshot.drop();
     } else if (target &&
                (target == pblocks_[lumofur_maps] || target == pblocks_[lumofur_display])) {
         preview_.time = TIME_NegInfinity;

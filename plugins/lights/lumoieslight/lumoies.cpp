@@ -160,6 +160,7 @@ void LumoIES::applyShapeOverride() {
 
 void LumoIES::proc(ILoad*) {
     profileLoaded = 0;
+    webBuilt = false;
     reloadProfile(false);
     fileBaseName = fileBaseNameOf(pblock->GetStr(ies_file, 0));
 }
@@ -175,6 +176,7 @@ RefResult LumoIES::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
             const bool fileChanged = base != fileBaseName;
             fileBaseName = base;
             profileLoaded = 0;
+            webBuilt = false;
             reloadProfile(fileChanged);
             break;
         }
@@ -202,6 +204,9 @@ RefResult LumoIES::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
                     c /= top;
                 pblock->SetValue(ies_color, GetCOREInterface()->GetTime(), c);
             }
+            break;
+        case ies_targeted:
+            switchTarget();
             break;
         default:
             break;

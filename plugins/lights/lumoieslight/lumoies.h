@@ -8,6 +8,7 @@
 #include <block_light.h>
 #include <host/iparamb2.h>
 #include <host/iparamm2.h>
+#include <host/mesh.h>
 
 #include "ies_profile.h"
 
@@ -90,10 +91,22 @@ class LumoIES : public LumoBlockLight {
     void reloadProfile(bool setPowerFromFile);
     // The shape the parameters choose, in place of the file's.
     void applyShapeOverride();
+    // `targeted` switched: the nodes showing the light gain or lose their target nodes.
+    void switchTarget();
     // Reloads after the scene load, without touching the power.
     void proc(ILoad*) override;
     // The intensity factor of the light at t: lumens to candela scaled for the renderer.
     float intensityFactor(TimeValue t, float totalLumens);
+
+    // The host's default creation: one click places the light.
+    CreateMouseCallBack* GetCreateMouseCallBack() override;
+    // The viewport: the opening, the arrow, the target line and the distribution web.
+    int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
+    int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
+                ViewExp* vpt) override;
+    void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+    // The web: 19 x 19 directions scaled by their candela, built once per file.
+    void buildDistributionWeb();
 
     void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
 
@@ -104,9 +117,21 @@ class LumoIES : public LumoBlockLight {
     std::string fileBaseName;
     // Set by a load that failed, with its reason, for the render's log.
     std::string loadError;
+    Mesh webMesh;
+    bool webBuilt = false;
+    float webScale = 0;  // 0.05 over the web's diagonal; 0 for a web of no size
+
+  private:
+    void draw(TimeValue t, INode* node, ViewExp* vpt);
+    bool showsWeb(TimeValue t);
+    // The web's rotation and on-screen scale, and with `withNode` the node's unscaled frame.
+    Matrix3 webTransform(TimeValue t, INode* node, ViewExp* vpt, bool withNode);
 };
 
 ClassDesc2* GetLumoIESDesc();
+// The class's create mode, pushed and removed by its descriptor's BeginCreate and EndCreate.
+int beginIESCreation(Interface* ip);
+int endIESCreation(Interface* ip);
 // Which of the rollout's controls the light's switches enable.
 void applyIESEnableRules(IParamMap2* map, IParamBlock2* pb, TimeValue t);
 ParamBlockDesc2& lumoIESBlock();

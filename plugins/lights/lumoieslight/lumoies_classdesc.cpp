@@ -21,6 +21,8 @@ class LumoIESClassDesc : public ClassDesc2 {
     Class_ID ClassID() override { return kLumoIESClassID; }
     const char* Category() override { return "Lumo"; }
     HINSTANCE HInstance() override { return hInstance; }
+    int BeginCreate(Interface* ip) override { return beginIESCreation(ip); }
+    int EndCreate(Interface* ip) override { return endIESCreation(ip); }
 };
 
 }  // namespace

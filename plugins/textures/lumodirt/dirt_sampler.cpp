@@ -27,12 +27,6 @@ Point3 normalized(const Point3& v) {
     return l > 0 ? Point3(float(v.x / l), float(v.y / l), float(v.z / l)) : v;
 }
 
-// A lobe direction: unit length but for rounding, so float arithmetic is enough.
-Point3 unitLength(const Point3& v) {
-    const float l2 = v.x * v.x + v.y * v.y + v.z * v.z;
-    return l2 >= 1e-12f ? v * (1.0f / std::sqrt(l2)) : v;
-}
-
 // d mirrored about the unit vector n, the dot product in double.
 Point3 mirror(const Point3& d, const Point3& n) {
     float k = float(2.0 * (double(d.x) * n.x + double(d.y) * n.y + double(d.z) * n.z));
@@ -71,36 +65,39 @@ DirtSampler::DirtSampler(LumoContext& rc, const DirtSamplerSetup& setup) : s_(se
     origin[2] = double(s_.point.z + frameZ.z * offset);
 }
 
-float DirtSampler::lobeCosine(float u) const {
-    // The common distributions (uniform, cosine-weighted) without a power.
+DirtSampler::LobeAngle DirtSampler::lobeAngle(float u) const {
+    // The common distributions (cosine-weighted, uniform) without a power; the cosine-weighted
+    // one's sine needs no cosine first, which keeps the ray's set-up short.
     if (s_.exponent == 1)
-        return std::sqrt(u);
-    if (s_.exponent == 0)
-        return u;
-    return std::pow(u, cosPower_);
+        return {std::sqrt(u), std::sqrt(std::max(0.0f, 1 - u))};
+    return withSine(s_.exponent == 0 ? u : std::pow(u, cosPower_));
+}
+
+DirtSampler::LobeAngle DirtSampler::withSine(float cosTheta) {
+    return {cosTheta, std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta))};
 }
 
 Point3 DirtSampler::direction(const LumoContext& rc, float u, float v) const {
     const float phi = kTwoPi * v;
     const float e = s_.exponent;
-    auto lobe = [&](float cosTheta) {
-        float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
-        Point3 d = frameX * (sinTheta * std::cos(phi)) + frameY * (sinTheta * std::sin(phi)) +
-                   frameZ * cosTheta;
-        return unitLength(d);
+    // The frame is orthonormal and sin^2 + cos^2 = 1: the direction is of unit length to the
+    // last bit without dividing by its length, a division every ray would wait for.
+    auto lobe = [&](LobeAngle a) {
+        return frameX * (a.sinTheta * std::cos(phi)) + frameY * (a.sinTheta * std::sin(phi)) +
+               frameZ * a.cosTheta;
     };
     const Point3 D = rayDirection(rc);
     if (s_.mode != kDirtAmbient && e < 0)
         return mirror(D, rc.shadingNormal);
     switch (s_.mode) {
         case kDirtBlinn:
-            return mirror(D, lobe(lobeCosine(u)));
+            return mirror(D, lobe(lobeAngle(u)));
         case kDirtWard: {
             float tan2 = std::max(0.0f, -std::log(1 - u)) * cosPower_;
-            return mirror(D, lobe(std::sqrt(1 / (1 + tan2))));
+            return mirror(D, lobe(withSine(std::sqrt(1 / (1 + tan2)))));
         }
         default:  // ambient, or Phong around the mirror direction
-            return lobe(lobeCosine(u));
+            return lobe(lobeAngle(u));
     }
 }
 

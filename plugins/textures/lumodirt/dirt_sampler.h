@@ -51,8 +51,12 @@ class DirtSampler : public AdaptiveColorSampler {
 
   private:
     bool counts(LumoContext& rc, LumoContext& secondary, const HitRecord& hit) const;
-    // cos theta of the lobe for the sample value u.
-    float lobeCosine(float u) const;
+    struct LobeAngle {
+        float cosTheta, sinTheta;
+    };
+    // The lobe's angle from the normal for the sample value u.
+    LobeAngle lobeAngle(float u) const;
+    static LobeAngle withSine(float cosTheta);
 
     DirtSamplerSetup s_;
     float cosPower_ = 1;  // 1 / (exponent + 1)

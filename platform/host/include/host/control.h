@@ -73,7 +73,12 @@ class Control : public ReferenceTarget {
     // Matrix controllers take a SetXFormPacket*; the others their value type.
     virtual void SetValue(TimeValue t, void* val, int commit = 1,
                           GetSetMethod method = CTRL_ABSOLUTE) = 0;
+    // Takes over what the other controller holds, keys included.
     virtual void Copy(Control*) {}
+    // Animated controllers: their keys' times, in order; none for a value that holds for all
+    // time.
+    virtual int NumKeys() { return 0; }
+    virtual TimeValue GetKeyTime(int) { return 0; }
     virtual void CommitValue(TimeValue) {}
     virtual void RestoreValue(TimeValue) {}
 

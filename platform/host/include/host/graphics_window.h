@@ -54,15 +54,35 @@ DWORD GetUIColorWire(int which);
 
 enum ColorType { LINE_COLOR, FILL_COLOR, TEXT_COLOR };
 
-// The shapes of markers, as the host numbers them.
+// The shapes a marker is drawn as, a few pixels across whatever the zoom.
 enum MarkerType {
-    POINT_MRKR = 0,
-    HOLLOW_BOX_MRKR = 1,
-    PLUS_SIGN_MRKR = 2,
-    ASTERISK_MRKR = 3,
-    X_MRKR = 4,
-    BIG_BOX_MRKR = 5,
-    CIRCLE_MRKR = 6,
+    POINT_MRKR,
+    HOLLOW_BOX_MRKR,
+    PLUS_SIGN_MRKR,
+    ASTERISK_MRKR,
+    X_MRKR,
+    BIG_BOX_MRKR,
+    CIRCLE_MRKR,
+    TRIANGLE_MRKR,
+    DIAMOND_MRKR,
+    SM_HOLLOW_BOX_MRKR,
+    SM_CIRCLE_MRKR,
+    SM_TRIANGLE_MRKR,
+    SM_DIAMOND_MRKR,
+    DOT_MRKR,
+    SM_DOT_MRKR,
+    BOX2_MRKR,
+    BOX3_MRKR,
+    BOX4_MRKR,
+    BOX5_MRKR,
+    BOX6_MRKR,
+    BOX7_MRKR,
+    DOT2_MRKR,
+    DOT3_MRKR,
+    DOT4_MRKR,
+    DOT5_MRKR,
+    DOT6_MRKR,
+    DOT7_MRKR
 };
 
 // World points to pixels: x to the right, y down the screen, z the depth in world units
@@ -106,7 +126,7 @@ class GraphicsWindow {
         // A triangle drawn with a colour at each corner (triangle with colours).
         bool cornerColours = false;
         Point3 colours[3];
-        int marker = 0;  // a marker's MarkerType
+        MarkerType marker = POINT_MRKR;  // a marker's shape; its point is the first
     };
     // Text is drawn in a fixed-pitch font of cells this size.
     static constexpr int kCharWidth = 6, kCharHeight = 12;
@@ -133,8 +153,7 @@ class GraphicsWindow {
     void startSegments() {}
     void segment(const Point3* xyz, int visible);
     void endSegments() {}
-
-    // A marker of a fixed screen size at an object-space point, in the line colour.
+    // A marker at an object-space point, in the line colour.
     void marker(const Point3* xyz, MarkerType type);
 
     // Text: its pixel size, an object-space point to the screen, and text drawn with its

@@ -52,6 +52,16 @@ class CommandMode {
     virtual void ExitMode() = 0;
 };
 constexpr int CREATE_COMMAND = 9;  // CommandMode::Class of creation modes
+// What a mode's ChangeFGProc answers when it draws the selected objects in the foreground.
+inline ChangeForegroundCallback* const CHANGE_FG_SELECTED =
+    reinterpret_cast<ChangeForegroundCallback*>(1);
+
+// Hide-by-category flags: the kinds of object the views leave out.
+constexpr DWORD HIDE_OBJECTS = 0x1;
+constexpr DWORD HIDE_SHAPES = 0x2;
+constexpr DWORD HIDE_CAMERAS = 0x4;
+constexpr DWORD HIDE_LIGHTS = 0x8;
+constexpr DWORD HIDE_HELPERS = 0x10;
 
 constexpr int ROLLUP_CAT_STANDARD = 4000;
 
@@ -119,6 +129,11 @@ class Interface {
 
     // Scene
     virtual INode* GetRootNode() { return root_; }
+    // A new object of a registered class (null for an unknown one), as the global
+    // CreateInstance makes it.
+    virtual void* CreateInstance(SClass_ID superClass, Class_ID id);
+    virtual DWORD GetHideByCategoryFlags() { return hideByCategory_; }
+    virtual void SetHideByCategoryFlags(DWORD flags) { hideByCategory_ = flags; }
     // A new node holding `object`, a child of the root, named after the object.
     virtual INode* CreateObjectNode(Object* object);
     // Deletes the node (its children go up to its parent); the number of nodes deleted. A
@@ -242,6 +257,7 @@ class Interface {
     std::unique_ptr<host::EnvironmentSlot> environment_;
     std::unique_ptr<host::EffectsSlot> effects_;
     bool useEnvironmentMap_ = false;
+    DWORD hideByCategory_ = 0;
 };
 
 // The host's instance manager: which nodes show the same object.

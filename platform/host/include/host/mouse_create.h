@@ -18,7 +18,8 @@ class ViewExp;
 constexpr int MOUSE_ABORT = 0;  // the user gave up (right click, Esc, end of input)
 constexpr int MOUSE_POINT = 1;  // a click; `point` numbers the clicks from 0
 constexpr int MOUSE_MOVE = 2;   // the mouse moved with the button held; `point` is the next click's
-constexpr int MOUSE_FREEMOVE = 3;  // the mouse moved with no button held
+constexpr int MOUSE_FREEMOVE = 3;   // the mouse moved with no button held
+constexpr int MOUSE_PROPCLICK = 4;  // a right click
 
 // Modifier keys in the flags of a message.
 constexpr int MOUSE_SHIFT = 0x1;

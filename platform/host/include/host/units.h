@@ -2,6 +2,8 @@
 // default is the inch.
 #pragma once
 
+#include <string>
+
 constexpr int UNITS_INCHES = 0;
 constexpr int UNITS_FEET = 1;
 constexpr int UNITS_MILES = 2;
@@ -15,3 +17,7 @@ constexpr double kDefaultMetresPerUnit = 0.0254;
 // One scene unit in the given unit type (UNITS_METERS: metres per scene unit).
 double GetMasterScale(int type);
 void SetMasterScale(double metresPerUnit);
+
+// A distance in scene units as the user interface shows it: in the display units, which are
+// the scene's own (generic) here.
+std::string FormatUniverseValue(float value);
