@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "lumohost_test_support.h"
 
@@ -122,6 +123,55 @@ TEST_F(LumohostCamera, AnUnreadableLensFileIsReportedAndTheFrameStillRenders) {
     Image img;
     ASSERT_TRUE(readPng(out, img));
     EXPECT_GT(img.linear(160, 120, 0), 0.1f);
+}
+
+// The 10-90% width, in pixels, of a dark-to-bright edge across the image's columns, from the
+// rows' mean linear red (the mean keeps the aperture's sampling noise out of the width).
+float edgeWidth(const Image& img) {
+    std::vector<double> column(std::size_t(img.width), 0.0);
+    for (int y = img.height / 4; y < img.height * 3 / 4; ++y)
+        for (int x = 0; x < img.width; ++x)
+            column[std::size_t(x)] += img.linear(x, y, 0);
+    double lo = column[std::size_t(img.width / 8)], hi = column[std::size_t(img.width * 7 / 8)];
+    auto crossing = [&](double level) {
+        double v = lo + (hi - lo) * level;
+        for (int x = 1; x < img.width; ++x)
+            if (column[std::size_t(x)] >= v) {
+                double a = column[std::size_t(x - 1)], b = column[std::size_t(x)];
+                return float(x - 1 + (v - a) / (b - a));
+            }
+        return float(img.width);
+    };
+    return crossing(0.9) - crossing(0.1);
+}
+
+TEST_F(LumohostCamera, DepthOfFieldKeepsTheFocusPlaneSharpAndBlursByTheApertureBehindIt) {
+    // f/2 at 40 mm on a 1 cm unit: a 2-unit aperture focused at 70. A half plane whose edge
+    // lies on the axis, at distance d: in focus at 70; at 140 its image forms 0.125 units
+    // before the film, a blur disc of 5.4 pixels across, whose edge rises 10-90% over 0.687
+    // of its diameter, 3.7 pixels.
+    auto halfPlaneAt = [](int d) {
+        return R"({
+  "units": {"metresPerUnit": 0.01},
+  "render": {"width": 320, "height": 240, "spp": 16, "camera": "cam", "background": [0, 0, 0]},
+  "materials": [{"name": "white", "class": "Standard", "params": {"diffuse": [0.8, 0.8, 0.8]}}],
+  "objects": [
+    {"name": "half", "class": "Plane", "params": {"length": 400, "width": 200},
+     "rotation": [-90, 0, 0], "position": [100, )" +
+               std::to_string(d) + R"(, 0], "material": "white"},
+    {"name": "light", "class": "Directional", "params": {"multiplier": 1},
+     "position": [0, -100, 0], "target": [0, 0, 0]},
+    {"name": "cam", "class": "LumoPhysicalCamera", "params": {"exposure": false,
+     "vignetting": false, "specify_focus": true, "focus_distance": 70, "f_number": 2,
+     "use_dof": true}, "position": [0, 0, 0], "target": [0, 100, 0]}
+  ]
+})";
+    };
+    Image sharp, blurred;
+    ASSERT_TRUE(render(halfPlaneAt(70), sharp));
+    ASSERT_TRUE(render(halfPlaneAt(140), blurred));
+    EXPECT_LE(edgeWidth(sharp), 1.5f);
+    EXPECT_NEAR(edgeWidth(blurred), 3.7f, 0.7f);
 }
 
 TEST_F(LumohostCamera, ExampleSceneRenders) {

@@ -7,6 +7,7 @@
 #include "host/daylight.h"
 #include "host/lights.h"
 #include "host/modifier.h"
+#include "host/photometric_light.h"
 #include "host/primitives.h"
 #include "host/stdmat.h"
 #include "host/target.h"
@@ -20,7 +21,7 @@ void registerBuiltinClasses() {
          {GetTriObjectDesc(), GetSphereDesc(), GetBoxDesc(), GetPlaneDesc(), GetStdMatDesc(),
           GetOmniLightDesc(), GetDirLightDesc(), GetTargetCameraDesc(), GetCheckerDesc(),
           GetDerivedObjectDesc(), GetDaylightSystemDesc(), GetHairFurModDesc(),
-          GetHairFurEffectDesc(), GetTargetObjectDesc()})
+          GetHairFurEffectDesc(), GetTargetObjectDesc(), GetPhotometricLightDesc()})
         directory.add(cd);
     registerControlClasses();
     RegisterCOREInterface(hairFurInterface());

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/camera.h"
 #include "host/control.h"
 #include "host/hold.h"
 #include "host/inode.h"
@@ -203,9 +204,13 @@ RefResult INode::NotifyRefChanged(Interval, ReferenceTarget*, PartID& part, RefM
 ObjectState INode::EvalWorldState(TimeValue t, BOOL) {
     if (!object_)
         return {};
-    if (object_->SuperClassID() == GEN_DERIVOB_CLASS_ID)
-        return static_cast<IDerivedObject*>(object_)->Eval(t, this);
-    return object_->Eval(t);
+    ObjectState os = object_->SuperClassID() == GEN_DERIVOB_CLASS_ID
+                         ? static_cast<IDerivedObject*>(object_)->Eval(t, this)
+                         : object_->Eval(t);
+    // A camera aimed at a target node measures its distance to it whenever it is evaluated.
+    if (os.obj && os.obj->SuperClassID() == CAMERA_CLASS_ID && GetTarget())
+        static_cast<CameraObject*>(os.obj)->UpdateTargDistance(t, this);
+    return os;
 }
 
 void INode::CopyProperties(INode* from) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "host/control.h"
 #include "host/hold.h"
 #include "host/inode.h"
 #include "host/interface.h"
@@ -252,7 +253,10 @@ BOOL IParamBlock2::setNumber(ParamID id, TimeValue t, double v, int tabIndex) {
         val = value(id, tabIndex, &e);
     }
     record(*e);
-    if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
+    if (Control* c = controllerOf(*val)) {
+        float f = static_cast<float>(v);
+        c->SetValue(t, &f);
+    } else if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
         if (val->keys.empty())
             val->keys.push_back({0, val->num, val->p});
         setKey(val->keys, {t, v, {}});
@@ -308,6 +312,47 @@ BOOL IParamBlock2::setRef(ParamID id, ReferenceTarget* target, int tabIndex) {
     return TRUE;
 }
 
+Control* IParamBlock2::controllerOf(const Value& v) const {
+    return v.ref >= 0 && v.ref < static_cast<int>(refs_.size())
+               ? dynamic_cast<Control*>(refs_[std::size_t(v.ref)])
+               : nullptr;
+}
+
+BOOL IParamBlock2::SetControllerByID(ParamID id, int tabIndex, Control* control) {
+    Entry* e = nullptr;
+    Value* val = value(id, tabIndex, &e);
+    if (!val || !IsNumberType(e->def->type) || !e->def->IsAnimatable())
+        return FALSE;
+    if (control) {
+        double now = 0;
+        Interval valid = FOREVER;
+        getNumber(id, 0, now, valid, tabIndex);
+        float f = static_cast<float>(now);
+        control->SetValue(0, &f);
+    } else if (Control* old = controllerOf(*val)) {
+        // The parameter keeps the value it showed.
+        float f = 0;
+        Interval valid = FOREVER;
+        old->GetValue(0, &f, valid);
+        val->num = f;
+        val->keys.clear();
+    }
+    if (val->ref < 0) {
+        val->ref = static_cast<int>(refs_.size());
+        refs_.push_back(nullptr);
+    }
+    if (ReplaceReference(val->ref, control) != REF_SUCCEED)
+        return FALSE;
+    changed(id, tabIndex);
+    return TRUE;
+}
+
+Control* IParamBlock2::GetControllerByID(ParamID id, int tabIndex) {
+    Entry* e = nullptr;
+    Value* val = value(id, tabIndex, &e);
+    return val && IsNumberType(e->def->type) ? controllerOf(*val) : nullptr;
+}
+
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, float v, int tab) {
     return setNumber(id, t, v, tab);
 }
@@ -349,8 +394,15 @@ BOOL IParamBlock2::getNumber(ParamID id, TimeValue t, double& v, Interval& valid
     Value* val = value(id, tabIndex, &e);
     if (!val || !IsNumberType(e->def->type))
         return FALSE;
-    v = val->keys.empty() ? val->num
-                          : interpolate(val->keys, t, valid, [](const Key& k) { return k.num; });
+    if (Control* c = controllerOf(*val)) {
+        float f = 0;
+        c->GetValue(t, &f, valid);
+        v = f;
+    } else {
+        v = val->keys.empty()
+                ? val->num
+                : interpolate(val->keys, t, valid, [](const Key& k) { return k.num; });
+    }
     if (isIntegral(e->def->type))
         v = std::round(v);
     return TRUE;

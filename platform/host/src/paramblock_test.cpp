@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/classdesc.h"
+#include "host/control.h"
 #include "host/interface.h"
 #include "host/ioapi.h"
 #include "host/iparamb2.h"
@@ -136,6 +137,39 @@ TEST_F(ParamBlock, NodeValuesAreReferencesThatClearWhenTheNodeGoes) {
     EXPECT_EQ(pb->GetINode(p_node), nullptr);
     EXPECT_FALSE(pb->SetValue(p_node, 0, static_cast<ReferenceTarget*>(pb)))
         << "a block is no node";
+}
+
+TEST_F(ParamBlock, AControllerDrivesANumberInPlaceOfItsValuesAndGoesWithClones) {
+    IParamBlock2* pb = owner->pb;
+    pb->SetValue(p_width, 0, 7.0f);
+    Control* refused = CreateValueControl(CTRL_FLOAT_CLASS_ID);
+    EXPECT_FALSE(pb->SetControllerByID(p_names, 0, refused)) << "texts take no controller";
+    refused->DeleteMe();
+    EXPECT_EQ(pb->GetControllerByID(p_names), nullptr);
+    Control* c = CreateValueControl(CTRL_FLOAT_CLASS_ID);
+    ASSERT_TRUE(pb->SetControllerByID(p_width, 0, c));
+    EXPECT_EQ(pb->GetControllerByID(p_width), c);
+    EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 0), 7.0f) << "it starts from the value";
+    float f = 3;
+    c->SetValue(0, &f);
+    EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 0), 3.0f);
+    owner->changes.clear();
+    pb->SetValue(p_width, 0, 5.0f);
+    EXPECT_EQ(owner->changes, std::vector<ParamID>{p_width});
+    Interval valid = FOREVER;
+    c->GetValue(0, &f, valid);
+    EXPECT_FLOAT_EQ(f, 5.0f) << "setting the parameter sets the controller";
+
+    RemapDir remap;
+    auto* copy = static_cast<IParamBlock2*>(remap.CloneRef(pb));
+    ASSERT_NE(copy->GetControllerByID(p_width), nullptr);
+    EXPECT_NE(copy->GetControllerByID(p_width), c);
+    EXPECT_FLOAT_EQ(copy->GetFloat(p_width, 0), 5.0f);
+    copy->DeleteMe();
+
+    ASSERT_TRUE(pb->SetControllerByID(p_width, 0, nullptr));
+    EXPECT_EQ(pb->GetControllerByID(p_width), nullptr);
+    EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 0), 5.0f) << "it keeps the controller's last value";
 }
 
 TEST_F(ParamBlock, SaveAndLoadKeepValuesAndRefuseDamage) {

@@ -129,7 +129,6 @@ Point3 LumoContext::UVW(int channel) {
 
 void LumoContext::setRay(const double origin[3], const float dir[3], double tmin, double tmax,
                          std::int64_t skipId) {
-    const float time = parent ? parent->ray.time : ray.time;
     // Built in place: assigning a fresh record went through a copy on the stack, a cost each
     // secondary ray paid.
     std::construct_at(&ray);
@@ -140,7 +139,8 @@ void LumoContext::setRay(const double origin[3], const float dir[3], double tmin
     ray.tmin = tmin;
     ray.tmax = tmax;
     ray.skipId = skipId;
-    ray.time = time;
+    if (parent)
+        ray.time = parent->ray.time;
 }
 
 LumoContext* LumoContext::spawnSecondary(RayKind secondaryKind) {

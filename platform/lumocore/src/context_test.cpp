@@ -1,6 +1,8 @@
 // The shading context's frames: points and directions between render (world), object and
-// camera space for a hit on a moved, turned and scaled node.
+// camera space for a hit on a moved, turned and scaled node; its hits; and how a new ray starts.
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "lumocore/context.h"
 #include "lumocore/core.h"
@@ -90,6 +92,38 @@ TEST(LumoContextHits, KeepTheTracedPointTheDifferentialsAndANewKey) {
     ctx.takeHit(1, hit);
     expectNear(ctx.dPdx, {}, "parallel neighbour");
     EXPECT_EQ(kContextMovedPoint, 0x400000u);
+}
+
+// setRay starts a ray afresh: nothing of the context's last ray's hit survives, and a
+// secondary's ray is at its parent's moment in the shutter.
+TEST(LumoContextRays, ANewRayForgetsTheLastHitAndASecondaryKeepsItsParentsTime) {
+    LumoCore core;
+    core.frameData().renderThreads = 1;
+    core.beginFrame();
+    LumoContext& root = core.rootContext(0);
+    double origin[3] = {1, 2, 3};
+    float dir[3] = {0, 0, 1};
+    root.setRay(origin, dir, 0, 10);
+    root.ray.time = 0.75f;
+    LumoContext* s = root.spawnSecondary(RayKind::Occlusion);
+    ASSERT_NE(s, nullptr);
+    s->ray.hitT = 2;
+    s->ray.hitTriangle = 5;
+    s->ray.hitId = 9;
+    s->ray.time = 0.1f;
+    double from[3] = {4, 5, 6};
+    float along[3] = {0, 1, 0};
+    s->setRay(from, along, 0.5, 2, 42);
+    EXPECT_EQ(s->ray.time, 0.75f);
+    EXPECT_FALSE(s->ray.hasHit());
+    EXPECT_EQ(s->ray.hitT, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(s->ray.hitId, -1);
+    EXPECT_EQ(s->ray.origin[2], 6.0);
+    EXPECT_EQ(s->ray.dir[1], 1.0f);
+    EXPECT_EQ(s->ray.tmin, 0.5);
+    EXPECT_EQ(s->ray.tmax, 2.0);
+    EXPECT_EQ(s->ray.skipId, 42);
+    root.releaseSecondary(s);
 }
 
 }  // namespace

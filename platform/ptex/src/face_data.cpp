@@ -15,14 +15,47 @@
 namespace Ptex {
 namespace {
 
+// Pointers are held in locals: byte stores may alias anything, so loops through the
+// containers would reload them on every element.
 template <typename T>
 void undoDifferencing(std::vector<uint8_t>& raw) {
+    uint8_t* p = raw.data();
+    size_t n = raw.size() / sizeof(T);
     T sum = 0;
-    for (size_t i = 0; i + sizeof(T) <= raw.size(); i += sizeof(T)) {
+    for (size_t i = 0; i < n; ++i) {
         T v;
-        std::memcpy(&v, raw.data() + i, sizeof(T));
+        std::memcpy(&v, p + i * sizeof(T), sizeof(T));
         sum = static_cast<T>(sum + v);
-        std::memcpy(raw.data() + i, &sum, sizeof(T));
+        std::memcpy(p + i * sizeof(T), &sum, sizeof(T));
+    }
+}
+
+// Planar channels of n texels of T (stored little-endian, as this machine is) interleaved;
+// differenced data is summed on the way, the running sum going on from plane to plane.
+template <typename T, bool Differenced>
+void interleave(const uint8_t* planes, size_t n, int nchan, T* out) {
+    T sum = 0;
+    for (int c = 0; c < nchan; ++c) {
+        const uint8_t* plane = planes + c * n * sizeof(T);
+        T* o = out + c;
+        for (size_t i = 0; i < n; ++i) {
+            T v;
+            std::memcpy(&v, plane + i * sizeof(T), sizeof(T));
+            if constexpr (Differenced) {
+                sum = static_cast<T>(sum + v);
+                v = sum;
+            }
+            o[i * nchan] = v;
+        }
+    }
+}
+
+template <typename T>
+void interleave(const uint8_t* planes, size_t n, int nchan, bool differenced, T* out) {
+    if (differenced) {
+        interleave<T, true>(planes, n, nchan, out);
+    } else {
+        interleave<T, false>(planes, n, nchan, out);
     }
 }
 
@@ -187,14 +220,9 @@ std::unique_ptr<Block> Texture::Impl::decode(const BlockRef& ref, int face, int 
     if (!readZipped(*source, ref.offset, ref.size, texels * nchan * bpv, raw, why)) {
         return fallback(face, ures, vres, where + ": " + why);
     }
-    if (ref.encoding == EncDiffZipped) {
-        if (dataType == DataType::UInt8) {
-            undoDifferencing<uint8_t>(raw);
-        } else if (dataType == DataType::UInt16) {
-            undoDifferencing<uint16_t>(raw);
-        } else {
-            return fallback(face, ures, vres, where + ": differenced floating-point data");
-        }
+    bool differenced = ref.encoding == EncDiffZipped;
+    if (differenced && dataType != DataType::UInt8 && dataType != DataType::UInt16) {
+        return fallback(face, ures, vres, where + ": differenced floating-point data");
     }
     auto b = std::make_unique<Block>();
     b->ures = ures;
@@ -207,31 +235,28 @@ std::unique_ptr<Block> Texture::Impl::decode(const BlockRef& ref, int face, int 
     if (asStored && dataType == DataType::UInt8) {
         b->store = Store::UInt8;
         b->u8.resize(texels * nchan);
-        for (int c = 0; c < nchan; ++c) {
-            const uint8_t* plane = raw.data() + c * texels;
-            for (size_t i = 0; i < texels; ++i) {
-                b->u8[i * nchan + c] = plane[i];
-            }
-        }
+        interleave(raw.data(), texels, nchan, differenced, b->u8.data());
         return b;
     }
     if (asStored && dataType == DataType::UInt16) {
         b->store = Store::UInt16;
         b->u16.resize(texels * nchan);
-        for (int c = 0; c < nchan; ++c) {
-            const uint8_t* plane = raw.data() + c * texels * 2;
-            for (size_t i = 0; i < texels; ++i) {
-                std::memcpy(&b->u16[i * nchan + c], plane + 2 * i, 2);
-            }
-        }
+        interleave(raw.data(), texels, nchan, differenced, b->u16.data());
         return b;
+    }
+    if (differenced && dataType == DataType::UInt8) {
+        undoDifferencing<uint8_t>(raw);
+    } else if (differenced) {
+        undoDifferencing<uint16_t>(raw);
     }
     b->data.resize(texels * nchan);
     std::vector<float> plane(texels);
+    float* out = b->data.data();
+    const float* in = plane.data();
     for (int c = 0; c < nchan; ++c) {  // stored planar, kept interleaved
         convertValues(dataType, raw.data() + c * texels * bpv, plane.data(), texels);
         for (size_t i = 0; i < texels; ++i) {
-            b->data[i * nchan + c] = plane[i];
+            out[i * nchan + c] = in[i];
         }
     }
     toCacheAlpha(b->data.data(), texels, level > 0);

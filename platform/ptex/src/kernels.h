@@ -3,28 +3,17 @@
 
 #include <cmath>
 
+#include "fast_exp.h"
 #include "ptex/filter.h"
 
 namespace Ptex {
 
-// Mitchell-Netravali cubic with parameters (b, c), support |x| < 2.
-inline float cubic(float x, float b, float c) {
-    x = std::fabs(x);
-    float x2 = x * x, x3 = x2 * x;
-    if (x < 1.f) {
-        return ((12 - 9 * b - 6 * c) * x3 + (-18 + 12 * b + 6 * c) * x2 + (6 - 2 * b)) / 6.f;
-    }
-    if (x < 2.f) {
-        return ((-b - 6 * c) * x3 + (6 * b + 30 * c) * x2 + (-12 * b - 48 * c) * x +
-                (8 * b + 24 * c)) /
-               6.f;
-    }
-    return 0.f;
-}
-
 struct Kernel {
     FilterType type;
     float b = 0.f, c = 0.f;  // cubic parameters
+    // The cubic's pieces, already divided by 6: k0 + x^2 (k2 + x k3) for |x| < 1 and
+    // f0 + x (f1 + x (f2 + x f3)) for 1 <= |x| < 2.
+    float k0 = 0.f, k2 = 0.f, k3 = 0.f, f0 = 0.f, f1 = 0.f, f2 = 0.f, f3 = 0.f;
 
     Kernel(FilterType t, float sharpness) : type(t) {
         switch (t) {
@@ -46,20 +35,32 @@ struct Kernel {
             default:
                 break;
         }
+        // Mitchell-Netravali cubic with parameters (b, c), support |x| < 2.
+        k3 = (12 - 9 * b - 6 * c) / 6.f;
+        k2 = (-18 + 12 * b + 6 * c) / 6.f;
+        k0 = (6 - 2 * b) / 6.f;
+        f3 = (-b - 6 * c) / 6.f;
+        f2 = (6 * b + 30 * c) / 6.f;
+        f1 = (-12 * b - 48 * c) / 6.f;
+        f0 = (8 * b + 24 * c) / 6.f;
     }
 
     // Weight at x (in units of the width). The kernel builder lays out box and bilinear
     // weights itself and calls this for the smooth filters.
     float operator()(float x) const {
+        x = std::fabs(x);
         switch (type) {
             case FilterType::Bilinear:
-                return std::fmax(0.f, 1.f - std::fabs(x));
+                return std::fmax(0.f, 1.f - x);
             case FilterType::Box:
-                return std::fabs(x) <= 0.5f ? 1.f : 0.f;
+                return x <= 0.5f ? 1.f : 0.f;
             case FilterType::Gaussian:
-                return std::fabs(x) < 2.f ? std::exp(-2.f * x * x) : 0.f;
+                return x < 2.f ? fastExp(-2.f * x * x) : 0.f;
             default:
-                return cubic(x, b, c);
+                if (x < 1.f) {
+                    return k0 + x * x * (k2 + x * k3);
+                }
+                return x < 2.f ? f0 + x * (f1 + x * (f2 + x * f3)) : 0.f;
         }
     }
 };

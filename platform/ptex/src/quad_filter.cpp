@@ -18,6 +18,13 @@ constexpr int kMaxChannels = 64;
 template <typename T, int N>
 void applyRowsN(const SeparableKernel& k, const T* data, int rowLength, int nchan, int u0, int v0,
                 int c0, float scale, float* acc) {
+    // The rows are far apart in memory: asking for all of them first lets their misses
+    // overlap instead of being met one row at a time.
+    for (int j = 0; j < k.vw; ++j) {
+        const T* p = data + (static_cast<size_t>(v0 + j) * rowLength + u0) * nchan + c0;
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + static_cast<size_t>(k.uw) * nchan - 1);
+    }
     float sum[N] = {};
     for (int j = 0; j < k.vw; ++j) {
         const T* p = data + (static_cast<size_t>(v0 + j) * rowLength + u0) * nchan + c0;

@@ -448,27 +448,29 @@ class Parser {
 }  // namespace
 
 void convertValues(DataType type, const uint8_t* src, float* dst, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        switch (type) {
-            case DataType::UInt8:
+    switch (type) {
+        case DataType::UInt8:
+            for (size_t i = 0; i < n; ++i) {
                 dst[i] = src[i] / 255.f;
-                break;
-            case DataType::UInt16: {
+            }
+            break;
+        case DataType::UInt16:
+            for (size_t i = 0; i < n; ++i) {
                 uint16_t v;
                 std::memcpy(&v, src + 2 * i, 2);
                 dst[i] = v / 65535.f;
-                break;
             }
-            case DataType::Half: {
+            break;
+        case DataType::Half:
+            for (size_t i = 0; i < n; ++i) {
                 uint16_t v;
                 std::memcpy(&v, src + 2 * i, 2);
                 dst[i] = halfToFloat(v);
-                break;
             }
-            case DataType::Float:
-                std::memcpy(&dst[i], src + 4 * i, 4);
-                break;
-        }
+            break;
+        case DataType::Float:
+            std::memcpy(dst, src, 4 * n);
+            break;
     }
 }
 

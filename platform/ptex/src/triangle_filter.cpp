@@ -1,5 +1,7 @@
 #include "triangle_filter.h"
 
+#include "fast_exp.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -120,21 +122,6 @@ Piece carryAcross(const Piece& p, int e, int ne) {
         q.bound[(ne + k) % 3] = {base - b.hi, base - b.lo};
     }
     return q;
-}
-
-// e^x within 2e-7 relative (held at e^-87 and e^87 past them): 2^f by its series on
-// [-1/2, 1/2] and the integer part into the exponent, as a row's start cannot afford a call
-// to exp.
-inline float fastExp(float x) {
-    float y = std::clamp(x, -87.f, 87.f) * 1.44269504f;  // log2 e
-    float n = (y + 12582912.f) - 12582912.f;             // nearest integer (1.5 x 2^23 rounds)
-    float t = (y - n) * 0.693147181f;
-    float p =
-        1.f + t * (1.f + t * (0.5f + t * (1.f / 6 + t * (1.f / 24 + t * (1.f / 120 + t / 720)))));
-    uint32_t bits = static_cast<uint32_t>(static_cast<int>(n) + 127) << 23;
-    float scale;
-    std::memcpy(&scale, &bits, sizeof scale);
-    return p * scale;
 }
 
 // floor and ceil of x, |x| < 2^31, without the library's general cases.

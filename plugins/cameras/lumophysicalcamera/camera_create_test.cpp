@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <host/control.h>
 #include <host/hold.h>
 #include <host/macro_recorder.h>
 #include <host/mouse_create.h>
@@ -55,6 +56,11 @@ TEST_F(CameraCreation, TwoClicksMakeACameraAndItsTargetAsOneUndoStep) {
     ASSERT_TRUE(camera && target);
     EXPECT_EQ(camera->GetTarget(), target);
     EXPECT_TRUE(target->IsTarget());
+    ASSERT_NE(camera->GetTMController(), nullptr);
+    EXPECT_EQ(camera->GetTMController()->ClassID(), LOOKAT_CONTROL_CLASS_ID);
+    // The camera looks at its target: its -Z towards (0, 10, 0).
+    Point3 view = -camera->GetNodeTM(0).GetRow(2).Normalize();
+    EXPECT_NEAR(view.y, 1, 1e-4);
     EXPECT_NEAR(Length(camera->GetNodeTM(0).GetTrans()), 0, 1e-4);
     EXPECT_NEAR(Length(target->GetNodeTM(0).GetTrans() - Point3(0, 10, 0)), 0, 1e-4);
     EXPECT_EQ(ip->GetSelNode(0), camera);

@@ -3,53 +3,61 @@
 // its clipping planes; hit testing and bounding boxes of the same shapes.
 #include <cmath>
 
+#include <cstdint>
+
+#include <host/mesh.h>
+
 #include "camera_display.h"
 #include "lumo_camera.h"
 
 namespace {
 
-struct IconMesh {
-    Point3 verts[16];
-    int tris[24][3];
-};
-
 // 16 vertices and 24 triangles: a box body and a widening lens, turned by pi about x so that
-// the lens points down -z, where the camera looks.
-const IconMesh& cameraIcon() {
-    static const IconMesh mesh = [] {
-        IconMesh m;
+// the lens points down -z, where the camera looks. In each triangle the edges from the first
+// to the second and from the second to the third vertex show; the third is a quad's diagonal.
+const Mesh& cameraIcon() {
+    static const Mesh mesh = [] {
+        Mesh m;
+        m.setNumVerts(16);
         auto corners = [&](int first, float half, float z) {
             for (int i = 0; i < 4; ++i)
-                m.verts[first + i] = Point3(i & 1 ? half : -half, i & 2 ? half : -half, z);
+                m.setVert(first + i, Point3(i & 1 ? half : -half, i & 2 ? half : -half, z));
         };
         corners(0, 6.4f, -5);
         corners(4, 6.4f, 5);
         corners(8, 3.2f, 5);
         corners(12, 5.12f, 11.4f);
-        const int body[12][3] = {{0, 2, 3}, {3, 1, 0}, {2, 0, 4}, {4, 6, 2}, {3, 2, 6}, {6, 7, 3},
-                                 {1, 3, 7}, {7, 5, 1}, {0, 1, 5}, {5, 4, 0}, {4, 5, 7}, {7, 6, 4}};
+        const std::uint32_t body[12][4] = {
+            {0, 2, 3, 1}, {3, 1, 0, 1}, {2, 0, 4, 2},  {4, 6, 2, 2},  {3, 2, 6, 4},  {6, 7, 3, 4},
+            {1, 3, 7, 8}, {7, 5, 1, 8}, {0, 1, 5, 16}, {5, 4, 0, 16}, {4, 5, 7, 32}, {7, 6, 4, 32}};
+        m.setNumFaces(24);
         for (int t = 0; t < 12; ++t)
-            for (int k = 0; k < 3; ++k) {
-                m.tris[t][k] = body[t][k];
-                m.tris[12 + t][k] = body[t][k] + 8;
+            for (int part = 0; part < 2; ++part) {
+                Face& f = m.faces[std::size_t(t + 12 * part)];
+                std::uint32_t o = 8u * std::uint32_t(part);
+                f.setVerts(body[t][0] + o, body[t][1] + o, body[t][2] + o);
+                f.smGroup = body[t][3];
+                f.setEdgeVisFlags(1, 1, 0);
             }
         for (Point3& v : m.verts)
             v = Point3(v.x, -v.y, -v.z);
+        m.buildNormals();
         return m;
     }();
     return mesh;
 }
 
-// Draws (or, in pick mode, tests) the visible edges of the icon: in each triangle the first
-// to the second and the second to the third vertex; the third edge is a quad's diagonal.
+// Draws (or, in pick mode, tests) the visible edges of the icon as two-point lines.
 void drawIcon(GraphicsWindow* gw) {
-    const IconMesh& m = cameraIcon();
+    const Mesh& m = cameraIcon();
     gw->startSegments();
-    for (const auto& t : m.tris)
-        for (int e = 0; e < 2; ++e) {
-            Point3 seg[2] = {m.verts[t[e]], m.verts[t[e + 1]]};
-            gw->segment(seg, 1);
-        }
+    for (const Face& f : m.faces)
+        for (int e = 0; e < 3; ++e)
+            if (f.getEdgeVis(e)) {
+                Point3 seg[2] = {m.getVert(int(f.getVert(e))),
+                                 m.getVert(int(f.getVert((e + 1) % 3)))};
+                gw->segment(seg, 1);
+            }
     gw->endSegments();
 }
 
@@ -85,10 +93,45 @@ DofPoints LumoCamera::computeDofDisplayPoints(double a, double b, const float up
     return {o + d * float(nearF), o + d * float(farF), o + d};
 }
 
+ClipPoints LumoCamera::computeClipDisplayPoints(TimeValue t, double a, double b, const float up[2],
+                                                const float view[3]) {
+    const PhysicalCameraParams& p = ownParams;
+    LumoUtils::CameraSpaceRay r =
+        LumoUtils::cameraSpaceRay(a, b, 0, 0, nullptr, p.imageDistance, p, nullptr, up, view);
+    LumoUtils::CameraSpaceRay axis =
+        LumoUtils::cameraSpaceRay(0, 0, 0, 0, nullptr, p.imageDistance, p, nullptr, up, view);
+    Point3 o(float(r.origin[0]), float(r.origin[1]), float(r.origin[2]));
+    Point3 dn = Point3(r.dir[0], r.dir[1], r.dir[2]).Normalize();
+    Point3 da = Point3(axis.dir[0], axis.dir[1], axis.dir[2]).Normalize();
+    // Along the ray, the planes across the axis lie 1 / cos farther than on it.
+    float e = DotProd(dn, da);
+    return {o + dn * (GetClipDist(t, 1) / e), o + dn * (GetClipDist(t, 2) / e)};
+}
+
+void LumoCamera::computeDisplayBox(TimeValue t, const Matrix3& tm, Box3& box) {
+    fillCameraParams(t, ownParams, nullptr, 0);
+    const float up[2] = {0, 1}, view[3] = {0, 0, 1};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j) {
+            DofPoints d = computeDofDisplayPoints(i / 4.0 - 0.5, j / 4.0 - 0.5, up, view);
+            box += d.nearPoint * tm;
+            box += d.farPoint * tm;
+            box += d.focusPoint * tm;
+        }
+    if (!GetManualClip())
+        return;
+    for (int c = 0; c < 4; ++c) {
+        ClipPoints clip =
+            computeClipDisplayPoints(t, c & 1 ? 0.5 : -0.5, c & 2 ? 0.5 : -0.5, up, view);
+        box += clip.nearPoint * tm;
+        box += clip.farPoint * tm;
+    }
+}
+
 Matrix3 LumoCamera::getIconTM(TimeValue t, INode* node, ViewExp* vpt) {
     Matrix3 tm = node->GetObjectTM(t);
     Point3 pos = tm.GetTrans();
-    float scale = vpt->NonScalingObjectSize() * vpt->GetVPWorldWidth(pos) / 360.0f;
+    float scale = vpt ? vpt->NonScalingObjectSize() * vpt->GetVPWorldWidth(pos) / 360.0f : 1.0f;
     for (int i = 0; i < 3; ++i)
         tm.SetRow(i, tm.GetRow(i).Normalize() * scale);
     return tm;
@@ -100,6 +143,7 @@ bool LumoCamera::showsDofSurfaces(INode* node) {
 }
 
 int LumoCamera::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
+    UpdateTargDistance(t, node);
     GraphicsWindow* gw = vpt->getGW();
     DWORD limits = gw->getRndLimits();
     gw->setTransform(getIconTM(t, node, vpt));
@@ -144,6 +188,18 @@ int LumoCamera::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
         drawGrid(gw, farP);
         gw->setColor(LINE_COLOR, GetUIColor(COLOR_TARGET_LINE));
         drawGrid(gw, focusP);
+        if (GetManualClip()) {
+            for (int i = 0; i < 9; ++i)
+                for (int j = 0; j < 9; ++j) {
+                    ClipPoints c =
+                        computeClipDisplayPoints(t, i / 8.0 - 0.5, j / 8.0 - 0.5, up, view);
+                    nearP[i][j] = c.nearPoint;
+                    farP[i][j] = c.farPoint;
+                }
+            gw->setColor(LINE_COLOR, GetUIColor(COLOR_CAMERA_CLIP));
+            drawGrid(gw, nearP);
+            drawGrid(gw, farP);
+        }
         gw->endSegments();
     }
     gw->setRndLimits(limits);
@@ -174,24 +230,31 @@ int LumoCamera::HitTest(TimeValue t, INode* node, int type, int crossing, int, I
 }
 
 void LumoCamera::GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) {
+    if (node)
+        UpdateTargDistance(t, node);
     box.Init();
-    float scale = 1;
-    if (node && vpt) {
-        Matrix3 icon = getIconTM(t, node, vpt);
-        scale = icon.GetRow(0).Length();
-    }
-    for (const Point3& v : cameraIcon().verts)
-        box += v * scale;
-    box += Point3(0, 0, -GetTDist(t));
-    if (node && showsDofSurfaces(node)) {
-        fillCameraParams(t, ownParams, nullptr, 0);
-        const float up[2] = {0, 1}, view[3] = {0, 0, 1};
-        for (int i = 0; i < 5; ++i)
-            for (int j = 0; j < 5; ++j) {
-                DofPoints d = computeDofDisplayPoints(i / 4.0 - 0.5, j / 4.0 - 0.5, up, view);
-                box += d.nearPoint;
-                box += d.farPoint;
-                box += d.focusPoint;
-            }
-    }
+    float scale = node ? getIconTM(t, node, vpt).GetRow(0).Length() : 1.0f;
+    box += cameraIcon().getBoundingBox() * Matrix3::Scale(Point3(scale, scale, scale));
+    if (extDispFlags & EXT_DISP_ONLY_SELECTED)
+        box += Point3(0, 0, -GetTDist(t));
+    if (node && showsDofSurfaces(node))
+        computeDisplayBox(t, Matrix3(), box);
+}
+
+void LumoCamera::GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) {
+    box.Init();
+    if (!node)
+        return;
+    UpdateTargDistance(t, node);
+    Matrix3 icon = getIconTM(t, node, vpt);
+    // Zooming to extents frames the camera's place, not its screen-sized icon.
+    if (extDispFlags & EXT_DISP_ZOOM_EXT)
+        box += icon.GetTrans();
+    else
+        for (const Point3& v : cameraIcon().verts)
+            box += v * icon;
+    Matrix3 tm = node->GetObjectTM(t);
+    box += Point3(0, 0, -GetTDist(t)) * tm;
+    if (showsDofSurfaces(node))
+        computeDisplayBox(t, tm, box);
 }

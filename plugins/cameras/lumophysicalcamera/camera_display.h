@@ -6,3 +6,8 @@
 struct DofPoints {
     Point3 nearPoint, farPoint, focusPoint;
 };
+
+// The near and far clipping planes' points for one film point.
+struct ClipPoints {
+    Point3 nearPoint, farPoint;
+};

@@ -71,7 +71,37 @@ TEST_F(CameraDisplay, ConeShownAsTheSettingAndTheSelectionSay) {
     camera->pblock->SetValue(pc_show_camera_cone, 0, 2);
     camera->GetLocalBoundBox(0, node, nullptr, without);
     EXPECT_LT(withCone.pmin.z, without.pmin.z);
-    EXPECT_NEAR(without.pmin.z, -200, 1e-3);
+    EXPECT_NEAR(without.pmin.z, -11.4, 1e-4) << "the icon alone";
+    camera->SetExtendedDisplay(EXT_DISP_ONLY_SELECTED);
+    camera->GetLocalBoundBox(0, node, nullptr, without);
+    EXPECT_NEAR(without.pmin.z, -200, 1e-3) << "and the target point";
+
+    // Manual clipping adds the near and far planes: two more 9 x 9 grids.
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 1);
+    camera->SetManualClip(1);
+    camera->SetClipDist(0, 1, 10);
+    camera->SetClipDist(0, 2, 500);
+    EXPECT_EQ(segments(), icon + target + dof + 2 * 144);
+    Box3 clipped;
+    camera->GetLocalBoundBox(0, node, nullptr, clipped);
+    EXPECT_NEAR(clipped.pmin.z, -500, 1e-2) << "the far plane, across the axis";
+}
+
+TEST_F(CameraDisplay, WorldBoxHoldsIconTargetAndForZoomingOnlyThePlace) {
+    Interface* ip = GetCOREInterface();
+    ip->ClearNodeSelection();
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 2);
+    node->SetNodeTM(0, Matrix3::Translation(Point3(100, 0, 0)));
+    ViewExp vpt(1.0f, 640);
+    Box3 box;
+    camera->GetWorldBoundBox(0, node, &vpt, box);
+    EXPECT_NEAR(box.pmin.z, -200, 1e-3) << "the target point";
+    EXPECT_LT(box.pmin.x, 100 - 1);
+    camera->SetExtendedDisplay(EXT_DISP_ZOOM_EXT);
+    camera->GetWorldBoundBox(0, node, &vpt, box);
+    EXPECT_EQ(box.pmin.x, 100);
+    EXPECT_EQ(box.pmax.x, 100);
+    EXPECT_EQ(box.pmax.z, 0);
 }
 
 TEST_F(CameraDisplay, HitTestFindsTheIcon) {

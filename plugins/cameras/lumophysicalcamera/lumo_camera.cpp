@@ -3,12 +3,18 @@
 #include <cmath>
 #include <cstring>
 
+#include <host/control.h>
+#include <host/hold.h>
 #include <host/macro_recorder.h>
+#include <host/target.h>
+#include <host/tone_operator.h>
 
 #include "color_space.h"
+#include "file_asset_accessor.h"
 #include "lumocore/core.h"
 #include "lumocore/progress_log.h"
 #include "lumorender/pb2_template.h"
+#include "lumorender/render_settings.h"
 #include "sctex.h"
 
 namespace {
@@ -16,6 +22,7 @@ namespace {
 constexpr USHORT kVersionChunk = 0x300;
 constexpr std::int32_t kParamVersion = 2;
 constexpr double kPi = 3.14159265358979323846;
+constexpr RefMessage kDisplayChanged = 0x211;
 
 // Presets 0 Custom .. 7 Temperature, each scaled so that its largest component is 1. The
 // black-body entries come in when the first camera is built: the colour tables are ready then.
@@ -117,6 +124,23 @@ Matrix3 LumoCamera::computeShiftedObjectTM(TimeValue t) {
     shear.SetRow(2, Point3(float(2 * pblock->GetFloat(pc_horizontal_offset, t) * T),
                            float(2 * pblock->GetFloat(pc_vertical_offset, t) * T), 1));
     return shear * tilt;
+}
+
+namespace {
+
+// The lens file as an asset of the camera's block.
+class LumoCameraAssetAccessor : public LumoUtils::FileAssetAccessor {
+  public:
+    explicit LumoCameraAssetAccessor(LumoCamera* camera)
+        : FileAssetAccessor(camera, pc_lens_file, MaxSDK::AssetManagement::kBitmapAsset) {}
+};
+
+}  // namespace
+
+void LumoCamera::EnumAuxFiles(AssetEnumCallback& callback, DWORD flags) {
+    LumoCameraAssetAccessor accessor(this);
+    LumoUtils::enumFileAsset(accessor, callback, flags);
+    GenCamera::EnumAuxFiles(callback, flags);
 }
 
 Interval LumoCamera::ObjectValidity(TimeValue t) {
@@ -227,6 +251,9 @@ RefResult LumoCamera::NotifyRefChanged(Interval, ReferenceTarget* target, PartID
     bool specifyFov = pblock->GetInt(pc_specify_fov, t) != 0;
     switch (id) {
         case pc_targeted:
+            updateTargetSetup(t);
+            updateDialogState(t, pblock->GetMap(pc_map_basic));
+            break;
         case pc_vignetting:
         case pc_type:
         case pc_lens_shift_auto:
@@ -307,6 +334,57 @@ void LumoCamera::SetTDist(TimeValue t, float d) {
         ip->SetAnimateButtonState(TRUE);
 }
 
+void LumoCamera::UpdateTargDistance(TimeValue t, INode* node) {
+    INode* target = node ? node->GetTarget() : nullptr;
+    if (target)
+        SetTDist(t, Length(target->GetNodeTM(t).GetTrans() - node->GetNodeTM(t).GetTrans()));
+}
+
+std::vector<INode*> LumoCamera::referencingNodes() {
+    std::vector<INode*> nodes;
+    if (Interface* ip = GetCOREInterface())
+        for (INode* n : ip->SceneNodes())
+            if (Object* o = n->GetObjectRef(); o && o->FindBaseObject() == this)
+                nodes.push_back(n);
+    return nodes;
+}
+
+void LumoCamera::updateTargetSetup(TimeValue t) {
+    Interface* ip = GetCOREInterface();
+    if (!ip)
+        return;
+    // The targets follow the switch; the switch's own change is the undo step.
+    theHold.Suspend();
+    if (pblock->GetInt(pc_targeted, 0)) {
+        float d = pblock->GetFloat(pc_target_distance, t);
+        cachedTargetDistance = d;
+        for (INode* node : referencingNodes())
+            if (!node->GetTarget())
+                host::CreateTargetFor(ip, node, Point3(0, 0, -d) * node->GetNodeTM(t), t);
+    } else {
+        pblock->SetValue(pc_target_distance, t, cachedTargetDistance);
+        for (INode* node : referencingNodes()) {
+            INode* target = node->GetTarget();
+            if (!target)
+                continue;
+            Matrix3 keep = node->GetNodeTM(0);
+            ip->DeleteNode(target, TRUE, TRUE);
+            // A plain controller, taking over what the look-at one held, in its place.
+            if (node->HasAssignedTMController()) {
+                Control* plain = CreatePRSControl();
+                plain->Copy(node->GetTMController());
+                node->SetTMController(plain);
+            }
+            node->SetNodeTM(0, keep);
+        }
+    }
+    NotifyDependents(FOREVER, PART_TOPO | PART_GEOM, REFMSG_CHANGE);
+    // And the views rebuild what they draw of the camera: its target line comes or goes.
+    NotifyDependents(FOREVER, PART_TOPO | PART_GEOM, kDisplayChanged);
+    ip->RedrawViews(ip->GetTime());
+    theHold.Resume();
+}
+
 float LumoCamera::GetClipDist(TimeValue t, int which, Interval*) {
     return pblock->GetFloat(which == 1 ? pc_clip_near : pc_clip_far, t);
 }
@@ -355,12 +433,17 @@ RefResult LumoCamera::EvalCameraState(TimeValue t, Interval& valid, CameraState*
 // Renderer camera ------------------------------------------------------------------------------
 
 void LumoCamera::rendererExposureModes(bool& areaMode, bool& physicalScaleMode) {
-    areaMode = false;
-    physicalScaleMode = true;
+    Interface* ip = GetCOREInterface();
+    Renderer* r = ip ? ip->GetCurrentRenderer() : nullptr;
+    auto* settings = r ? static_cast<LumoUtils::LumoRenderSettingsInterface*>(
+                             r->GetInterface(LumoUtils::LUMO_RENDER_SETTINGS_INTERFACE))
+                       : nullptr;
+    areaMode = settings ? settings->getLegacyUnits() : false;
+    physicalScaleMode = settings ? settings->getPhysicalUnits() : true;
 }
 
-float LumoCamera::physicalUnit(TimeValue) {
-    return 1500;
+float LumoCamera::physicalUnit(TimeValue t) {
+    return host::physicalScale(t, 1500.0f);
 }
 
 void LumoCamera::prepareDistortionTexmap(TimeValue t) {

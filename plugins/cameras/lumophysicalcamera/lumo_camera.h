@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include <host.h>
 #include <host/camera.h>
@@ -52,6 +53,8 @@ class LumoCamera : public GenCamera,
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;
     void* GetInterface(ULONG id) override;
+    // The lens file, for the host's asset tracking; then the references' files.
+    void EnumAuxFiles(AssetEnumCallback& callback, DWORD flags) override;
     void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
     void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
     CreateMouseCallBack* GetCreateMouseCallBack() override;
@@ -63,12 +66,20 @@ class LumoCamera : public GenCamera,
     Matrix3 computeShiftedObjectTM(TimeValue t);
     Interval ObjectValidity(TimeValue t) override;
     void GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+    void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vpt, Box3& box) override;
+    void SetExtendedDisplay(int flags) override { extDispFlags = flags; }
     // Viewports: the icon, the target line and the depth-of-field surfaces.
     int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
     int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
                 ViewExp* vpt) override;
     // The near, far and focus points of film point (a, b) of ownParams.
     DofPoints computeDofDisplayPoints(double a, double b, const float up[2], const float view[3]);
+    // The near and far clipping points of film point (a, b) of ownParams, on planes across
+    // the camera's axis.
+    ClipPoints computeClipDisplayPoints(TimeValue t, double a, double b, const float up[2],
+                                        const float view[3]);
+    // Adds the depth-of-field (and clipping) points of a coarse film grid under tm.
+    void computeDisplayBox(TimeValue t, const Matrix3& tm, Box3& box);
     // The node's rotation and position, scaled to keep the icon's size on the screen.
     Matrix3 getIconTM(TimeValue t, INode* node, ViewExp* vpt);
     // show_camera_cone: Always, or Selected while the node is.
@@ -80,6 +91,10 @@ class LumoCamera : public GenCamera,
     void SetFOV(TimeValue t, float radians) override;
     void SetTDist(TimeValue t, float d) override;
     float GetTDist(TimeValue t, Interval* valid = nullptr) override;
+    // The distance to the node's target node, when it has one.
+    void UpdateTargDistance(TimeValue t, INode* node) override;
+    // A target node for each of the camera's nodes while targeted is on; none while it is off.
+    void updateTargetSetup(TimeValue t);
     int GetManualClip() override { return pblock->GetInt(pc_clip_on, 0); }
     void SetManualClip(int on) override { pblock->SetValue(pc_clip_on, 0, on); }
     float GetClipDist(TimeValue t, int which, Interval* valid = nullptr) override;
@@ -89,6 +104,12 @@ class LumoCamera : public GenCamera,
     GenCamera* NewCamera(int) override { return new LumoCamera; }
     int Type() override { return pblock->GetInt(pc_targeted, 0) ? 1 : 0; }
     void SetType(int tp) override { pblock->SetValue(pc_targeted, 0, tp); }
+    // The controller of fov (degrees).
+    BOOL SetFOVControl(Control* c) override {
+        pblock->SetControllerByID(pc_fov, 0, c);
+        return 1;
+    }
+    Control* GetFOVControl() override { return pblock->GetControllerByID(pc_fov, 0); }
 
     // Renderer camera: the host side of the render hooks and the parameter source.
     void renderBegin(LumoUtils::LumoCore* renderer) override;
@@ -121,6 +142,7 @@ class LumoCamera : public GenCamera,
     void proc(ILoad*) override { convertLegacyParams(); }
     void convertLegacyParams();
 
+    int extDispFlags = 0;
     IParamBlock2* pblock = nullptr;
     Texmap* distortionTexmap = nullptr;
     TimeValue distortionTexmapTime = 0;
@@ -134,6 +156,8 @@ class LumoCamera : public GenCamera,
     PhysicalCameraParams ownParams;
 
   private:
+    // The scene's nodes that show this camera.
+    std::vector<INode*> referencingNodes();
     // The renderer's two exposure switches: the area mode (its settings' first answer) and the
     // physical scale (the second); without the renderer's settings, off and on.
     void rendererExposureModes(bool& areaMode, bool& physicalScaleMode);

@@ -1,13 +1,19 @@
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <host/assetmanagement.h>
+#include <host/control.h>
 #include <host/macro_recorder.h>
 #include <host/scripting.h>
+#include <host/tone_operator.h>
 
 #include "color_space.h"
 #include "lumo_camera.h"
 #include "lumocore/core.h"
+#include "lumorender/renderer.h"
 
 namespace {
 
@@ -45,6 +51,17 @@ TEST_F(PhysicalCamera, FieldOfViewFollowsTheLens) {
     pb()->SetValue(pc_fov, 0, 60.0f);
     EXPECT_NEAR(camera->GetFOV(0), 60 / kDeg, 1e-5);
     EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 26.972, 1e-3);
+
+    // A controller of its own drives fov, and the lens follows it.
+    Control* c = CreateValueControl(CTRL_FLOAT_CLASS_ID);
+    EXPECT_EQ(camera->SetFOVControl(c), 1);
+    EXPECT_EQ(camera->GetFOVControl(), c);
+    pb()->SetValue(pc_fov, 0, 30.219f);
+    float degrees = 0;
+    Interval valid = FOREVER;
+    c->GetValue(0, &degrees, valid);
+    EXPECT_FLOAT_EQ(degrees, 30.219f);
+    EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 50, 1e-2);
 }
 
 TEST_F(PhysicalCamera, EvalTiltsForTheShiftAndShearsForTheOffsetsOutsideARender) {
@@ -73,6 +90,30 @@ TEST_F(PhysicalCamera, EvalTiltsForTheShiftAndShearsForTheOffsetsOutsideARender)
     camera->renderEnd(nullptr);
 }
 
+TEST_F(PhysicalCamera, TheLensFileIsAnAssetTheHostCanListAndRepath) {
+    namespace AM = MaxSDK::AssetManagement;
+    struct Assets : IEnumAuxAssetsCallback {
+        void RecordAsset(const AM::AssetUser& a) override { recorded.push_back(a.GetFileName()); }
+        void DeclareAsset(AM::IAssetAccessor& a) override {
+            declared.push_back(a.GetAsset().GetFileName());
+            a.SetAsset(AM::IAssetManager::GetInstance()->GetAsset("moved/barrel.lxlens",
+                                                                  a.GetAssetType()));
+        }
+        std::vector<std::string> recorded, declared;
+    };
+    Assets none;
+    camera->EnumAuxFiles(none, FILE_ENUM_ACCESSOR_INTERFACE);
+    EXPECT_TRUE(none.declared.empty()) << "no file, no accessor";
+    pb()->SetValue(pc_lens_file, 0, "lens/barrel.lxlens");
+    Assets listed;
+    camera->EnumAuxFiles(listed, 0);
+    EXPECT_EQ(listed.recorded, std::vector<std::string>{"lens/barrel.lxlens"});
+    Assets repath;
+    camera->EnumAuxFiles(repath, FILE_ENUM_ACCESSOR_INTERFACE);
+    EXPECT_EQ(repath.declared, std::vector<std::string>{"lens/barrel.lxlens"});
+    EXPECT_STREQ(pb()->GetStr(pc_lens_file, 0), "moved/barrel.lxlens");
+}
+
 TEST_F(PhysicalCamera, ExposureFromLensShutterAndWhiteBalance) {
     pb()->SetValue(pc_whiteBalance_preset, 0, 0);
     pb()->SetValue(pc_whiteBalance, 0, Color(1, 1, 1));
@@ -87,6 +128,63 @@ TEST_F(PhysicalCamera, ExposureFromLensShutterAndWhiteBalance) {
     pb()->SetValue(pc_exposure, 0, 0);
     p = fill();
     EXPECT_EQ(p.exposureMultiplier[0], 1);
+}
+
+TEST_F(PhysicalCamera, ExposureFollowsTheRenderersAreaModeAndTheToneOperatorsUnit) {
+    pb()->SetValue(pc_whiteBalance_preset, 0, 1);  // Neutral
+    Interface* ip = GetCOREInterface();
+    LumoUtils::LumoRenderer renderer;
+    ip->AssignCurRenderer(&renderer);
+    EXPECT_NEAR(fill().exposureMultiplier[0], 0.0198944, 1e-6);
+    // The lens's light-gathering area over the image distance squared.
+    renderer.legacyUnits = true;
+    EXPECT_NEAR(fill().exposureMultiplier[1], 0.0039270, 1e-7);
+    renderer.legacyUnits = false;
+    renderer.physicalUnits = false;
+    EXPECT_NEAR(fill().exposureMultiplier[0], 0.0198944 * 3.14159265 / 1500, 1e-9);
+    renderer.physicalUnits = true;
+    ToneOperator op(3000);
+    GetToneOperatorInterface()->SetToneOperator(&op);
+    EXPECT_NEAR(fill().exposureMultiplier[2], 2 * 0.0198944, 1e-6);
+    GetToneOperatorInterface()->SetToneOperator(nullptr);
+    ip->AssignCurRenderer(nullptr);
+}
+
+TEST_F(PhysicalCamera, TargetedMakesAndRemovesTargetNodesAndMeasuresTheDistanceToThem) {
+    Interface* ip = GetCOREInterface();
+    ip->ResetScene();
+    pb()->SetValue(pc_targeted, 0, 0);
+    INode* node = ip->CreateObjectNode(camera);
+    node->SetName("cam");
+    node->SetNodeTM(0, Matrix3::Translation(Point3(10, 0, 0)));
+    pb()->SetValue(pc_target_distance, 0, 120.0f);
+
+    pb()->SetValue(pc_targeted, 0, 1);
+    INode* target = ip->GetINodeByName("cam.Target");
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(node->GetTarget(), target);
+    EXPECT_TRUE(target->IsTarget());
+    EXPECT_NEAR(Length(target->GetNodeTM(0).GetTrans() - Point3(10, 0, -120)), 0, 1e-3);
+    EXPECT_EQ(camera->GetTDist(0), 120);
+
+    // Evaluating the node measures the distance to wherever the target went.
+    target->SetNodeTM(0, Matrix3::Translation(Point3(10, 0, -50)));
+    node->EvalWorldState(0);
+    EXPECT_NEAR(camera->GetTDist(0), 50, 1e-4);
+    EXPECT_EQ(pb()->GetFloat(pc_target_distance, 0), 120) << "measured, not stored";
+
+    // Off: the target goes, the node stays where it was, and the measured distance is kept.
+    Matrix3 before = node->GetNodeTM(0);
+    pb()->SetValue(pc_targeted, 0, 0);
+    EXPECT_EQ(ip->GetINodeByName("cam.Target"), nullptr);
+    EXPECT_EQ(node->GetTarget(), nullptr);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_NEAR(Length(node->GetNodeTM(0).GetRow(r) - before.GetRow(r)), 0, 1e-5);
+    EXPECT_NEAR(pb()->GetFloat(pc_target_distance, 0), 50, 1e-4);
+    EXPECT_NEAR(camera->GetTDist(0), 50, 1e-4);
+
+    ip->ResetScene();         // takes the camera along with its node
+    camera = new LumoCamera;  // the fixture's own to delete
 }
 
 TEST_F(PhysicalCamera, ShutterByCameraType) {

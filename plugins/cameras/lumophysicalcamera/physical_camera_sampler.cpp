@@ -278,10 +278,10 @@ int PhysicalCameraSampler::screenRayWithDerivatives(double x, double y, double t
                                   {kDerivativeStep, 0},
                                   {0, -kDerivativeStep},
                                   {0, kDerivativeStep}};
-    // Without a lens model, a texture or a bent focus surface the direction is affine in the
-    // film point: its pixel derivatives come from the lens alone, and one ray does.
+    // Without a texture or a bent focus surface the direction is affine in the film point:
+    // its pixel derivatives come from the lens, through the measured lens's pixel map when
+    // there is one, and one ray does.
     const bool affine =
-        !lensModelActive &&
         !(p.distortionType == PhysicalCameraParams::kTexture && p.distortionMapper) &&
         !(p.distortionType == PhysicalCameraParams::kQuadratic && p.distortionAmount != 0) &&
         !(p.distortionType == PhysicalCameraParams::kCubic &&
@@ -321,8 +321,28 @@ int PhysicalCameraSampler::screenRayWithDerivatives(double x, double y, double t
             double e = lens.k * p.filmWidth / p.zoom;
             double ea = e / lens.t, eb = e / lens.u1;
             double W = frame_.width;
-            double px[3] = {-ea / W, 0, lens.w * ea / W};
-            double py[3] = {0, eb / (W * frame_.aspect), -lens.f * eb / (W * frame_.aspect)};
+            double fx[3] = {-ea / W, 0, lens.w * ea / W};
+            double fy[3] = {0, eb / (W * frame_.aspect), -lens.f * eb / (W * frame_.aspect)};
+            // The measured lens moves the film point: its map's Jacobian, by the same central
+            // differences the five rays would take.
+            double j[2][2] = {{1, 0}, {0, 1}};
+            if (lensModelActive)
+                for (int axis = 0; axis < 2; ++axis) {
+                    double lo[2] = {x - (axis == 0) * kDerivativeStep,
+                                    y - (axis == 1) * kDerivativeStep};
+                    double hi[2] = {x + (axis == 0) * kDerivativeStep,
+                                    y + (axis == 1) * kDerivativeStep};
+                    double a[2], b[2];
+                    lensDistortion.distortPixel(a, lo, p.lensCoefficients);
+                    lensDistortion.distortPixel(b, hi, p.lensCoefficients);
+                    for (int c = 0; c < 2; ++c)
+                        j[axis][c] = (b[c] - a[c]) / (2 * kDerivativeStep);
+                }
+            double px[3], py[3];
+            for (int c = 0; c < 3; ++c) {
+                px[c] = j[0][0] * fx[c] + j[0][1] * fy[c];
+                py[c] = j[1][0] * fx[c] + j[1][1] * fy[c];
+            }
             double len = std::sqrt(double(centre.dir[0]) * centre.dir[0] +
                                    double(centre.dir[1]) * centre.dir[1] +
                                    double(centre.dir[2]) * centre.dir[2]);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <host/point3.h>
+
 #include "lumocore/core.h"
 #include "lumocore/progress_log.h"
 #include "physical_camera_sampler.h"
@@ -209,6 +211,34 @@ TEST(PhysicalCameraSampler, DerivativesOfAnAffineLensMatchTheFiniteDifferences) 
         ASSERT_EQ(bent.getScreenRay(x, y, 0, 0.3f, 0.6f, r, nullptr, nullptr, b, nullptr), 1);
         for (int k = 0; k < 12; ++k)
             EXPECT_NEAR(a[k], b[k], 1e-6) << k;
+    }
+}
+
+TEST(PhysicalCameraSampler, DerivativesThroughAMeasuredLensMatchTheFiniteDifferences) {
+    Frame f;
+    TestCamera camera;
+    camera.base.distortionType = PhysicalCameraParams::kLensFile;
+    camera.base.lensFilePath = LUMO_SOURCE_ROOT "/scenes/lens/barrel.lxlens";
+    camera.base.lensShift = 0.1f;
+    f.setup(camera);
+    ASSERT_EQ(camera.lensModelActive, 1);
+    auto direction = [&](double x, double y) {
+        RayRecord r;
+        EXPECT_EQ(camera.getScreenRay(x, y, 0, 0.3f, 0.6f, r, nullptr, nullptr, nullptr, nullptr),
+                  1);
+        return Point3(r.dir[0], r.dir[1], r.dir[2]);
+    };
+    for (auto [x, y] : {std::pair{30.5, 200.25}, std::pair{300.0, 10.0}, std::pair{160.0, 120.0}}) {
+        RayRecord r;
+        float d[12];
+        ASSERT_EQ(camera.getScreenRay(x, y, 0, 0.3f, 0.6f, r, nullptr, nullptr, d, nullptr), 1);
+        Point3 dx = (direction(x + 0.01, y) - direction(x - 0.01, y)) * 50.0f;
+        Point3 dy = (direction(x, y + 0.01) - direction(x, y - 0.01)) * 50.0f;
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(d[a], 0);
+            EXPECT_NEAR(d[6 + a], dx[a], 2e-5 * (1 + std::fabs(dx[a]))) << x << " " << a;
+            EXPECT_NEAR(d[9 + a], dy[a], 2e-5 * (1 + std::fabs(dy[a]))) << y << " " << a;
+        }
     }
 }
 

@@ -41,10 +41,11 @@ Point3 TempHairGen::getRootBarycentric(int face, int hair) const {
 }
 
 const StaticTransformedMesh& PreviewSnapshot::at(INode* source, TimeValue t) {
-    if (source != node_ || !meshValid_.InInterval(t)) {
+    ObjectState os = source->EvalWorldState(t);
+    if (source != node_ || os.obj != object_ || !meshValid_.InInterval(t)) {
         node_ = source;
+        object_ = os.obj;
         meshValid_ = FOREVER;
-        ObjectState os = source->EvalWorldState(t);
         info_.freeMem();
         if (os.obj) {
             info_.update(source, os.obj, t, nullptr, 0);

@@ -45,11 +45,11 @@ class TempHairGen : public FurParamsGenerator<HairGenerator> {
 
 // The world-space snapshot of the source node that previews grow on. Its mesh is kept from one
 // rebuild to the next, as retaking it on a large mesh with few preview hairs would cost many
-// times the hairs: it is retaken for another node, a time outside the interval the node's
-// object holds over, or after `drop` (any change of the fur's parameters other than the source
-// node moving: the source's own changes reach the fur through the block that names it). The
-// transform, cheap to read, is read at every rebuild, so a move of the source or of a parent
-// of it always shows.
+// times the hairs: it is retaken for another node or another evaluated object, a time outside
+// the interval the object holds over, or after `drop` (any change of the fur's parameters other
+// than the source node moving: the source's own changes reach the fur through the block that
+// names it). The transform, cheap to read, is read at every rebuild, so a move of the source or
+// of a parent of it always shows.
 class PreviewSnapshot {
   public:
     PreviewSnapshot() = default;
@@ -59,9 +59,15 @@ class PreviewSnapshot {
     // The snapshot of `source` at t, its mesh retaken where it does not hold.
     const StaticTransformedMesh& at(INode* source, TimeValue t);
     void drop() { meshValid_.SetEmpty(); }
+    // Drops the mesh and its memory (the preview switched off).
+    void release() {
+        drop();
+        info_.freeMem();
+    }
 
   private:
     INode* node_ = nullptr;
+    const Object* object_ = nullptr;
     Interval meshValid_;  // empty: not kept
     StaticMeshInfo info_;
     StaticTransformedMesh mesh_;

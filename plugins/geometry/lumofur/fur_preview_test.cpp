@@ -186,6 +186,13 @@ TEST_F(FurPreviewTest, RebuildsKeepTheSourceSnapshotUntilTheSourceMovesChangesOr
     EXPECT_EQ(strip->meshesTaken, before + 4) << "a time outside the object's validity";
     fur->buildPreview(320, true);
     EXPECT_EQ(strip->meshesTaken, before + 5);
+
+    // The node given another object (which tells nobody here) is read anew.
+    auto* longer = new Strip(20);
+    stripNode->SetObjectRef(longer);
+    fur->buildPreview(320, true);
+    EXPECT_EQ(longer->meshesTaken, 1);
+    EXPECT_EQ(fur->preview().polylines.size(), 4u);
 }
 
 TEST_F(FurPreviewTest, ViewportShowsTheIconTheLabelAndTheHairsAndHitsTheHairs) {

@@ -90,6 +90,7 @@ void LumoFur::buildPreview(TimeValue t, bool force) {
     IParamBlock2* display = pblocks_[lumofur_display];
     if (!display || !display->GetInt(fur_viewport_preview, 0)) {
         preview_.polylines.clear();
+        preview_.snapshot.release();
         return;
     }
     if (!force && (t == preview_.time || !display->GetInt(fur_viewport_autoUpdate, t)))

@@ -6,6 +6,7 @@
 
 #include <hairfarm_object.h>
 #include <host.h>
+#include <host/hold.h>
 #include <lumocore/channels.h>
 #include <lumocore/core.h>
 #include <lumorender/renderer.h>
@@ -87,6 +88,27 @@ TEST_F(HairFarmBridge, MakesAHelperPerHairObjectUnderTheHairNodeWithItsMaterial)
     EXPECT_EQ(hairNode->NumberOfChildren(), 0);
     EXPECT_EQ(ip->SceneNodes().size(), nodes);
     EXPECT_EQ(mod->helperCount, 3) << "the count keeps its value";
+}
+
+TEST_F(HairFarmBridge, MakesNoUndoRecordsWhileTheUserHolds) {
+    ASSERT_TRUE(ip->AddModifier(hairNode, new LumoHairFarmMod));
+    ip->AssignCurRenderer(&lumo);
+    const std::size_t nodes = ip->SceneNodes().size();
+    theHold.Begin();
+    const long before = theHold.RecordsMade();
+    TimeValue t = 0;
+    BroadcastNotification(NOTIFY_PRE_RENDER, &t);
+    EXPECT_EQ(hairNode->NumberOfChildren(), 3);
+    EXPECT_EQ(theHold.RecordsMade(), before) << "three helpers made, with materials, unrecorded";
+    EXPECT_EQ(theHold.Holding(), 1) << "resumed after the handler";
+    BroadcastNotification(NOTIFY_POST_RENDER, &t);
+    EXPECT_EQ(theHold.RecordsMade(), before);
+    EXPECT_EQ(theHold.Holding(), 1);
+    theHold.Accept("user edit");
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_EQ(ip->SceneNodes().size(), nodes);
+    EXPECT_EQ(hairNode->NumberOfChildren(), 0);
+    EXPECT_EQ(hairNode->GetMtl(), nodeMtl);
 }
 
 TEST_F(HairFarmBridge, ReadsSegmentsIntoPointsWidthsAndPerChannelCoordinates) {

@@ -107,12 +107,20 @@ TEST_F(OrnatrixBridge, PutsAHelperAboveTheHairNodeForTheRenderAndTakesItOutAfter
 TEST_F(OrnatrixBridge, MakesNoUndoRecordsWhileTheUserHolds) {
     addMod();
     ip->AssignCurRenderer(&lumo);
+    const std::size_t nodes = ip->SceneNodes().size();
     theHold.Begin();
     const long before = theHold.RecordsMade();
-    render([&] { EXPECT_EQ(theHold.Holding(), 1) << "resumed after the handler"; });
+    render([&] {
+        EXPECT_EQ(theHold.Holding(), 1) << "resumed after the handler";
+        EXPECT_EQ(theHold.RecordsMade(), before) << "the helper's creation is the render's own";
+    });
     EXPECT_EQ(theHold.RecordsMade(), before);
     EXPECT_EQ(theHold.Holding(), 1);
     theHold.Accept("user edit");
+    // Undoing the user's step takes back nothing of the render's.
+    ASSERT_TRUE(theHold.Undo());
+    EXPECT_EQ(ip->SceneNodes().size(), nodes);
+    EXPECT_EQ(hairNode->GetParentNode(), parent);
 }
 
 TEST_F(OrnatrixBridge, AnotherRendererChangesNothing) {

@@ -113,19 +113,76 @@ TEST(OrnatrixReader, WidthCurvesAlongTheStrandOnBothPaths) {
     EXPECT_EQ(members.widths, (std::vector<float>(5, 2.0f)));
 }
 
+// Two strands of 3 points with `map` (owned by the hair) as their width map, read into b.
+bool readWithWidthMap(OrnatrixHairObject& hair, Texmap* map, HairBuffer& b) {
+    hair.GetParamBlock(0)->SetValue(outside::ox_widthMap, 0, map);
+    hair.useStrands(strandsOf({3, 3}));
+    hair.Eval(0);
+    return readOrnatrixHair(&hair, 0, b, 0, Matrix3());
+}
+
 TEST(OrnatrixReader, EvaluatesTheWidthMapOncePerStrandAtItsRoot) {
     OrnatrixHairObject hair;
     auto* map = new ProbeMap;
-    hair.GetParamBlock(0)->SetValue(outside::ox_widthMap, 0, static_cast<Texmap*>(map));
-    hair.useStrands(strandsOf({3, 3}));
-    hair.Eval(0);
     HairBuffer b;
-    ASSERT_TRUE(readOrnatrixHair(&hair, 0, b, 0, Matrix3()));
+    ASSERT_TRUE(readWithWidthMap(hair, map, b));
     EXPECT_EQ(map->updates, 1);
     ASSERT_EQ(map->points.size(), 2u);
     EXPECT_EQ(map->points[1], Point3(10, 0, 0)) << "100 times strand 1's root UVW";
     EXPECT_EQ(b.widthScales, (std::vector<float>{0.5f, 0.5f}));
     EXPECT_NEAR(b.sideA[0].Length(), 0.1f, 1e-5f) << "width 0.2 times the map's 0.5";
+}
+
+// What a 3D or environment-reading map asks of the context it is evaluated in.
+class ContextProbeMap : public Texmap {
+  public:
+    SClass_ID SuperClassID() override { return TEXMAP_CLASS_ID; }
+    float EvalMono(ShadeContext& sc) override {
+        box = sc.ObjectBox();
+        relBox = sc.PObjRelBox();
+        dRelBox = sc.DPObjRelBox() + sc.DPObj();
+        reflect = sc.ReflectVector();
+        refract = sc.RefractVector(1.5f);
+        environment = sc.EvalEnvironMap(nullptr, reflect);
+        Point3 bump[2] = {Point3(1, 1, 1), Point3(1, 1, 1)};
+        bumpAnswer = sc.BumpBasisVectors(bump, 0, 1);
+        bumpVectors = bump[0] + bump[1];
+        light = sc.Light(0);
+        superSampled = sc.IsSuperSampleOn() || sc.IsTextureSuperSampleOn() || sc.GetNSuperSample();
+        ranges = sc.RayConeAngle() + sc.CamNearRange() + sc.CamFarRange();
+        Point2 uv(1, 1), duv(1, 1);
+        sc.ScreenUV(uv, duv);
+        screen = uv + duv;
+        return 1;
+    }
+    Box3 box;
+    Point3 relBox, dRelBox, reflect, refract, bumpVectors;
+    AColor environment;
+    int bumpAnswer = -1;
+    ObjLightDesc* light = reinterpret_cast<ObjLightDesc*>(1);
+    bool superSampled = true;
+    float ranges = -1;
+    Point2 screen{-1, -1};
+};
+
+TEST(OrnatrixReader, WidthMapSeesTheRootInAUnitBoxWithNeutralViewAndEnvironment) {
+    OrnatrixHairObject hair;
+    auto* map = new ContextProbeMap;
+    HairBuffer b;
+    ASSERT_TRUE(readWithWidthMap(hair, map, b));
+    EXPECT_EQ(map->box.pmin, Point3(-1, -1, -1));
+    EXPECT_EQ(map->box.pmax, Point3(1, 1, 1));
+    EXPECT_EQ(map->relBox, Point3(10, 0, 0)) << "the point itself: 100 times the root UVW";
+    EXPECT_EQ(map->dRelBox, Point3());
+    EXPECT_EQ(map->reflect, Point3(0, 0, -1));
+    EXPECT_EQ(map->refract, Point3(0, 0, 1));
+    EXPECT_EQ(map->environment, AColor(0, 0, 0, 1)) << "black, opaque";
+    EXPECT_EQ(map->bumpAnswer, 0);
+    EXPECT_EQ(map->bumpVectors, Point3());
+    EXPECT_EQ(map->light, nullptr);
+    EXPECT_FALSE(map->superSampled);
+    EXPECT_EQ(map->ranges, 0.0f);
+    EXPECT_EQ(map->screen, Point2());
 }
 
 TEST(OrnatrixReader, MaterialIdsFromTheRootFacesOfTheDistributionMesh) {

@@ -28,7 +28,9 @@ Interval LumoIES::ObjectValidity(TimeValue t) {
 }
 
 ReferenceTarget* LumoIES::Clone(RemapDir& remap) {
-    return finishClone(new LumoIES, remap);
+    auto* copy = static_cast<LumoIES*>(finishClone(new LumoIES, remap));
+    copy->ReplaceReference(1, remap.CloneRef(proxyLight));
+    return copy;
 }
 
 void LumoIES::EnumAuxFiles(AssetEnumCallback& callback, DWORD flags) {
@@ -47,6 +49,8 @@ float LumoIES::intensityFactor(TimeValue t, float totalLumens) {
 RefResult LumoIES::EvalLightState(TimeValue t, Interval& valid, LightState* ls) {
     if (!ls)
         return REF_FAIL;
+    if (proxyLight && pblock->GetInt(ies_enable_viewport_shading, t))
+        return proxyLight->EvalLightState(t, valid, ls);
     const bool on = pblock->GetInt(ies_enabled, t) != 0;
     const Color c = pblock->GetColor(ies_color, t);
     // The viewport's state has no profile: the power spread evenly over the sphere.
@@ -106,6 +110,8 @@ void LumoIES::reloadProfile(bool setPowerFromFile) {
         if (profileFailed)
             profile.clear();
     }
+    if (loadedOk && proxyLight && pblock->GetInt(ies_enable_viewport_shading, 0))
+        proxyLight->webFile = file;
     if (loadedOk && setPowerFromFile)
         pblock->SetValue(ies_power, 0, profile.getTotalLumens());
     int shape = 0;
@@ -163,14 +169,53 @@ void LumoIES::proc(ILoad*) {
     webBuilt = false;
     reloadProfile(false);
     fileBaseName = fileBaseNameOf(pblock->GetStr(ies_file, 0));
+    syncProxyLight(true);
 }
 
-RefResult LumoIES::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
+RefResult LumoIES::NotifyRefChanged(Interval, ReferenceTarget* target, PartID& part,
                                     RefMessage message) {
+    if (message == REFMSG_MERGED) {
+        exclList.OnMerge(reinterpret_cast<IMergeManager*>(part));
+        return REF_STOP;
+    }
     if (message != REFMSG_CHANGE || target != pblock || !pblock)
         return REF_SUCCEED;
     const ParamID changed = pblock->LastNotifyParamID();
+    const TimeValue now = GetCOREInterface()->GetTime();
     switch (changed) {
+        case ies_enabled:
+            if (proxyLight)
+                proxyLight->SetUseLight(pblock->GetInt(ies_enabled, now));
+            break;
+        case ies_cast_shadows:
+            if (proxyLight)
+                proxyLight->SetShadow(pblock->GetInt(ies_cast_shadows, now));
+            break;
+        case ies_color:
+            if (proxyLight && pblock->GetInt(ies_color_mode, now) == 0)
+                fillProxyColour(now);
+            break;
+        case ies_power:
+            if (proxyLight)
+                proxyLight->intensity = pblock->GetFloat(ies_power, now);
+            break;
+        case ies_affect_diffuse:
+            if (proxyLight)
+                proxyLight->SetAffectDiffuse(pblock->GetInt(ies_affect_diffuse, now));
+            break;
+        case ies_affect_specular:
+            if (proxyLight)
+                proxyLight->SetAffectSpecular(pblock->GetInt(ies_affect_specular, now));
+            break;
+        case ies_enable_viewport_shading:
+            syncProxyLight(false);
+            break;
+        case ies_rotation_X:
+        case ies_rotation_Y:
+        case ies_rotation_Z:
+            if (proxyLight)
+                proxyLight->webRotation[changed - ies_rotation_X] = pblock->GetFloat(changed, now);
+            break;
         case ies_file: {
             const std::string base = fileBaseNameOf(pblock->GetStr(ies_file, 0));
             const bool fileChanged = base != fileBaseName;
@@ -204,6 +249,7 @@ RefResult LumoIES::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
                     c /= top;
                 pblock->SetValue(ies_color, GetCOREInterface()->GetTime(), c);
             }
+            fillProxyColour(now);
             break;
         case ies_targeted:
             switchTarget();

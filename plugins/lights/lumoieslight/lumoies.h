@@ -9,6 +9,7 @@
 #include <host/iparamb2.h>
 #include <host/iparamm2.h>
 #include <host/mesh.h>
+#include <host/photometric_light.h>
 
 #include "ies_profile.h"
 
@@ -49,6 +50,8 @@ enum LumoIESParam : ParamID {
 // Physical light values render as 1 at this divisor when the scene has no tone operator.
 constexpr float kDefaultPhysicalScale = 1500.0f;
 
+ClassDesc2* GetLumoIESDesc();
+
 class LumoIES : public LumoBlockLight {
   public:
     LumoIES();
@@ -60,6 +63,21 @@ class LumoIES : public LumoBlockLight {
     ObjectState Eval(TimeValue) override { return ObjectState(this); }
     Interval ObjectValidity(TimeValue t) override;
 
+    // 0: the parameter block; 1: the photometric light standing in for this one in the
+    // viewports.
+    int NumRefs() override { return 2; }
+    ReferenceTarget* GetReference(int i) override {
+        return i == 1 ? static_cast<ReferenceTarget*>(proxyLight) : LumoBlockLight::GetReference(i);
+    }
+    void SetReference(int i, ReferenceTarget* t) override {
+        if (i == 1)
+            proxyLight = dynamic_cast<PhotometricLight*>(t);
+        else
+            LumoBlockLight::SetReference(i, t);
+    }
+    // The photometric light's interfaces are the proxy's while there is one.
+    using LumoLightBase::GetInterface;
+    BaseInterface* GetInterface(Interface_ID id) override;
     ReferenceTarget* Clone(RemapDir& remap) override;
     RefResult NotifyRefChanged(Interval, ReferenceTarget* target, PartID& part,
                                RefMessage message) override;
@@ -67,13 +85,20 @@ class LumoIES : public LumoBlockLight {
 
     RefResult EvalLightState(TimeValue t, Interval& valid, LightState* ls) override;
     ObjLightDesc* CreateLightDesc(INode* node, BOOL forceShadowBuffer = FALSE) override;
-    GenLight* NewLight(int) override { return new LumoIES; }
+    GenLight* NewLight(int) override {
+        return static_cast<GenLight*>(GetLumoIESDesc()->Create(FALSE));
+    }
     void SetUseLight(int on) override { pblock->SetValue(ies_enabled, 0, on ? 1 : 0); }
     BOOL GetUseLight() override { return pblock->GetInt(ies_enabled, 0); }
     float GetAtten(TimeValue, int, Interval&) override { return 1.0f; }
     int GetDecayType() override { return 2; }
     float GetDecayRadius(TimeValue, Interval&) override { return 1.0f; }
-    void SetTDist(TimeValue t, float d) override { pblock->SetValue(ies_target_distance, t, d); }
+    // The proxy aims the other way: its distance is kept negative.
+    void SetTDist(TimeValue t, float d) override {
+        pblock->SetValue(ies_target_distance, t, d);
+        if (proxyLight)
+            proxyLight->SetTDist(t, -d);
+    }
     float GetTDist(TimeValue t, Interval&) override {
         return pblock->GetFloat(ies_target_distance, t);
     }
@@ -93,6 +118,11 @@ class LumoIES : public LumoBlockLight {
     void applyShapeOverride();
     // `targeted` switched: the nodes showing the light gain or lose their target nodes.
     void switchTarget();
+    // Makes or drops the proxy as `enable_viewport_shading` asks; fills in a new one always and
+    // an existing one unless `force` (which keeps what a loaded scene saved).
+    void syncProxyLight(bool force);
+    void fillProxyLight(TimeValue t);
+    void fillProxyColour(TimeValue t);
     // Reloads after the scene load, without touching the power.
     void proc(ILoad*) override;
     // The intensity factor of the light at t: lumens to candela scaled for the renderer.
@@ -117,6 +147,7 @@ class LumoIES : public LumoBlockLight {
     std::string fileBaseName;
     // Set by a load that failed, with its reason, for the render's log.
     std::string loadError;
+    PhotometricLight* proxyLight = nullptr;
     Mesh webMesh;
     bool webBuilt = false;
     float webScale = 0;  // 0.05 over the web's diagonal; 0 for a web of no size

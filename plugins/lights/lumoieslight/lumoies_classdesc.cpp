@@ -10,10 +10,14 @@ namespace {
 class LumoIESClassDesc : public ClassDesc2 {
   public:
     int IsPublic() override { return 1; }
-    Animatable* Create(BOOL) override {
+    Animatable* Create(BOOL loading) override {
         // The renderer plug-in sees the block descriptor once, before the first block is built.
         initPBlockDesc(lumoIESBlock());
-        return new LumoIES;
+        auto* light = new LumoIES;
+        // A loaded light gets its proxy from the scene.
+        if (!loading)
+            light->syncProxyLight(true);
+        return light;
     }
     const char* ClassName() override { return "LumoIES"; }
     const char* InternalName() override { return "LumoIES"; }

@@ -1,17 +1,21 @@
 // The IES light as the host's viewports and tools see it: creation by mouse, switching its
-// target on and off, its drawing, hit testing and box, and the web of its distribution.
+// target on and off, its drawing, hit testing and box, the web of its distribution, and the
+// photometric light that stands in for it in the host's viewport shading.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
 #include <string>
 
+#include <host/builtin_classes.h>
 #include <host/control.h>
 #include <host/graphics_window.h>
 #include <host/hold.h>
 #include <host/inode.h>
 #include <host/interface.h>
 #include <host/mouse_create.h>
+#include <host/photometric_light.h>
+#include <host/scene_file.h>
 #include <host/target.h>
 #include <host/units.h>
 
@@ -151,7 +155,7 @@ TEST_F(LumoIESHost, TheWebFollowsTheCandelaAndGuardsTablesWithNoSpreadOrNoLight)
     for (const Case& c : cases) {
         light->pblock->SetValue(
             ies_file, 0,
-            writeProfile(std::string("w") + c.vertical[2] + ".ies", c.vertical, c.candela).c_str());
+            writeProfile("w" + std::to_string(&c - cases) + ".ies", c.vertical, c.candela).c_str());
         light->buildDistributionWeb();
         for (const Point3& v : light->webMesh.verts)
             ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z))
@@ -230,6 +234,62 @@ TEST_F(LumoIESHost, DrawingShowsTheStateTheTargetLineAndAWebOfOneSizeOnTheScreen
     light->GetWorldBoundBox(0, node, &view, box);
     EXPECT_NEAR(box.pmin.z, 0, 1e-3f);
     EXPECT_GE(box.pmax.z, 20.0f);
+}
+
+TEST_F(LumoIESHost, TheViewportProxyFollowsTheLightWhileViewportShadingIsOn) {
+    IParamBlock2* pb = light->pblock;
+    PhotometricLight* proxy = light->proxyLight;
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->distribution, PhotometricLight::kWebDistribution);
+    EXPECT_FLOAT_EQ(proxy->intensity, 1700);
+    EXPECT_FLOAT_EQ(proxy->targetDistance, -200);
+    EXPECT_TRUE(proxy->useKelvin);
+    pb->SetValue(ies_power, 0, 900.0f);
+    pb->SetValue(ies_rotation_Y, 0, 30.0f);
+    pb->SetValue(ies_cast_shadows, 0, 0);
+    pb->SetValue(ies_color, 0, Color(1, 0.5f, 0.25f));
+    EXPECT_FLOAT_EQ(proxy->intensity, 900);
+    EXPECT_FLOAT_EQ(proxy->webRotation[1], 30);
+    EXPECT_EQ(proxy->GetShadow(), 0);
+    EXPECT_EQ(proxy->filterColor, Color(1, 0.5f, 0.25f));
+    EXPECT_FLOAT_EQ(proxy->kelvin, 6500);
+    // A temperature shows through the proxy's own, with a white filter.
+    pb->SetValue(ies_color_temperature, 0, 3000.0f);
+    pb->SetValue(ies_color_mode, 0, 1);
+    EXPECT_FLOAT_EQ(proxy->kelvin, 3000);
+    EXPECT_EQ(proxy->filterColor, Color(1, 1, 1));
+    light->SetTDist(0, 50);
+    EXPECT_FLOAT_EQ(proxy->targetDistance, -50);
+    // The host's viewport sees the proxy's state and its interfaces.
+    LightState ls;
+    Interval valid = FOREVER;
+    light->EvalLightState(0, valid, &ls);
+    EXPECT_FLOAT_EQ(ls.intens, 900);
+    EXPECT_EQ(light->GetInterface(PHOTOMETRIC_LIGHT_INTERFACE),
+              proxy->GetInterface(PHOTOMETRIC_LIGHT_INTERFACE));
+
+    // Saved and loaded, the light keeps its proxy as it was.
+    host::registerBuiltinClasses();
+    host::ClassDirectory::instance().add(GetLumoIESDesc());
+    const std::vector<std::uint8_t> bytes = host::SaveScene(ip());
+    ip()->ResetScene();
+    std::string error;
+    ASSERT_TRUE(host::LoadScene(ip(), bytes.data(), bytes.size(), error)) << error;
+    auto* loaded = static_cast<LumoIES*>(ip()->GetINodeByName("lamp")->GetObjectRef());
+    ASSERT_NE(loaded->proxyLight, nullptr);
+    EXPECT_FLOAT_EQ(loaded->proxyLight->intensity, 900);
+    EXPECT_FLOAT_EQ(loaded->proxyLight->kelvin, 3000);
+    EXPECT_FLOAT_EQ(loaded->proxyLight->webRotation[1], 30);
+
+    // Viewport shading off: no proxy, and the light answers for itself.
+    loaded->pblock->SetValue(ies_enable_viewport_shading, 0, 0);
+    EXPECT_EQ(loaded->proxyLight, nullptr);
+    EXPECT_EQ(loaded->GetInterface(PHOTOMETRIC_LIGHT_INTERFACE), nullptr);
+    loaded->EvalLightState(0, valid, &ls);
+    EXPECT_NEAR(ls.intens, 900 / 39.47842f * 3.1415927f / 1500, 1e-5f);
+    loaded->pblock->SetValue(ies_enable_viewport_shading, 0, 1);
+    ASSERT_NE(loaded->proxyLight, nullptr);
+    EXPECT_FLOAT_EQ(loaded->proxyLight->intensity, 900);
 }
 
 }  // namespace

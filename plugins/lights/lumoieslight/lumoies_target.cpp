@@ -1,6 +1,8 @@
 // Switching `targeted`: every node showing the light gets a target node at its target distance
 // and a look-at controller, or loses its target and keeps pointing where it pointed, the
 // distance kept in `target_distance`.
+#include <vector>
+
 #include <host/control.h>
 #include <host/hold.h>
 #include <host/inode.h>
@@ -41,9 +43,13 @@ void LumoIES::switchTarget() {
     const TimeValue t = ip->GetTime();
     const bool on = pblock->GetInt(ies_targeted, t) != 0;
     theHold.Suspend();
-    for (INode* node : ip->SceneNodes()) {
-        if (node->EvalWorldState(t).obj != this || node->IsTarget())
-            continue;
+    // The light's nodes first: freeing one deletes its target, which a walk of the scene's
+    // nodes would meet afterwards.
+    std::vector<INode*> shown;
+    for (INode* node : ip->SceneNodes())
+        if (node->EvalWorldState(t).obj == this && !node->IsTarget())
+            shown.push_back(node);
+    for (INode* node : shown) {
         Interval valid = FOREVER;
         if (on && !node->GetTarget())
             aimAtNewTarget(ip, node, GetTDist(t, valid), t);

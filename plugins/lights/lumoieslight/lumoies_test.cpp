@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <host/inode.h>
 #include <host/interface.h>
@@ -79,6 +81,8 @@ TEST_F(LumoIESTest, BlockAndFixedAnswers) {
 
 TEST_F(LumoIESTest, LightStateInRenderUnits) {
     IParamBlock2* pb = light->pblock;
+    // The light's own state, not its viewport proxy's.
+    pb->SetValue(ies_enable_viewport_shading, 0, 0);
     pb->SetValue(ies_color, 0, Color(2, 1, 0));
     LightState ls;
     Interval valid = FOREVER;
@@ -324,6 +328,42 @@ TEST_F(LumoIESTest, TheAreaFormTakesSubdivsSquaredSamplesAndNoneOnGIRays) {
     desc.deleteLightSampler(ctx, s);
     ctx.threadIndex = core.getNumThreads();
     EXPECT_EQ(desc.newLightSampler(ctx), nullptr);
+}
+
+TEST_F(LumoIESTest, RenderThreadsTakeSamplersFromPoolsMadeOnceWhoeverAsksFirst) {
+    IParamBlock2* pb = light->pblock;
+    pb->SetValue(ies_file, 0, writeProfile("pooled.ies", 1000, "0.5 0.5 0").c_str());
+    node->SetNodeTM(0, Matrix3::Translation({0, 0, 2}));
+    LumoCore core;
+    core.frameData().renderThreads = 8;
+    core.beginFrame();
+    core.compileScene();
+    LumoIESObjLightDesc desc(node, light);
+    RendContext rc;
+    desc.Update(0, rc, nullptr, TRUE, TRUE);
+    const int threads = core.getNumThreads();
+    ASSERT_EQ(threads, 8);
+    std::vector<int> failures(std::size_t(threads), 0);
+    std::vector<std::thread> workers;
+    // Every thread's first request may be the one that makes the pools.
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            LumoContext ctx;
+            ctx.core = &core;
+            ctx.threadIndex = t;
+            ctx.shadingNormal = ctx.diffuseNormal = Point3(0, 0, 1);
+            for (int i = 0; i < 2000; ++i) {
+                LightSampler* a = desc.newLightSampler(ctx);
+                LightSampler* b = desc.newLightSampler(ctx);
+                failures[std::size_t(t)] += !a || !b || a == b;
+                desc.deleteLightSampler(ctx, b);
+                desc.deleteLightSampler(ctx, a);
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(failures[std::size_t(t)], 0) << "thread " << t;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "host/ref.h"
 
 class ClassDesc2;
+class Control;
 class IParamMap2;
 class ParamMap2UserDlgProc;
 class INode;
@@ -417,6 +418,13 @@ class IParamBlock2 : public ReferenceTarget {
     ParamDef& GetParamDef(ParamID id) { return desc_->GetParamDef(id); }
     ParamType2 GetParameterType(ParamID id);
 
+    // A controller that drives an animatable number parameter in place of its own values
+    // (kept as a reference of the block, saved and cloned with it); null gives the values back.
+    // The controller starts from the parameter's value at time 0. False for any other kind
+    // of parameter.
+    BOOL SetControllerByID(ParamID id, int tabIndex, Control* control);
+    Control* GetControllerByID(ParamID id, int tabIndex = 0);
+
     // Setting a value clamps it to the parameter's range, notifies the dependents with
     // REFMSG_CHANGE and refreshes an open rollout. FALSE for an unknown id, a wrong type or
     // a table index out of range.
@@ -559,6 +567,8 @@ class IParamBlock2 : public ReferenceTarget {
     void initValue(const ParamDef& def, Value& v);
     double clamp(const ParamDef& def, double v) const;
     BOOL setNumber(ParamID id, TimeValue t, double v, int tabIndex);
+    // The controller that drives a number value, if one does.
+    Control* controllerOf(const Value& v) const;
     BOOL setVector(ParamID id, TimeValue t, const Point3& v, int tabIndex);
     BOOL setRef(ParamID id, ReferenceTarget* v, int tabIndex);
     BOOL getNumber(ParamID id, TimeValue t, double& v, Interval& valid, int tabIndex);

@@ -34,6 +34,15 @@ struct ObjectState {
     Interval tmValid_ = FOREVER;
 };
 
+// Extended-display flags.
+constexpr int EXT_DISP_NONE = 0;
+constexpr int EXT_DISP_SELECTED = 0x1;
+constexpr int EXT_DISP_TARGET_SELECTED = 0x2;
+constexpr int EXT_DISP_LOOKAT_SELECTED = 0x4;
+constexpr int EXT_DISP_ONLY_SELECTED = 0x8;
+constexpr int EXT_DISP_DRAGGING = 0x10;
+constexpr int EXT_DISP_ZOOM_EXT = 0x20;  // the box is for zooming to the objects' extents
+
 class Object : public ReferenceTarget {
   public:
     virtual ObjectState Eval(TimeValue t) = 0;
@@ -55,6 +64,9 @@ class Object : public ReferenceTarget {
         return 0;
     }
     virtual void GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) { box.Init(); }
+    // What the views show of the object besides itself (EXT_DISP_...), set before boxes are
+    // asked for.
+    virtual void SetExtendedDisplay(int /*flags*/) {}
     virtual void GetWorldBoundBox(TimeValue t, INode* node, ViewExp* vp, Box3& box);
     // The object's box, transformed by `tm` when one is given.
     virtual void GetDeformBBox(TimeValue t, Box3& box, Matrix3* tm = nullptr, BOOL useSel = FALSE);

@@ -31,6 +31,7 @@ constexpr RefMessage REFMSG_SUBANIM_STRUCTURE_CHANGED = 0xfa;
 constexpr RefMessage REFMSG_MERGED = 0x233;
 
 using PartID = ULONG_PTR;
+constexpr PartID PART_TOPO = 1 << 0;
 constexpr PartID PART_GEOM = 1 << 1;
 constexpr PartID PART_TM = 1 << 11;
 constexpr PartID PART_ALL = 0x7fffffff;
