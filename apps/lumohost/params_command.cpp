@@ -164,6 +164,17 @@ void printClassParams(ClassDesc* cd, std::ostream& out) {
     auto* object = dynamic_cast<ReferenceMaker*>(cd->Create(FALSE));
     if (!object)
         return;
+    // Aliases belong to a new object's blocks, not to their descriptors.
+    for (int b = 0; b < object->NumParamBlocks(); ++b)
+        if (IParamBlock2* block = object->GetParamBlock(b))
+            for (int i = 0; i < block->ParamAliasCount(); ++i) {
+                const IParamBlock2::ParamAlias* a = block->GetParamAlias(i);
+                out << "  alias \"" << a->alias << "\" of block " << block->ID() << " for id "
+                    << a->ID;
+                if (a->tabIndex >= 0)
+                    out << " entry " << a->tabIndex;
+                out << "\n";
+            }
     // Materials and maps show their rollouts in the material editor and render elements in the
     // render dialog, each through its own parameter dialog; everything else in the command
     // panel.

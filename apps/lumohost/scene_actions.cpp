@@ -119,9 +119,8 @@ bool runCreations(Interface* ip, const json& doc, std::string& why) {
             events.push_back({MOUSE_POINT, at, 0});
         }
         std::vector<INode*> before = ip->SceneNodes();
-        if (cd->SuperClassID() == SYSTEM_CLASS_ID)
-            host::createByCommandMode(ip, cd, &view, events);
-        else
+        // A class's own create mode comes first (a target light makes its target there).
+        if (host::createByCommandMode(ip, cd, &view, events) < 0)
             host::createByMouse(ip, cd, &view, events);
         std::vector<INode*> made;
         for (INode* n : ip->SceneNodes())

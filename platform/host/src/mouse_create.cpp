@@ -53,7 +53,10 @@ int createByCommandMode(Interface* ip, ClassDesc* cd, ViewExp* vpt,
     if (!ip || !cd)
         return 0;
     ip->SetActiveViewExp(vpt);
-    cd->BeginCreate(ip);
+    if (!cd->BeginCreate(ip)) {
+        ip->SetActiveViewExp(nullptr);
+        return -1;
+    }
     int played = 0;
     CommandMode* mode = ip->GetCommandMode();
     int numPoints = 0;

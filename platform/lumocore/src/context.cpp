@@ -365,10 +365,10 @@ LumoContext* LumoContext::newSamplingContext(const Color& lightMult, const Point
 }
 
 void LumoContext::setEmissionRay(const double origin[3], const float dir[3], const Color& color,
-                                 float value, double tmax) {
+                                 float time, double tmax) {
     setRay(origin, dir, 0.0, tmax);
+    ray.time = time;
     rayWeight = color;
-    emissionValue = value;
 }
 
 void LumoContext::releaseSecondaryConst(LumoContext* secondary) const {

@@ -50,7 +50,8 @@ void MaterialShader::shadeWithMaterial(LumoContext& ctx, Mtl* mtl) {
 
 Color MaterialShader::lightThrough(LumoContext& ctx, LumoRenderLight& light, BRDFSampler& brdf) {
     const RenderSettings* settings = ctx.core ? &ctx.core->settings() : nullptr;
-    if (settings && settings->useLightSamplers && (light.getLightFlags() & kLightFlagArea)) {
+    if (settings && settings->useLightSamplers &&
+        (light.getLightFlags() & (kLightFlagArea | kLightFlagInfinite))) {
         if (LightSampler* sampler = light.newLightSampler(ctx)) {
             const int subdivs = sampler->getSubdivs();
             const int samples = subdivs > 0 ? subdivs * subdivs : settings->lightSamplerSamples;

@@ -73,6 +73,10 @@ void LightCreateMode::abortAndRestart() {
 int LightCreateMode::firstClick(ViewExp* vpt, IPoint2 m) {
     first_ = m;
     IPoint2 snapped;
+    // A click that only activates the viewport, or a construction plane seen edge-on, makes
+    // nothing.
+    if (ip_->SetActiveViewport(nullptr) || vpt->IsCPEdgeOnInView())
+        return FALSE;
     const Point3 at = vpt->SnapPoint(m, snapped, nullptr, SNAP_IN_PLANE);
     if (light_) {
         // The light of the click before is done: a new one starts.
@@ -103,6 +107,7 @@ int LightCreateMode::firstClick(ViewExp* vpt, IPoint2 m) {
     ip_->RedrawViews(ip_->GetTime());
     if (target_)
         return TRUE;
+    placed(light_);
     theHold.Accept(holdName_);
     holdBegun_ = false;
     return FALSE;
@@ -127,6 +132,7 @@ int LightCreateMode::proc(HWND window, int msg, int point, int, IPoint2 m) {
                     ip_->SetNodeTMRelConstPlane(
                         target_, Matrix3::Translation(vpt->SnapPoint(m, snapped, nullptr, 1)));
                 ip_->RedrawViews(ip_->GetTime());
+                placed(light_);
                 theHold.Accept(holdName_);
                 holdBegun_ = false;
                 answer = FALSE;

@@ -36,6 +36,8 @@ class LightCreateMode : public CommandMode, public MouseCallBack {
     // is made with a target.
     virtual GenLight* newLight() = 0;
     virtual bool wantsTarget(GenLight* light) = 0;
+    // The light is made (with its target placed), just before its hold is accepted.
+    virtual void placed(INode* /*light*/) {}
 
   private:
     void start();

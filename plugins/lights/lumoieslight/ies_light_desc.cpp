@@ -73,23 +73,13 @@ bool invertLightFrame(const Matrix3& m, Matrix3& inverse) {
 }
 
 LumoIESObjLightDesc::LumoIESObjLightDesc(INode* node, LumoIES* light)
-    : ObjLightDesc(node), owner(light) {
+    : LumoLightDescBase(node, light), owner(light) {
     poolLock_.init();
 }
 
 LumoIESObjLightDesc::~LumoIESObjLightDesc() {
     pools_.reset();
     poolLock_.free();
-}
-
-BaseInterface* LumoIESObjLightDesc::GetInterface(Interface_ID id) {
-    if (id == LUMO_RENDER_LIGHT_INTERFACE)
-        return static_cast<LumoRenderLightWithChannels*>(this);
-    return ObjLightDesc::GetInterface(id);
-}
-
-ExclList* LumoIESObjLightDesc::GetExclList() {
-    return owner ? &owner->exclList : nullptr;
 }
 
 int LumoIESObjLightDesc::Update(TimeValue t, const RendContext& rc, RenderGlobalContext* rgc,

@@ -8,6 +8,7 @@
 
 #include <critical_section.h>
 #include <host/light_desc.h>
+#include <light_desc_base.h>
 #include <lumocore/light_sampler.h>
 #include <lumocore/shading.h>
 #include <lumorender/render_light.h>
@@ -52,23 +53,15 @@ class IESSoftShadowSampler : public AdaptiveColorSampler, public LightSampler {
     Color visibility{1, 1, 1};
 };
 
-class LumoIESObjLightDesc : public ObjLightDesc, public LumoRenderLightWithChannels {
+class LumoIESObjLightDesc : public LumoLightDescBase {
   public:
     LumoIESObjLightDesc(INode* node, LumoIES* owner);
     ~LumoIESObjLightDesc() override;
 
-    BaseInterface* GetInterface(Interface_ID id) override;
-    void DeleteThis() override { delete this; }
     int Update(TimeValue t, const RendContext& rc, RenderGlobalContext* rgc, BOOL shadows,
                BOOL shadowGeomChanged) override;
-    int UpdateViewDepParams(const Matrix3&) override { return 1; }
     BOOL Illuminate(ShadeContext& sc, Point3& normal, Color& color, Point3& dir, float& dot_nl,
                     float& diffuseCoef) override;
-    ExclList* GetExclList() override;
-
-    void reserved1() override {}
-    void reserved2() override {}
-    int reserved3() override { return 0; }
     Color computeDirectLight(const LumoContext& ctx, BRDFSampler& brdf) override;
     void emitPhoton(LumoContext& ctx, float scale) override;
     void getEmissionPdfs(const LumoContext&, float& a, float& b) override {

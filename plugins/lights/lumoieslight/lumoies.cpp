@@ -19,7 +19,7 @@ std::string fileBaseNameOf(const char* path) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-LumoIES::LumoIES() : LumoLightBase(*GetLumoIESDesc()) {
+LumoIES::LumoIES() : LumoBlockLight(*GetLumoIESDesc(), "LumoIES Parameters") {
     GetLumoIESDesc()->MakeAutoParamBlocks(this);
 }
 
@@ -28,11 +28,7 @@ Interval LumoIES::ObjectValidity(TimeValue t) {
 }
 
 ReferenceTarget* LumoIES::Clone(RemapDir& remap) {
-    auto* copy = new LumoIES;
-    copy->ReplaceReference(0, remap.CloneRef(pblock));
-    BaseClone(this, copy, remap);
-    copy->paramVersion = paramVersion;
-    copy->exclList = exclList;
+    auto* copy = static_cast<LumoIES*>(finishClone(new LumoIES, remap));
     copy->ReplaceReference(1, remap.CloneRef(proxyLight));
     return copy;
 }

@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include <block_light.h>
 #include <host/iparamb2.h>
 #include <host/iparamm2.h>
 #include <host/mesh.h>
 #include <host/photometric_light.h>
-#include <light_base.h>
 
 #include "ies_profile.h"
 
@@ -52,7 +52,7 @@ constexpr float kDefaultPhysicalScale = 1500.0f;
 
 ClassDesc2* GetLumoIESDesc();
 
-class LumoIES : public LumoLightBase {
+class LumoIES : public LumoBlockLight {
   public:
     LumoIES();
 
@@ -63,26 +63,17 @@ class LumoIES : public LumoLightBase {
     ObjectState Eval(TimeValue) override { return ObjectState(this); }
     Interval ObjectValidity(TimeValue t) override;
 
-    int NumSubs() override { return 1; }
-    Animatable* SubAnim(int i) override { return i == 0 ? pblock : nullptr; }
-    MSTR SubAnimName(int i) override { return i == 0 ? "LumoIES Parameters" : ""; }
-    int NumParamBlocks() override { return 1; }
-    IParamBlock2* GetParamBlock(int i) override { return i == 0 ? pblock : nullptr; }
-    IParamBlock2* GetParamBlockByID(BlockID id) override {
-        return pblock && pblock->ID() == id ? pblock : nullptr;
-    }
     // 0: the parameter block; 1: the photometric light standing in for this one in the
     // viewports.
     int NumRefs() override { return 2; }
     ReferenceTarget* GetReference(int i) override {
-        return i == 0 ? static_cast<ReferenceTarget*>(pblock)
-                      : (i == 1 ? static_cast<ReferenceTarget*>(proxyLight) : nullptr);
+        return i == 1 ? static_cast<ReferenceTarget*>(proxyLight) : LumoBlockLight::GetReference(i);
     }
     void SetReference(int i, ReferenceTarget* t) override {
-        if (i == 0)
-            pblock = dynamic_cast<IParamBlock2*>(t);
-        else if (i == 1)
+        if (i == 1)
             proxyLight = dynamic_cast<PhotometricLight*>(t);
+        else
+            LumoBlockLight::SetReference(i, t);
     }
     // The photometric light's interfaces are the proxy's while there is one.
     using LumoLightBase::GetInterface;
@@ -148,10 +139,7 @@ class LumoIES : public LumoLightBase {
     void buildDistributionWeb();
 
     void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
-    void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
 
-    IParamBlock2* pblock = nullptr;
-    IParamMap2* paramMap = nullptr;  // while the rollout is open
     IESProfile profile;
     Point3 fileShapeDims;  // metres; zero without a loaded file
     int profileLoaded = 0;

@@ -13,8 +13,6 @@ namespace LumoUtils {
 
 namespace {
 
-constexpr const char* kRolloutTitle = "LumoIES Parameters";
-
 // The caption of the file button: the base name up to its first dot, "None" without a file.
 std::string fileCaption(const char* path) {
     std::string base = fileBaseNameOf(path);
@@ -88,19 +86,7 @@ void applyIESEnableRules(IParamMap2* map, IParamBlock2* pb, TimeValue t) {
 }
 
 void LumoIES::BeginEditParams(IObjParam* ip, ULONG, Animatable*) {
-    ExcludeButton exclude;
-    Pb2ExtraControl* extras[] = {&exclude};
-    win::DialogTemplate* dialog =
-        Pb2TemplateGenerator::GenerateTemplateEx(pblock, kRolloutTitle, 108, extras, 1);
-    paramMap = CreateCPParamMap2(0, pblock, ip, hInstance, dialog, kRolloutTitle, 0, &dlgProc,
-                                 nullptr, 4000);
-    Pb2TemplateGenerator::ReleaseDlgTemplate(dialog);
-}
-
-void LumoIES::EndEditParams(IObjParam*, ULONG, Animatable*) {
-    if (paramMap)
-        DestroyCPParamMap2(paramMap);
-    paramMap = nullptr;
+    openRollout(ip, &dlgProc);
 }
 
 }  // namespace LumoUtils

@@ -16,8 +16,6 @@ namespace {
 class LumoSkyDlgProc : public SkelTexDlgProc {};
 LumoSkyDlgProc skyDlgProc;
 
-constexpr unsigned kRayIndirect = 0x10;  // rays for indirect light see the sun through the light
-
 }  // namespace
 
 Point3 skyViewDirection(const Point3& worldView) {
@@ -96,7 +94,8 @@ AColor LumoSky::EvalColor(ShadeContext& sc) {
     if (sc.ClassID() == LUMO_CONTEXT_CLASS_ID) {
         auto& ctx = static_cast<LumoContext&>(sc);
         s = ctx.raySharpness;
-        noDisc = (ctx.rayFlags & kRayIndirect) ? 1 : 0;
+        // Rays for indirect light reach the sun through the sun light itself.
+        noDisc = (ctx.rayFlags & kRayGI) ? 1 : 0;
     }
     Color c;
     evalSkyRadiance(context_, c, v, s, noDisc);

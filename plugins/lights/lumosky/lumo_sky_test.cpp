@@ -15,6 +15,7 @@
 #include <lumocore/context.h>
 #include <lumorender/renderer.h>
 
+#include "lumo_sun.h"
 #include "sky_offer.h"
 #include "sun_params.h"
 #include "sun_sky_fill.h"
@@ -28,39 +29,6 @@ LUMO_EXPORT ClassDesc* LibClassDesc(int i);
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-
-// A stand-in of the sun light with its class id and the block the sky reads.
-ClassDesc2* fakeSunDesc();
-class FakeSun : public host::BlockOwner<LightObject> {
-  public:
-    FakeSun() : BlockOwner(fakeSunDesc()) {}
-    ObjectState Eval(TimeValue) override { return ObjectState(this); }
-    void GetLocalBoundBox(TimeValue, INode*, ViewExp*, Box3& box) override { box = Box3(); }
-    ReferenceTarget* Clone(RemapDir& remap) override { return cloneBlockInto(new FakeSun, remap); }
-};
-ClassDesc2* fakeSunDesc() {
-    static host::BuiltinClassDesc desc("FakeLumoSun", LIGHT_CLASS_ID, LUMOSUN_CLASS_ID, "",
-                                       []() -> Animatable* { return new FakeSun; });
-    return &desc;
-}
-ParamDef number(ParamID id, const char* name, double def) {
-    return Param(id, name, TYPE_FLOAT, P_ANIMATABLE, 0).def(def).range(-1e9, 1e9);
-}
-ParamDef flag(ParamID id, const char* name, int def) {
-    return Param(id, name, TYPE_BOOL, 0, 0).def(def);
-}
-ParamBlockDesc2 fakeSunParams(
-    0, "FakeSun", 0, fakeSunDesc(), P_AUTO_CONSTRUCT, 0,
-    {flag(sun_enabled, "enabled", 1), flag(sun_invisible, "invisible", 0),
-     flag(sun_affect_diffuse, "affect_diffuse", 1), flag(sun_affect_specular, "affect_specular", 1),
-     number(sun_turbidity, "turbidity", 3), number(sun_ozone, "ozone", 0.35),
-     number(sun_water_vapour, "water_vapour", 2), number(sun_intensity_multiplier, "im", 1),
-     number(sun_size_multiplier, "sm", 1),
-     Param(sun_filter_color, "filter_color", TYPE_RGBA, 0, 0).defPoint({1, 1, 1}),
-     Param(sun_shadow_subdivs, "shadow_subdivs", TYPE_INT, 0, 0).def(3).range(1, 1000),
-     number(sun_shadow_bias, "shadow_bias", 0.2), number(sun_photon_emit_radius, "r", 50),
-     Param(sun_sky_model, "sky_model", TYPE_INT, 0, 0).def(0).range(0, 2),
-     number(sun_indirect_horiz_illum, "indirect_horiz_illum", 25000)});
 
 class SkyTexture : public ::testing::Test {
   protected:
@@ -78,7 +46,7 @@ class SkyTexture : public ::testing::Test {
     // A sun at `position` looking at the origin (its z axis towards the sun).
     static INode* addSun(const char* name, Point3 towards, bool enabled = true,
                          INode* parent = nullptr) {
-        auto* sun = new FakeSun;
+        auto* sun = new LumoSun;
         INode* node = ip()->CreateObjectNode(sun);
         node->SetName(name);
         if (parent)
@@ -108,10 +76,11 @@ class SkyTexture : public ::testing::Test {
 };
 
 TEST_F(SkyTexture, LibraryAndClassAreAsTheHostListsThem) {
-    EXPECT_EQ(LibNumberClasses(), 1);
-    ClassDesc* cd = LibClassDesc(0);
+    EXPECT_EQ(LibNumberClasses(), 2);
+    EXPECT_EQ(LibClassDesc(0), GetLumoSunDesc());
+    ClassDesc* cd = LibClassDesc(1);
     ASSERT_EQ(cd, GetLumoSkyDesc());
-    EXPECT_EQ(LibClassDesc(1), nullptr);
+    EXPECT_EQ(LibClassDesc(2), nullptr);
     EXPECT_STREQ(cd->ClassName(), "LumoSky");
     EXPECT_EQ(cd->SuperClassID(), TEXMAP_CLASS_ID);
     EXPECT_EQ(cd->ClassID(), Class_ID(0x48480b4e, 0x62ff5a90));
@@ -216,7 +185,7 @@ TEST_F(SkyTexture, TheDiscShowsToSharpRaysOnlyAndTheGroundReadsTheHorizon) {
     Color plain = eval(sky, sun);
     Color seen = eval(sky, sun, kCameraRaySharpness);
     EXPECT_NEAR(seen.g - plain.g, disc.g, disc.g * 1e-4f);
-    EXPECT_EQ(eval(sky, sun, kCameraRaySharpness, 0x10), plain) << "rays for indirect light";
+    EXPECT_EQ(eval(sky, sun, kCameraRaySharpness, kRayGI), plain) << "rays for indirect light";
     // Another shading context: no disc.
     struct HostContext : ShadeContext {
         Point3 view;

@@ -3,11 +3,15 @@
 #include <plugin_entry.h>
 
 #include "lumo_sky.h"
+#include "lumo_sun.h"
 
 namespace {
+ClassDesc* sunDesc() {
+    return LumoUtils::GetLumoSunDesc();
+}
 ClassDesc* skyDesc() {
     return GetLumoSkyDesc();
 }
 }  // namespace
 
-LUMO_PLUGIN_CLASSES(skyDesc)
+LUMO_PLUGIN_CLASSES(sunDesc, skyDesc)

@@ -28,7 +28,8 @@ inline float acosPoly(float x) {
     p = p * a + 0.0889789874f;
     p = p * a - 0.2145988016f;
     p = p * a + 1.5707963050f;
-    float r = std::sqrt(std::fmax(0.0f, 1.0f - a)) * p;
+    const float d = 1.0f - a;
+    float r = std::sqrt(d > 0.0f ? d : 0.0f) * p;
     return x < 0 ? std::numbers::pi_v<float> - r : r;
 }
 

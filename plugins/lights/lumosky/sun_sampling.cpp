@@ -15,7 +15,9 @@ namespace {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kNoLightSampling = 1e18f;  // probability that tells the BRDF not to weigh the light
 constexpr int kEvalDiffuse = 1, kEvalSpecular = 2;
-constexpr unsigned kRayShadowCall = 0x4000;  // a plain shadow ray, as the sun traces it
+constexpr unsigned kRayShadowCall = 0x4000;       // a plain shadow ray, as the sun traces it
+constexpr unsigned kRayAllLightSamples = 0x100;   // an indirect ray that samples lights fully
+constexpr unsigned kRayEmissionPdfs = 0x4000000;  // an emitted ray that wants its densities
 
 // One sample of the disc: a direction of the cone, its shadow and the BRDF's answer.
 class SunSampler : public AdaptiveColorSampler {
@@ -73,6 +75,28 @@ bool sunConeAboveSurface(const SunSkyContext* sun, const Point3& n) {
     return DotProd(n, sun->params.sunDirection) >= -std::sqrt(std::max(0.0f, 1.0f - c * c));
 }
 
+Point3 sunShadingOrigin(const SunSkyContext* sun, const LumoContext& ctx) {
+    const float bias = sun->params.shadowBias;
+    // Points of surfaces that must not be left (surface mode 2) keep their place.
+    const float along = bias != 0.0f && ctx.surfaceMode() != 2 ? bias : 0.0f;
+    const Point3 n = ctx.shadingNormal;
+    return {float(ctx.hit.point[0] + double(along) * n.x),
+            float(ctx.hit.point[1] + double(along) * n.y),
+            float(ctx.hit.point[2] + double(along) * n.z)};
+}
+
+int sunEvalFlags(const SunSkyContext* sun, const LumoContext& ctx) {
+    const SunSkyParams& p = sun->params;
+    int flags = (p.affectDiffuse ? kEvalDiffuse : 0) | (p.affectSpecular ? kEvalSpecular : 0);
+    // Rays for indirect light see the sun's speculars only when the render asks for them.
+    if (ctx.rayFlags & kRayGI) {
+        const RenderSettings* s = ctx.core ? &ctx.core->settings() : nullptr;
+        if (!(s && s->giLightSpecular && !s->giDiffuseOnly))
+            flags &= ~kEvalSpecular;
+    }
+    return flags;
+}
+
 Color& computeSunDirectLight(const SunSkyContext* sun, Color& out, LumoContext& ctx,
                              BRDFSampler& brdf, int doShadows, int atmospheric,
                              SunSkySetupContextProc* procedure) {
@@ -83,16 +107,15 @@ Color& computeSunDirectLight(const SunSkyContext* sun, Color& out, LumoContext& 
         return out;
 
     SunSampler sampler(sun, brdf);
-    const bool bias = p.shadowBias != 0.0f;
-    for (int a = 0; a < 3; ++a)
-        sampler.origin[a] = ctx.hit.point[a] + (bias ? double(p.shadowBias) * double(n[a]) : 0.0);
+    const Point3 o = sunShadingOrigin(sun, ctx);
+    sampler.origin[0] = o.x;
+    sampler.origin[1] = o.y;
+    sampler.origin[2] = o.z;
     sampler.light = sun->irradianceColor * 2.0f;
     sampler.doShadows = doShadows != 0;
     sampler.atmospheric = atmospheric != 0;
+    sampler.flags = sunEvalFlags(sun, ctx);
     const bool indirect = (ctx.rayFlags & kRayGI) != 0;
-    // Rays for indirect light take the sun's diffuse light only.
-    sampler.flags =
-        (p.affectDiffuse ? kEvalDiffuse : 0) | (p.affectSpecular && !indirect ? kEvalSpecular : 0);
     const bool pointSun = sun->cosSunRadius > 0.999999f;
     sampler.probability =
         pointSun || p.invisible || indirect ? kNoLightSampling : 1.0f / (1.0f - sun->cosSunRadius);
@@ -100,11 +123,39 @@ Color& computeSunDirectLight(const SunSkyContext* sun, Color& out, LumoContext& 
     // The BRDF is told of the light before its samples, as every light does.
     Color mult = sun->irradianceColor;
     brdf.getLightMult(mult);
-    int samples = pointSun ? 0 : p.shadowSubdivs * p.shadowSubdivs;
+    // An indirect-light ray takes one sample of the disc unless it asks for them all.
+    const bool oneForGI = ctx.kind == RayKind::GI && !(ctx.rayFlags & kRayAllLightSamples);
+    int samples = pointSun || oneForGI ? 0 : p.shadowSubdivs * p.shadowSubdivs;
     if (!ctx.core)
         return out;
     ctx.core->sampleAdaptive(ctx, sampler, out, samples, kSunSamplerId, procedure);
     return out;
+}
+
+void emitSunPhoton(const SunSkyContext* sun, LumoContext& ctx, float scale) {
+    const float u1 = ctx.samples.next(), u2 = ctx.samples.next();
+    const bool timed = ctx.core && ctx.core->settings().emissionFifthSample;
+    const float time = timed ? ctx.samples.next() : 0.0f;
+    const Point3 d = sunConeDirection(sun, u1, kTwoPi * u2);
+    const float u4 = ctx.samples.next(), u5 = ctx.samples.next();
+    const SunSkyParams& p = sun->params;
+    const SunFrame& f = sun->frame;
+    const float r = p.photonEmitRadius;
+    const Point3 offset =
+        (f.u * std::cos(kTwoPi * u5) + f.v * std::sin(kTwoPi * u5)) * (std::sqrt(u4) * r);
+    // From the disc round the target, as far out along the drawn direction as the sun stands.
+    const float H = p.targetDistance;
+    const Point3 origin = p.sunPosition - p.sunDirection * H + d * H + offset;
+    const double o[3] = {origin.x, origin.y, origin.z};
+    const float dir[3] = {-d.x, -d.y, -d.z};
+    ctx.setEmissionRay(o, dir, Color(1, 1, 1), time, double(1e18f));
+    ctx.emittedColor = sun->discColor * (r * r * scale * (1.0f - sun->cosSunRadius));
+    if (ctx.rayFlags & kRayEmissionPdfs) {
+        float area = 0;
+        getSunEmissionPdfs(sun, ctx.emissionPdfs[0], area);
+        ctx.emissionPdfs[1] = area;
+        ctx.shadingNormal = Point3(0, 0, 0);
+    }
 }
 
 float getSunEmissionPdfs(const SunSkyContext* sun, float& direction, float& area) {

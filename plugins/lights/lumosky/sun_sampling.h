@@ -26,6 +26,20 @@ Color& computeSunDirectLight(const SunSkyContext* sun, Color& out, LumoContext& 
                              BRDFSampler& brdf, int doShadows, int atmospheric,
                              SunSkySetupContextProc* procedure);
 
+// Where the sun's shadow rays start: the shading point moved along the normal by the shadow
+// bias, unless the surface asks to keep its points.
+Point3 sunShadingOrigin(const SunSkyContext* sun, const LumoContext& ctx);
+// The BRDF evaluation flags of the sun's light at the context: diffuse and specular as the
+// sun affects them, speculars left out on indirect rays unless the render keeps them.
+int sunEvalFlags(const SunSkyContext* sun, const LumoContext& ctx);
+// The flag the pooled samplers add when the render enables it.
+constexpr int kSunSamplerEvalFlag = 8;
+
+// A photon leaving the sun: a direction of the disc's cone, from a point of the emission disc
+// round the target, as far from it as the sun; its colour scales with the disc's area and
+// `scale`. The ray takes a time of the shutter when the render gives photons one.
+void emitSunPhoton(const SunSkyContext* sun, LumoContext& ctx, float scale);
+
 // A direction in the disc's cone: u spreads from the cone's rim (0) to its axis (1), phi turns
 // round the axis.
 Point3 sunConeDirection(const SunSkyContext* sun, float u, float phi);

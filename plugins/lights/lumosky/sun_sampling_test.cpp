@@ -161,6 +161,16 @@ TEST(SunDirectLight, EdgeCasesOfTheConeAndTheRay) {
         EXPECT_EQ(brdf.flags, 1) << "indirect rays: diffuse only";
         EXPECT_EQ(brdf.probabilities[0], 1e18f);
         ctx.rayFlags &= ~kRayGI;
+        // An indirect-light ray takes one sample of the disc unless it asks for them all.
+        ctx.kind = RayKind::GI;
+        RecordingBRDF one, all;
+        computeSunDirectLight(sun, c, ctx, one, 1, 0, nullptr);
+        EXPECT_EQ(one.probabilities.size(), 1u);
+        ctx.rayFlags |= 0x100;
+        computeSunDirectLight(sun, c, ctx, all, 1, 0, nullptr);
+        EXPECT_EQ(all.probabilities.size(), 9u);
+        ctx.rayFlags &= ~0x100u;
+        ctx.kind = RayKind::Camera;
     }
 }
 
@@ -224,6 +234,121 @@ TEST(SunPhotons, EmissionProbabilitiesOfTheDisc) {
     EXPECT_EQ(getSunEmissionPdfs(o.ctx, a, b), 0.0f);
     EXPECT_TRUE(std::isfinite(b));
     EXPECT_EQ(sunEmissionPdfAt(o.ctx, {0, 0, 0}), 0.0f);
+}
+
+TEST(SunSamplers, DrawTheConeFromTheBiasedPointAndRecordTheSunsLight) {
+    SunScene scene(true);
+    Owned o;
+    SunSkyContext* sun = sunAt(o, {1, 0, 2}, 3, 1, 1);
+    LumoContext& ctx = scene.at(20);
+    SunLightSampler* s = newSunLightSampler(sun, ctx, nullptr);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getSubdivs(), 3);
+    EXPECT_EQ(s->getPdf(), 1e18f);
+    RecordingBRDF brdf;
+    LumoContext* child = s->setup(ctx, brdf);
+    ASSERT_NE(child, nullptr);
+    EXPECT_NEAR(s->origin.z, 0.01f, 1e-6f) << "moved by the shadow bias";
+    EXPECT_EQ(s->flags, 3) << "flag 8 only when the render enables it";
+    for (float u : {0.0f, 0.5f, 0.999f}) {
+        ASSERT_EQ(s->sampleRay(ctx, *child, u), 1.0f);
+        Point3 d(child->ray.dir[0], child->ray.dir[1], child->ray.dir[2]);
+        EXPECT_GE(DotProd(d, sun->params.sunDirection), sun->cosSunRadius - 1e-6f);
+        EXPECT_EQ(child->ray.tmin, 0.0);
+        EXPECT_NEAR(child->ray.origin[2], 0.01, 1e-6);
+    }
+    LightSample record;
+    record.transparency = Color(0.25f, 1, 2);
+    s->getSample(ctx, record);
+    const Color light = sun->irradianceColor * 2.0f;
+    EXPECT_EQ(record.light, light);
+    EXPECT_FLOAT_EQ(record.shadowedLight.r, 0.75f * light.r);
+    EXPECT_EQ(record.shadowedLight.g, 0.0f);
+    EXPECT_EQ(record.shadowedLight.b, 0.0f) << "never negative";
+    // The sample's point: the shading point carried onto the sun's plane.
+    EXPECT_NEAR(DotProd(record.point - sun->params.sunPosition, sun->params.sunDirection), 0,
+                1e-3f);
+    EXPECT_NEAR(Length(CrossProd(record.point - s->origin, sun->params.sunDirection)), 0, 1e-3f);
+    ctx.releaseSecondaryConst(child);
+
+    // Through the core's own sampling loop the sampler lights the floor as the direct light
+    // does, and nothing under the roof.
+    RecordingBRDF direct;
+    Color own;
+    computeSunDirectLight(sun, own, scene.at(20), direct, 1, 0, nullptr);
+    RecordingBRDF viaSampler;
+    Color sampled = s->eval(scene.at(20), viaSampler, 64);
+    EXPECT_NEAR(sampled.g, own.g, 0.01f * own.g);
+    RecordingBRDF under;
+    EXPECT_EQ(s->eval(scene.at(-20), under, 16), Color());
+    deleteSunLightSampler(sun, ctx, s);
+
+    // No child where the cone is below the surface or the BRDF takes nothing of the light.
+    Owned below;
+    SunLightSampler* t = newSunLightSampler(sunAt(below, {0, 0, -1}), ctx, nullptr);
+    RecordingBRDF b2;
+    EXPECT_EQ(t->setup(scene.at(20), b2), nullptr);
+    deleteSunLightSampler(below.ctx, ctx, t);
+    struct Black : RecordingBRDF {
+        Color getLightMult(Color& m) override {
+            m = Color();
+            return Color(1e-7f, 0, 0);
+        }
+    } black;
+    SunLightSampler* u = newSunLightSampler(sun, ctx, nullptr);
+    EXPECT_EQ(u->setup(scene.at(20), black), nullptr);
+    float a, pdf;
+    LumoContext ray;
+    ray.ray.origin[0] = 1e4;
+    u->getEmissionPdfs(ray, a, pdf);
+    EXPECT_EQ(pdf, 1e18f) << "a ray from off the emission disc";
+    deleteSunLightSampler(sun, ctx, u);
+}
+
+TEST(SunPhotons, LeaveTheDiscRoundTheTargetAtTheSunsDistance) {
+    LumoCore core;
+    core.beginFrame();
+    Owned o;
+    SunSkyParams p;
+    p.sunDirection = Point3(0, 0.6f, 0.8f);
+    p.targetDistance = 500;
+    p.sunPosition = Point3(10, 20, 30) + p.sunDirection * 500;  // the target at (10, 20, 30)
+    p.photonEmitRadius = 40;
+    updateSunSkyContext(o.ctx, p, 1);
+    const Point3 target(10, 20, 30);
+    LumoContext& ctx = core.rootContext(0);
+    for (int i = 0; i < 50; ++i) {
+        ctx.rayFlags = 0x4000000;  // the ray wants its densities
+        emitSunPhoton(o.ctx, ctx, 2.0f);
+        const Point3 origin(float(ctx.ray.origin[0]), float(ctx.ray.origin[1]),
+                            float(ctx.ray.origin[2]));
+        const Point3 d(ctx.ray.dir[0], ctx.ray.dir[1], ctx.ray.dir[2]);
+        // Back along the ray by the sun's distance lands within r of the target.
+        const Point3 landing = origin + d * 500.0f;
+        EXPECT_LE(Length(landing - target), 40.0f * 1.001f);
+        EXPECT_GE(DotProd(-d, p.sunDirection), o.ctx->cosSunRadius - 1e-6f);
+        EXPECT_EQ(ctx.ray.time, 0.0f) << "no random photon time asked for";
+        EXPECT_EQ(ctx.emissionPdfs[0], 1.0f);
+        EXPECT_FLOAT_EQ(ctx.emissionPdfs[1], 1.0f / (kPi * 1600));
+        EXPECT_EQ(ctx.shadingNormal, Point3(0, 0, 0));
+    }
+    const Color c = ctx.emittedColor;
+    EXPECT_FLOAT_EQ(c.g, o.ctx->discColor.g * 1600 * 2 * (1 - o.ctx->cosSunRadius));
+    // A random time within the shutter when the render asks for one.
+    core.settings().emissionFifthSample = true;
+    bool timed = false;
+    for (int i = 0; i < 8; ++i) {
+        emitSunPhoton(o.ctx, ctx, 1.0f);
+        EXPECT_GE(ctx.ray.time, 0.0f);
+        EXPECT_LT(ctx.ray.time, 1.0f);
+        timed = timed || ctx.ray.time > 0;
+    }
+    EXPECT_TRUE(timed);
+    // An emission disc of no size gives no photon power.
+    p.photonEmitRadius = 0;
+    updateSunSkyContext(o.ctx, p, 1);
+    emitSunPhoton(o.ctx, ctx, 1.0f);
+    EXPECT_EQ(ctx.emittedColor, Color());
 }
 
 }  // namespace

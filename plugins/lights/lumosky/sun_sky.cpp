@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "color_space.h"
@@ -70,6 +71,41 @@ void resetPools(SunSkyContext& ctx, int threads) {
     }
 }
 
+constexpr float kTableCosMin = 0.001f;
+constexpr float kZenithStep = (1.0f - kTableCosMin) / kSkyTableSize;
+constexpr float kGammaStep = kPi / kSkyTableSize;
+constexpr float kPerZenithStep = kSkyTableSize / (1.0f - kTableCosMin);
+constexpr float kPerGammaStep = kSkyTableSize / kPi;
+
+// The factors of both tables from each node's exponentials, three lanes at a time.
+void tabulatePerezFactors(SunSkyContext& ctx) {
+    const bool preetham = ctx.params.skyModel == kSkyPreetham;
+    const PerezCoefficients &X = ctx.perezX, &Yc = ctx.perezYChroma, &L = ctx.perezY;
+    ctx.zenithFactors.resize(kSkyTableSize + 1);
+    ctx.sunFactors.resize(kSkyTableSize + 1);
+    for (int i = 0; i <= kSkyTableSize; ++i) {
+        const float inv = 1.0f / (kTableCosMin + float(i) * kZenithStep);
+        sky::f4 e =
+            sky::exp4(sky::f4{X.B * inv, Yc.B * inv, preetham ? L.B * inv : -0.32f * inv, 0});
+        ctx.zenithFactors[i] = {1.0f + X.A * e[0], 1.0f + Yc.A * e[1],
+                                preetham ? 1.0f + L.A * e[2] : 1.0f - e[2], 0};
+        const float gamma = float(i) * kGammaStep;
+        sky::f4 g = sky::exp4(
+            sky::f4{X.D * gamma, Yc.D * gamma, preetham ? L.D * gamma : -3.0f * gamma, 0});
+        ctx.sunFactors[i] = {g[0], g[1], g[2], 0};
+    }
+}
+
+// The table's factors at t, a position in node steps within [0, kSkyTableSize].
+[[gnu::always_inline]] inline sky::f4 lookUp(const std::vector<SkyFactors>& table, float t) {
+    const int i = std::clamp(int(t), 0, kSkyTableSize - 1);
+    const float f = t - float(i);
+    sky::f4 a, b;
+    std::memcpy(&a, &table[std::size_t(i)], sizeof a);
+    std::memcpy(&b, &table[std::size_t(i) + 1], sizeof b);
+    return a + (b - a) * f;
+}
+
 void setupSunSky(SunSkyContext& ctx, const SunSkyParams& params, int threads) {
     ctx.params = params;
     resetPools(ctx, threads);
@@ -105,6 +141,12 @@ void setupSunSky(SunSkyContext& ctx, const SunSkyParams& params, int threads) {
                                             : PerezCoefficients{};
     ctx.perezX = perez(xSlope, xIntercept, T, ctx.zenithX, t1);
     ctx.perezYChroma = perez(cSlope, cIntercept, T, ctx.zenithYChroma, t1);
+    if (p.skyModel == kSkyPreetham || p.skyModel == kSkyCIEClear) {
+        tabulatePerezFactors(ctx);
+    } else {
+        ctx.zenithFactors.clear();
+        ctx.sunFactors.clear();
+    }
 
     // A disc wider than a hemisphere is held at a hemisphere.
     double sinAlpha = std::min(1.0, double(p.sizeMultiplier) * kSunRadiusKm / kSunDistanceKm);
@@ -120,6 +162,15 @@ void setupSunSky(SunSkyContext& ctx, const SunSkyParams& params, int threads) {
         skyNormalisationFactor(p.skyModel, p.sunDirection, p.horizontalIlluminance);
     // The overcast sky's chromaticity is fixed: its colour per unit of luminance is too.
     ctx.overcastColor = chromaticityToRGB(1.0f, 0.31f, 0.33f, p.legacyUnits != 0);
+    ctx.skyScale = p.skyModel == kSkyPreetham ? p.intensityMultiplier * p.unitScale : p.unitScale;
+    const auto& k = xyzToCieRGB.m;
+    ctx.chroma.base = Color(k[2][0], k[2][1], k[2][2]);
+    ctx.chroma.perX = Color(k[0][0] - k[2][0], k[0][1] - k[2][1], k[0][2] - k[2][2]);
+    ctx.chroma.perY = Color(k[1][0] - k[2][0], k[1][1] - k[2][1], k[1][2] - k[2][2]);
+    auto sum = [](const Color& c) { return c.r + c.g + c.b; };
+    ctx.chroma.sumBase = sum(ctx.chroma.base);
+    ctx.chroma.sumPerX = sum(ctx.chroma.perX);
+    ctx.chroma.sumPerY = sum(ctx.chroma.perY);
 }
 
 }  // namespace
@@ -168,19 +219,26 @@ Color& evalSkyRadiance(const SunSkyContext* ctx, Color& out, const Point3& v, fl
     const float c = std::clamp(DotProd(p.sunDirection, v), -1.0f, 1.0f);
     Color rgb;
     if (p.skyModel == kSkyPreetham || p.skyModel == kSkyCIEClear) {
-        // The six exponentials of a lookup, four and two at a time.
-        const float inv = 1.0f / cosTheta, gamma = sky::acosPoly(c), c2 = c * c;
+        // Both Perez factors from the set-up's tables.
+        const float gamma = sky::acosPoly(c), c2 = c * c;
         const PerezCoefficients &X = ctx->perezX, &Yc = ctx->perezYChroma, &L = ctx->perezY;
-        sky::f4 e = sky::exp4(sky::f4{X.B * inv, Yc.B * inv, X.D * gamma, Yc.D * gamma});
-        sky::f4 f = sky::exp4(sky::f4{L.B * inv, L.D * gamma, -0.32f * inv, -3.0f * gamma});
-        float x = X.scale * (1.0f + X.A * e[0]) * (1.0f + X.C * e[2] + X.E * c2);
-        float y = Yc.scale * (1.0f + Yc.A * e[1]) * (1.0f + Yc.C * e[3] + Yc.E * c2);
-        float Y =
-            p.skyModel == kSkyPreetham
-                ? L.scale * (1.0f + L.A * f[0]) * (1.0f + L.C * f[1] + L.E * c2)
-                : (1.0f - f[2]) * (0.4945f * c2 + 1.0f + 10.98f * f[3]) * ctx->skyNormalisation;
-        rgb = chromaticityToRGB(Y, x, y, p.legacyUnits != 0) *
-              (p.skyModel == kSkyPreetham ? p.intensityMultiplier * p.unitScale : p.unitScale);
+        const sky::f4 z = lookUp(ctx->zenithFactors, (cosTheta - kTableCosMin) * kPerZenithStep);
+        const sky::f4 g = lookUp(ctx->sunFactors, gamma * kPerGammaStep);
+        float x = X.scale * z[0] * (1.0f + X.C * g[0] + X.E * c2);
+        float y = Yc.scale * z[1] * (1.0f + Yc.C * g[1] + Yc.E * c2);
+        float Y = p.skyModel == kSkyPreetham
+                      ? L.scale * z[2] * (1.0f + L.C * g[2] + L.E * c2)
+                      : z[2] * (0.4945f * c2 + 1.0f + 10.98f * g[2]) * ctx->skyNormalisation;
+        if (p.legacyUnits) {
+            rgb = chromaticityToRGB(Y, x, y, true) * ctx->skyScale;
+        } else {
+            // The colour of (x, y, 1 - x - y), linear in x and y, scaled to a mean of Y.
+            const SkyChroma& k = ctx->chroma;
+            const Color lin = k.base + k.perX * x + k.perY * y;
+            const float sum = k.sumBase + k.sumPerX * x + k.sumPerY * y;
+            rgb =
+                !(y != 0.0f) || sum < 3e-6f * y ? Color() : lin * (3.0f * Y * ctx->skyScale / sum);
+        }
     } else if (p.skyModel == kSkyCIEOvercast) {
         rgb = ctx->overcastColor * ((1.0f + 2.0f * cosTheta) * ctx->skyNormalisation * p.unitScale);
     } else {

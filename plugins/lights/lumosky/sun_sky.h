@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/point3.h"
 
@@ -63,11 +64,32 @@ struct PerezCoefficients {
     float scale;
 };
 
+// The Perez factors of the sky's three quantities (x, y and the luminance, the fourth lane
+// unused) at one node of a set-up's table.
+struct alignas(16) SkyFactors {
+    float x, y, Y, unused;
+};
+constexpr int kSkyTableSize = 1024;  // intervals of each table
+
+// CIE RGB of the chromaticity (x, y, 1 - x - y) as base + x perX + y perY, with the sums of
+// those colours' channels: the sky's colour conversion without a matrix per lookup.
+struct SkyChroma {
+    Color base, perX, perY;
+    float sumBase = 0, sumPerX = 0, sumPerY = 0;
+};
+
 struct SunSkyContext {
     float thetaS, thetaS2, thetaS3;
     float T, T2, chi;
     float zenithY, zenithX, zenithYChroma;  // Yz, xz, yz
     PerezCoefficients perezY{}, perezX{}, perezYChroma{};
+    // The clear skies' two Perez factors, tabulated at set-up so that a lookup takes no
+    // exponential: by the cosine of the zenith angle from 0.001 to 1, 1 + A e^(B / cos θ) (the
+    // CIE Clear luminance's own 1 - e^(-0.32 / cos θ)), and by the angle to the sun from 0 to
+    // pi, e^(D γ) (the CIE Clear luminance's e^(-3 γ)). kSkyTableSize + 1 nodes each.
+    std::vector<SkyFactors> zenithFactors, sunFactors;
+    SkyChroma chroma;
+    float skyScale = 1;          // the clear skies' factor on their colour
     float skyNormalisation = 0;  // CIE skies: radiance per unit of the unscaled distribution
     Color overcastColor;         // the overcast sky's colour per unit of luminance
     Color discColor;             // radiance of the disc

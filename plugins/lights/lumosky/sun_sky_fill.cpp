@@ -1,7 +1,9 @@
 #include "sun_sky_fill.h"
 
+#include <host/inode.h>
 #include <host/interface.h>
-#include <lumorender/renderer.h>
+#include <host/tone_operator.h>
+#include <lumorender/render_settings.h>
 
 #include "sun_params.h"
 
@@ -31,25 +33,24 @@ void findSun(INode* node, INode*& firstOn, INode*& first) {
         findSun(node->GetChildNode(i), firstOn, first);
 }
 
-// The node the sun looks at. Host nodes keep no look-at target yet: none.
-INode* sunTarget(INode*) {
-    return nullptr;
-}
-
 }  // namespace
 
 void rendererUnitFlags(std::uint8_t& legacy, std::int32_t& physical) {
     legacy = 0;
     physical = 1;
     Renderer* r = GetCOREInterface()->GetCurrentRenderer();
-    if (auto* lumo = dynamic_cast<LumoRenderer*>(r)) {
-        legacy = lumo->legacyUnits ? 1 : 0;
-        physical = lumo->physicalUnits ? 1 : 0;
+    auto* settings = r ? dynamic_cast<LumoRenderSettingsInterface*>(
+                             r->GetInterface(LUMO_RENDER_SETTINGS_INTERFACE))
+                       : nullptr;
+    if (settings) {
+        // Asked in this order, as the renderer expects.
+        legacy = settings->getLegacyUnits() ? 1 : 0;
+        physical = settings->getPhysicalUnits() ? 1 : 0;
     }
 }
 
-float exposurePhysicalUnit(TimeValue) {
-    return kDefaultPhysicalUnit;
+float exposurePhysicalUnit(TimeValue t) {
+    return host::physicalScale(t, kDefaultPhysicalUnit);
 }
 
 void fillSunSkyParams(INode* node, TimeValue t, SunSkyParams& p, Interval& valid) {
@@ -78,7 +79,7 @@ void fillSunSkyParams(INode* node, TimeValue t, SunSkyParams& p, Interval& valid
     p.affectSpecular = pb->GetInt(sun_affect_specular, t);
     rendererUnitFlags(p.legacyUnits, p.physicalScale);
     p.targetDistance = 0;
-    if (INode* target = sunTarget(node)) {
+    if (INode* target = node->GetTarget()) {
         Interval targetValid = FOREVER;
         Point3 at = target->GetNodeTM(t, &targetValid).GetTrans();
         valid &= targetValid;

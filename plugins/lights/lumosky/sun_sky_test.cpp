@@ -1,10 +1,12 @@
 #include "sun_sky.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include <gtest/gtest.h>
 
+#include "color_space.h"
 #include "solar_spectrum_table.h"
 #include "spectrum.h"
 #include "sun_sampler_pools.h"
@@ -92,6 +94,54 @@ TEST(SunSkyModel, DefaultRecordGivesThePreethamZenith) {
     }
     EXPECT_GT(disc.r, irradiance.r * 1000);  // radiance of a disc 1/4 degree across
     EXPECT_GT(irradiance.r, irradiance.b);   // low sun: reddened
+}
+
+// The clear skies' luminance and chromaticity straight from the Perez formula, in double
+// precision, against the lookups through the set-up's tables: over the whole upper
+// hemisphere, the sun's neighbourhood and the horizon included.
+TEST(SunSkyModel, TabulatedLookupsMatchThePerezFormula) {
+    auto perez = [](const PerezCoefficients& k, double cosT, double g) {
+        return k.scale * (1 + k.A * std::exp(k.B / cosT)) *
+               (1 + k.C * std::exp(k.D * g) + k.E * std::cos(g) * std::cos(g));
+    };
+    for (int model : {kSkyPreetham, kSkyCIEClear}) {
+        SCOPED_TRACE(model);
+        SunSkyParams p;
+        p.skyModel = model;
+        p.sunDirection = Point3(0.2f, -0.4f, 0.5f).Normalize();
+        Owned o;
+        const SunSkyContext* ctx = o.setUp(p);
+        double worst = 0;
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j <= 40; ++j) {
+                const double phi = 2 * std::numbers::pi * i / 40, z = 0.0005 + j / 40.0 * 0.9995;
+                const double r = std::sqrt(1 - z * z);
+                Point3 v(float(r * std::cos(phi)), float(r * std::sin(phi)), float(z));
+                v = v.Normalize();
+                const double cosT = std::clamp(double(v.z), 0.001, 1.0);
+                const double g =
+                    std::acos(std::clamp(double(DotProd(v, p.sunDirection)), -1.0, 1.0));
+                const double x = perez(ctx->perezX, cosT, g), y = perez(ctx->perezYChroma, cosT, g);
+                const double Y =
+                    model == kSkyPreetham
+                        ? perez(ctx->perezY, cosT, g)
+                        : (1 - std::exp(-0.32 / cosT)) *
+                              (0.4945 * std::cos(g) * std::cos(g) + 1 + 10.98 * std::exp(-3 * g)) *
+                              ctx->skyNormalisation;
+                // The same chromaticity to colour, scaled to a mean of Y.
+                const auto& m = xyzToCieRGB.m;
+                const double zc = 1 - x - y;
+                double rgb[3], sum = 0;
+                for (int c = 0; c < 3; ++c)
+                    sum += rgb[c] = x * m[0][c] + y * m[1][c] + zc * m[2][c];
+                const Color got = sky(ctx, v);
+                for (int c = 0; c < 3; ++c) {
+                    const double want = std::max(0.0, rgb[c] * 3 * Y / sum) * p.unitScale;
+                    worst = std::max(worst, std::abs(got[c] - want) / want);
+                }
+            }
+        EXPECT_LT(worst, 5e-5);
+    }
 }
 
 TEST(SunSkyModel, DiscShowsWithTheRayValueOnlyInsideTheCone) {

@@ -60,9 +60,10 @@ struct Creation {
 Creation createByMouse(Interface* ip, ClassDesc* cd, ViewExp* vpt,
                        const std::vector<MouseEvent>& events);
 
-// Creation through a class's own create mode (systems): BeginCreate, the events played to the
-// mode's mouse procedure in the viewport (an abort when they run out while it goes on),
-// EndCreate. Answers the number of messages played.
+// Creation through a class's own create mode (systems, target lights): BeginCreate, the events
+// played to the mode's mouse procedure in the viewport (an abort when they run out while it
+// goes on), EndCreate. Answers the number of messages played, or -1 when the class has no
+// mode of its own (its BeginCreate answers 0).
 int createByCommandMode(Interface* ip, ClassDesc* cd, ViewExp* vpt,
                         const std::vector<MouseEvent>& events);
 

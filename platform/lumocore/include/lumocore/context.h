@@ -245,12 +245,12 @@ class LumoContext : public ShadeContext {
     // own with the BRDF's light multiplier and the normal that samples are tested against.
     // Give it back with releaseSecondaryConst; null when the store is exhausted.
     LumoContext* newSamplingContext(const Color& lightMult, const Point3& normal) const;
-    // What an emission ray (LumoRenderLight::emitPhoton) leaves besides the ray: the light it
-    // carries, its fifth sample value and the two emission densities it was drawn with.
-    void setEmissionRay(const double origin[3], const float dir[3], const Color& color, float value,
+    // An emission ray (LumoRenderLight::emitPhoton): from the light at `time` (a fraction of
+    // the shutter interval, as every ray carries it), carrying `color`. The light leaves its
+    // colour in emittedColor and, when asked, the two densities it was drawn with.
+    void setEmissionRay(const double origin[3], const float dir[3], const Color& color, float time,
                         double tmax);
     Color emittedColor;
-    float emissionValue = 0;
     float emissionPdfs[2] = {0, 0};
 };
 

@@ -115,8 +115,11 @@ struct RenderSettings {
     // and the second off.
     bool giLightSpecular = false;
     bool giDiffuseOnly = false;
-    // Emission rays draw a fifth sample value (else it is 0).
+    // Emission rays (photons) draw a time within the shutter from their sample stream; else
+    // they leave at its opening (0).
     bool emissionFifthSample = false;
+    // The BRDF evaluation flag 8 on the samples of light samplers that offer it.
+    bool lightSamplerFlag8 = false;
     // Area lights are sampled through their light samplers (newLightSampler) by the core
     // instead of their own direct-light routine.
     bool useLightSamplers = false;

@@ -22,7 +22,9 @@ constexpr Interface_ID LUMO_RENDER_LIGHT_INTERFACE(LUMO_RENDER_LIGHT_INTERFACE_A
                                                    LUMO_RENDER_LIGHT_INTERFACE_B);
 
 // Light flags (getLightFlags).
-constexpr int kLightFlagArea = 2;  // the light has area samplers (newLightSampler)
+constexpr int kLightFlagArea = 2;      // the light has area samplers (newLightSampler)
+constexpr int kLightFlagInfinite = 4;  // a light infinitely far (the sun): its samplers draw
+                                       // directions, not points
 
 // What emission pdfs answer when the light has none: the single-precision 1e18.
 constexpr float kNoEmissionPdf = 1e18f;
