@@ -19,7 +19,6 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 constexpr unsigned kRayFlagsBilinear = 0x1010;
-constexpr unsigned kRayFlagGI = 0x10;
 constexpr unsigned kRayFlagEmissionPdfs = 0x4000000;
 // A GI ray (ray kind 3) takes no area samples.
 constexpr int kGIRayKind = 3;
@@ -142,7 +141,7 @@ int LumoIESObjLightDesc::candelaModeFor(const LumoContext& ctx) const {
 int LumoIESObjLightDesc::evalFlags(const LumoContext& ctx) const {
     int flags = (affectDiffuse ? 1 : 0) | (affectSpecular ? 2 : 0);
     const RenderSettings* s = ctx.core ? &ctx.core->settings() : nullptr;
-    if ((ctx.rayFlags & kRayFlagGI) && s && (!s->giLightSpecular || s->giDiffuseOnly))
+    if ((ctx.rayFlags & kRayGI) && s && (!s->giLightSpecular || s->giDiffuseOnly))
         flags &= 1;
     return flags;
 }

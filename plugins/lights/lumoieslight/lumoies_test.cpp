@@ -330,6 +330,28 @@ TEST_F(LumoIESTest, TheAreaFormTakesSubdivsSquaredSamplesAndNoneOnGIRays) {
     EXPECT_EQ(desc.newLightSampler(ctx), nullptr);
 }
 
+// Indirect-light rays carry the core's GI flag; an occlusion probe's flag is another bit and
+// keeps the specular part.
+TEST_F(LumoIESTest, GIRaysLoseSpecularWhenTheSettingsSaySo) {
+    LumoCore core;
+    core.settings().giLightSpecular = false;
+    LumoIESObjLightDesc desc(node, light);
+    desc.affectDiffuse = desc.affectSpecular = true;
+    LumoContext ctx;
+    ctx.core = &core;
+    const struct {
+        unsigned rayFlags;
+        int flags;
+    } cases[] = {{0, 3}, {kRayGI, 1}, {kRayOcclusion, 3}, {kRayGI | kRayCamera, 1}};
+    for (const auto& c : cases) {
+        ctx.rayFlags = c.rayFlags;
+        EXPECT_EQ(desc.evalFlags(ctx), c.flags) << "ray flags " << c.rayFlags;
+    }
+    core.settings().giLightSpecular = true;
+    ctx.rayFlags = kRayGI;
+    EXPECT_EQ(desc.evalFlags(ctx), 3);
+}
+
 TEST_F(LumoIESTest, RenderThreadsTakeSamplersFromPoolsMadeOnceWhoeverAsksFirst) {
     IParamBlock2* pb = light->pblock;
     pb->SetValue(ies_file, 0, writeProfile("pooled.ies", 1000, "0.5 0.5 0").c_str());
