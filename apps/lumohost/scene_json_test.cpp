@@ -1,7 +1,7 @@
 #include "scene_json.h"
 
-#include <host/lights.h>
 #include <host/control.h>
+#include <host/lights.h>
 #include <host/scene_file.h>
 
 #include <gtest/gtest.h>
