@@ -19,7 +19,7 @@ int GetLocaleInfoA(LCID, LCTYPE type, LPSTR data, int size) {
     if (type == LOCALE_IDATE)
         value = std::to_string(l.dateOrder);
     else if (type == LOCALE_ITIME)
-        value = l.clock24 ? "1" : "0";
+        value.assign(1, l.clock24 ? '1' : '0');
     else if (type >= LOCALE_SMONTHNAME1 && type < LOCALE_SMONTHNAME1 + 12)
         value = l.months[type - LOCALE_SMONTHNAME1];
     else
