@@ -55,6 +55,20 @@ void boxAxis(float x, float w, int& first, int& n, float* k) {
     k[n - 1] = 1.f - (chi - hi);
 }
 
+// Weights of n taps x0 + i step (i < n, rounded up to four), each blended toward the kernel
+// at the middle of its aligned pair of taps: keep fn(x) + t fn(middle).
+void smoothTaps(const Kernel& fn, float x0, float step, float keep, float t, int n, float* k) {
+    const F4 lane{0.f, 1.f, 2.f, 3.f}, toMiddle{0.5f, -0.5f, 0.5f, -0.5f};
+    for (int i = 0; i < n; i += 4) {
+        F4 at = lane + static_cast<float>(i);
+        F4 w = fn(x0 + at * step) * keep;
+        if (t != 0.f) {
+            w += fn(x0 + (at + toMiddle) * step) * t;
+        }
+        std::memcpy(k + i, &w, sizeof w);
+    }
+}
+
 // One axis of a kernel four widths across (Gaussian and the cubics).
 void smoothAxis(const Kernel& fn, bool lerp, float u, float w, int faceLog2, int& log2, int& first,
                 int& n, float* k) {
@@ -115,21 +129,12 @@ void smoothAxis(const Kernel& fn, bool lerp, float u, float w, int faceLog2, int
         i1 = ceilEven(i1);
         first = i0;
         n = std::min(i1 - i0, SeparableKernel::kMax);
-        float x0 = (static_cast<float>(i0) - x) * step;
-        for (int i = 0; i + 1 < n; i += 2) {
-            float xa = x0 + static_cast<float>(i) * step, xb = xa + step, xc = (xa + xb) * 0.5f;
-            float kc = fn(xc);
-            k[i] = fn(xa) * keep + kc * t;
-            k[i + 1] = fn(xb) * keep + kc * t;
-        }
+        smoothTaps(fn, (static_cast<float>(i0) - x) * step, step, keep, t, n, k);
         return;
     }
     first = i0;
     n = std::min(i1 - i0, SeparableKernel::kMax);
-    float x0 = (static_cast<float>(i0) - x) * step;
-    for (int i = 0; i < n; ++i) {
-        k[i] = fn(x0 + static_cast<float>(i) * step);
-    }
+    smoothTaps(fn, (static_cast<float>(i0) - x) * step, step, 1.f, 0.f, n, k);
 }
 
 }  // namespace

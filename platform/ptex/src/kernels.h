@@ -63,6 +63,18 @@ struct Kernel {
                 return x < 2.f ? f0 + x * (f1 + x * (f2 + x * f3)) : 0.f;
         }
     }
+
+    // The same at four places at once, for the smooth filters (Gaussian and the cubics).
+    F4 operator()(F4 x) const {
+        x = x < 0.f ? -x : x;
+        if (type == FilterType::Gaussian) {
+            F4 e = fastExp4(-2.f * x * x);
+            return x < 2.f ? e : F4{};
+        }
+        F4 inner = k0 + x * x * (k2 + x * k3);
+        F4 outer = f0 + x * (f1 + x * (f2 + x * f3));
+        return x < 1.f ? inner : (x < 2.f ? outer : F4{});
+    }
 };
 
 }  // namespace Ptex

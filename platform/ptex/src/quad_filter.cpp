@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "fast_exp.h"
 #include "kernel_build.h"
 #include "separable_kernel.h"
 
@@ -13,11 +19,18 @@ namespace {
 constexpr int kMaxValence = 16;
 constexpr int kMaxChannels = 64;
 
+// The weights a kernel's part over one block applies: ku over vw rows of uw texels.
+struct Weights {
+    const float* ku;
+    const float* kv;
+    int uw, vw;
+};
+
 // Rows of a block's texels in their stored type, each scaled to 0..1 at the end; N channels
 // known when compiled keep the sums in registers.
 template <typename T, int N>
-void applyRowsN(const SeparableKernel& k, const T* data, int rowLength, int nchan, int u0, int v0,
-                int c0, float scale, float* acc) {
+void applyRowsN(const Weights& k, const T* data, int rowLength, int nchan, int u0, int v0, int c0,
+                float scale, float* acc) {
     // The rows are far apart in memory: asking for all of them first lets their misses
     // overlap instead of being met one row at a time.
     for (int j = 0; j < k.vw; ++j) {
@@ -44,15 +57,92 @@ void applyRowsN(const SeparableKernel& k, const T* data, int rowLength, int ncha
     }
 }
 
+// Four consecutive values as floats. The compilers' generic conversion of narrow vectors goes
+// lane by lane; SSE2 widens them in three instructions.
+inline F4 load4(const uint8_t* p) {
+#if defined(__SSE2__)
+    int32_t bits;
+    std::memcpy(&bits, p, sizeof bits);
+    __m128i zero = _mm_setzero_si128();
+    __m128i x = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bits), zero), zero);
+    return reinterpret_cast<F4>(_mm_cvtepi32_ps(x));
+#else
+    return F4{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+#endif
+}
+inline F4 load4(const uint16_t* p) {
+#if defined(__SSE2__)
+    __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    x = _mm_unpacklo_epi16(x, _mm_setzero_si128());
+    return reinterpret_cast<F4>(_mm_cvtepi32_ps(x));
+#else
+    return F4{float(p[0]), float(p[1]), float(p[2]), float(p[3])};
+#endif
+}
+inline F4 load4(const float* p) {
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Three interleaved channels (RGB, the common case) four texels at a time: twelve values in
+// three vectors, lane l of vector q holding channel (4 q + l) mod 3. A row is read in whole
+// groups of four texels, so up to three texels past its end; false (nothing done) where that
+// would leave the block (size values) or read float data that the zero weights could not
+// cancel (an infinite texel).
 template <typename T>
-void applyRows(const SeparableKernel& k, const T* data, int rowLength, int nchan, int u0, int v0,
-               int c0, int n, float scale, float* acc) {
+bool applyRows3(const Weights& k, const T* data, size_t size, int rowLength, int u0, int v0,
+                float scale, float* acc) {
+    int groups = (k.uw + 3) / 4;
+    size_t last = (static_cast<size_t>(v0 + k.vw - 1) * rowLength + u0) * 3;
+    if (last + static_cast<size_t>(groups) * 12 > size ||
+        (sizeof(T) == sizeof(float) && (k.uw & 3) != 0)) {
+        return false;
+    }
+    alignas(16) float w[3 * SeparableKernel::kMax + 12];
+    for (int i = 0; i < k.uw; ++i) {
+        w[3 * i] = w[3 * i + 1] = w[3 * i + 2] = k.ku[i];
+    }
+    std::fill(w + 3 * k.uw, w + 12 * groups, 0.f);
+    for (int j = 0; j < k.vw; ++j) {
+        const T* p = data + (static_cast<size_t>(v0 + j) * rowLength + u0) * 3;
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 12 * groups - 1);
+    }
+    F4 s0{}, s1{}, s2{};
+    for (int j = 0; j < k.vw; ++j) {
+        const T* p = data + (static_cast<size_t>(v0 + j) * rowLength + u0) * 3;
+        F4 r0{}, r1{}, r2{};
+        for (int g = 0; g < groups; ++g, p += 12) {
+            F4 w0, w1, w2;
+            std::memcpy(&w0, w + 12 * g, sizeof w0);
+            std::memcpy(&w1, w + 12 * g + 4, sizeof w1);
+            std::memcpy(&w2, w + 12 * g + 8, sizeof w2);
+            r0 += w0 * load4(p);
+            r1 += w1 * load4(p + 4);
+            r2 += w2 * load4(p + 8);
+        }
+        float kv = k.kv[j];
+        s0 += kv * r0, s1 += kv * r1, s2 += kv * r2;
+    }
+    acc[0] += (s0[0] + s0[3] + s1[2] + s2[1]) * scale;
+    acc[1] += (s0[1] + s1[0] + s1[3] + s2[2]) * scale;
+    acc[2] += (s0[2] + s1[1] + s2[0] + s2[3]) * scale;
+    return true;
+}
+
+template <typename T>
+void applyRows(const Weights& k, const T* data, size_t size, int rowLength, int nchan, int u0,
+               int v0, int c0, int n, float scale, float* acc) {
     switch (n) {
         case 1:
             return applyRowsN<T, 1>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
         case 2:
             return applyRowsN<T, 2>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
         case 3:
+            if (nchan == 3 && applyRows3(k, data, size, rowLength, u0, v0, scale, acc)) {
+                return;
+            }
             return applyRowsN<T, 3>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
         case 4:
             return applyRowsN<T, 4>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
@@ -309,7 +399,7 @@ class QuadLookup {
         }
         FaceView view = t_.view(face, k.ulog2, k.vlog2);
         if (const Block* b = view.whole()) {
-            applyBlock(k, *b, 0, 0);
+            applyBlock({k.ku, k.kv, k.uw, k.vw}, *b, k.u, k.v);
             return;
         }
         // Tiled: the kernel's part over each tile.
@@ -317,15 +407,11 @@ class QuadLookup {
         int tu0 = k.u >> tul, tu1 = (k.u + k.uw - 1) >> tul;
         int tv0 = k.v >> tvl, tv1 = (k.v + k.vw - 1) >> tvl;
         for (int tv = tv0; tv <= tv1; ++tv) {
+            int vlo = std::max(k.v, tv << tvl), vhi = std::min(k.v + k.vw, (tv + 1) << tvl);
             for (int tu = tu0; tu <= tu1; ++tu) {
-                SeparableKernel part = k;
-                int lo = std::max(k.u, tu << tul), hi = std::min(k.u + k.uw, (tu + 1) << tul);
-                std::copy(k.ku + (lo - k.u), k.ku + (hi - k.u), part.ku);
-                part.u = lo, part.uw = hi - lo;
-                lo = std::max(k.v, tv << tvl), hi = std::min(k.v + k.vw, (tv + 1) << tvl);
-                std::copy(k.kv + (lo - k.v), k.kv + (hi - k.v), part.kv);
-                part.v = lo, part.vw = hi - lo;
-                applyBlock(part, *view.tile(tu, tv), tu << tul, tv << tvl);
+                int ulo = std::max(k.u, tu << tul), uhi = std::min(k.u + k.uw, (tu + 1) << tul);
+                Weights part{k.ku + (ulo - k.u), k.kv + (vlo - k.v), uhi - ulo, vhi - vlo};
+                applyBlock(part, *view.tile(tu, tv), ulo - (tu << tul), vlo - (tv << tvl));
             }
         }
     }
@@ -352,26 +438,36 @@ class QuadLookup {
         }
     }
 
-    // (u0, v0): where the block starts on the kernel's grid.
-    void applyBlock(const SeparableKernel& k, const Block& b, int u0, int v0) {
+    // (u, v): the first texel the weights apply to, in the block's own grid.
+    void applyBlock(const Weights& k, const Block& b, int u, int v) {
         if (b.constant) {
             Texel px = b.texel(0, 0);
-            float w = k.weight();
+            float w = 0.f;
+            for (int i = 0; i < k.uw; ++i) {
+                w += k.ku[i];
+            }
+            float wv = 0.f;
+            for (int j = 0; j < k.vw; ++j) {
+                wv += k.kv[j];
+            }
+            w *= wv;
             for (int c = 0; c < n_; ++c) {
                 acc_[c] += w * px[c0_ + c];
             }
             return;
         }
-        int u = k.u - u0, v = k.v - v0;
         switch (b.store) {
             case Store::UInt8:
-                applyRows(k, b.u8.data(), b.ures, b.nchan, u, v, c0_, n_, 1.f / 255.f, acc_);
+                applyRows(k, b.u8.data(), b.u8.size(), b.ures, b.nchan, u, v, c0_, n_, 1.f / 255.f,
+                          acc_);
                 break;
             case Store::UInt16:
-                applyRows(k, b.u16.data(), b.ures, b.nchan, u, v, c0_, n_, 1.f / 65535.f, acc_);
+                applyRows(k, b.u16.data(), b.u16.size(), b.ures, b.nchan, u, v, c0_, n_,
+                          1.f / 65535.f, acc_);
                 break;
             default:
-                applyRows(k, b.data.data(), b.ures, b.nchan, u, v, c0_, n_, 1.f, acc_);
+                applyRows(k, b.data.data(), b.data.size(), b.ures, b.nchan, u, v, c0_, n_, 1.f,
+                          acc_);
                 break;
         }
     }
