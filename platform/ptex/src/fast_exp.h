@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "vec4.h"
+
 namespace Ptex {
 
 // e^x within 2e-7 relative (held at e^-87 and e^87 past them): 2^f by its series on
@@ -25,10 +27,7 @@ inline float fastExp(float x) {
     return p * scale;
 }
 
-// Four floats in one register, and e^x on each as fastExp does it.
-using F4 = float __attribute__((vector_size(16)));
-using I4 = int32_t __attribute__((vector_size(16)));
-
+// e^x on four floats at once, as fastExp does it.
 inline F4 fastExp4(F4 x) {
     x = x < -87.f ? F4{} - 87.f : x;
     x = x > 87.f ? F4{} + 87.f : x;

@@ -53,7 +53,10 @@ Ellipse makeEllipse(float u, float v, float uw1, float vw1, float uw2, float vw2
     double trace = mxx + myy, spread = std::sqrt((mxx - myy) * (mxx - myy) + 4 * mxy * mxy);
     double e2 = kMaxEccentricity * kMaxEccentricity;
     double forEccentricity = 0.5 * ((e2 + 1) / (e2 - 1) * spread - trace);
-    double forTexel = 0.25 / static_cast<double>(uint64_t{1} << (2 * faceLog2));
+    // (half a texel)^2 = 2^(-2 - 2 log2), made in the exponent rather than divided.
+    uint64_t texelBits = static_cast<uint64_t>(1023 - 2 - 2 * faceLog2) << 52;
+    double forTexel;
+    std::memcpy(&forTexel, &texelBits, sizeof forTexel);
     double forBlur = 0.25 * double(blur) * double(blur);
     double add = std::max(forBlur, std::max(forEccentricity, forTexel));
     mxx += add, myy += add, trace += 2 * add;
@@ -72,7 +75,8 @@ Ellipse makeEllipse(float u, float v, float uw1, float vw1, float uw2, float vw2
     p.u0 = u, p.v0 = v;
     // Inverse covariance, cartesian, expressed in barycentric differences
     // (x = du + dv / 2, y = sqrt 3 / 2 dv).
-    double qxx = myy / det, qxy = -mxy / det, qyy = mxx / det;
+    double invDet = 1.0 / det;
+    double qxx = myy * invDet, qxy = -mxy * invDet, qyy = mxx * invDet;
     p.a = qxx;
     p.b = 0.5 * qxx + kSqrt3 / 2 * qxy;
     p.c = 0.25 * qxx + kSqrt3 / 2 * qxy + 0.75 * qyy;
