@@ -165,7 +165,7 @@ TEST(TriangleBvh, FourAtOnceAgreesWithTheOneTriangleTest) {
             Point3 a = m.vertices[3 * k], e1 = m.vertices[3 * k + 1] - a,
                    e2 = m.vertices[3 * k + 2] - a;
             tris[k] = {{a.x, a.y, a.z}, {e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, std::uint32_t(k)};
-            block.set(k, tris[k]);  // lane 3 stays empty
+            block.set(k, tris[k], 0, std::uint32_t(k));  // lane 3 stays empty
         }
         const int k = round % 3;
         Point3 a = m.vertices[3 * k], b = m.vertices[3 * k + 1], c = m.vertices[3 * k + 2];

@@ -45,15 +45,17 @@ inline bool intersectTriangle(const AccelTriangle& tri, const float o[3], const 
     return t > tmin && t < tmax;
 }
 
-// Four triangles side by side, coordinate by coordinate. A lane without a triangle has zero
-// edges, which no ray hits (its determinant is zero).
+// Four triangles side by side, coordinate by coordinate, with the mesh and face each comes
+// from, so a hit is filled from the block the test has just read. A lane without a triangle
+// has zero edges, which no ray hits (its determinant is zero).
 struct alignas(16) TriangleBlock {
     float v0[3][4];
     float e1[3][4];
     float e2[3][4];
-    std::uint32_t global[4];
+    std::uint32_t mesh[4];
+    std::uint32_t face[4];
 
-    void set(int lane, const AccelTriangle& tri);
+    void set(int lane, const AccelTriangle& tri, std::uint32_t meshIndex, std::uint32_t faceIndex);
 };
 
 // The four lanes' intersectTriangle at once: a mask of the lanes hit, with t, u, v for each.
@@ -89,7 +91,7 @@ inline int intersectTriangles(const TriangleBlock& b, const float o[3], const fl
         AccelTriangle tri{{b.v0[0][k], b.v0[1][k], b.v0[2][k]},
                           {b.e1[0][k], b.e1[1][k], b.e1[2][k]},
                           {b.e2[0][k], b.e2[1][k], b.e2[2][k]},
-                          b.global[k]};
+                          0};
         if (intersectTriangle(tri, o, d, tmin, tmax, t[k], u[k], v[k]))
             mask |= 1 << k;
     }
@@ -113,19 +115,31 @@ class TriangleSet {
     void clear();
     std::size_t triangleCount() const { return records_.size(); }
 
-    // Closest hit along the ray, below its tmax; writes hitT, hitTriangle, hitCoords, hitId.
+    // Closest hit along the ray, below its tmax; writes hitT, hitTriangle (the hit's slot in
+    // the blocks, which the calls below take), hitCoords, hitId.
     bool intersect(RayRecord& ray) const;
 
-    const Record& record(std::uint32_t global) const { return records_[global]; }
+    Record record(std::uint32_t slot) const {
+        const TriangleBlock& b = blocks_[slot / 4];
+        return {b.mesh[slot % 4], b.face[slot % 4]};
+    }
+    // The triangle's first vertex and its two edges from it, as the mesh gives them.
+    void corner(std::uint32_t slot, Point3& base, Point3& edge1, Point3& edge2) const {
+        const TriangleBlock& b = blocks_[slot / 4];
+        const std::uint32_t k = slot % 4;
+        base = Point3(b.v0[0][k], b.v0[1][k], b.v0[2][k]);
+        edge1 = Point3(b.e1[0][k], b.e1[1][k], b.e1[2][k]);
+        edge2 = Point3(b.e2[0][k], b.e2[1][k], b.e2[2][k]);
+    }
     const TriangleMesh& mesh(std::uint32_t index) const { return meshes_[index].data; }
-    std::int64_t renderId(std::uint32_t global) const {
-        const Record& r = records_[global];
+    std::int64_t renderId(std::uint32_t slot) const {
+        const Record r = record(slot);
         return std::int64_t(meshes_[r.mesh].data.firstId) + r.face;
     }
 
   private:
     std::vector<Mesh> meshes_;
-    std::vector<Record> records_;
+    std::vector<Record> records_;  // every valid face, in mesh and face order
     // The BVH's nodes; a leaf's child index names its first block, its count the triangles in
     // its blocks.
     std::vector<Bvh4Node> nodes_;
