@@ -42,22 +42,22 @@ const Mesh& cameraIcon() {
         for (Point3& v : m.verts)
             v = Point3(v.x, -v.y, -v.z);
         m.buildNormals();
+        m.EnableEdgeList(1);
         return m;
     }();
     return mesh;
 }
 
-// Draws (or, in pick mode, tests) the visible edges of the icon as two-point lines.
+// Draws (or, in pick mode, tests) the visible edges of the icon as two-point lines, each
+// once, though two triangles share it.
 void drawIcon(GraphicsWindow* gw) {
     const Mesh& m = cameraIcon();
     gw->startSegments();
-    for (const Face& f : m.faces)
-        for (int e = 0; e < 3; ++e)
-            if (f.getEdgeVis(e)) {
-                Point3 seg[2] = {m.getVert(int(f.getVert(e))),
-                                 m.getVert(int(f.getVert((e + 1) % 3)))};
-                gw->segment(seg, 1);
-            }
+    for (const MeshEdge& e : m.edges())
+        if (e.visible) {
+            Point3 seg[2] = {m.getVert(int(e.v[0])), m.getVert(int(e.v[1]))};
+            gw->segment(seg, 1);
+        }
     gw->endSegments();
 }
 
@@ -207,7 +207,7 @@ int LumoCamera::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
     return 1;
 }
 
-int LumoCamera::HitTest(TimeValue t, INode* node, int type, int crossing, int, IPoint2* p,
+int LumoCamera::HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
                         ViewExp* vpt) {
     GraphicsWindow* gw = vpt->getGW();
     DWORD limits = gw->getRndLimits();
@@ -219,11 +219,17 @@ int LumoCamera::HitTest(TimeValue t, INode* node, int type, int crossing, int, I
     gw->setTransform(getIconTM(t, node, vpt));
     drawIcon(gw);
     bool hit = gw->checkHitCode();
-    if (!hit) {
+    INode* target = node->GetTarget();
+    // Picking among the selection, the line stands for the camera and its target together:
+    // it may be hit only when both are selected.
+    bool lineMayHit = !(flags & HIT_SELONLY) || !target || target->Selected();
+    if (!hit && lineMayHit) {
         gw->setTransform(node->GetObjectTM(t));
         gw->clearHitCode();
         line(gw, Point3(), Point3(0, 0, -GetTDist(t)));
         hit = gw->checkHitCode();
+        if (hit)
+            node->SetTargetNodePair(1);
     }
     gw->setRndLimits(limits);
     return hit ? 1 : 0;

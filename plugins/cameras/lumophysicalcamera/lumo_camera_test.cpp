@@ -62,6 +62,11 @@ TEST_F(PhysicalCamera, FieldOfViewFollowsTheLens) {
     c->GetValue(0, &degrees, valid);
     EXPECT_FLOAT_EQ(degrees, 30.219f);
     EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 50, 1e-2);
+    // Set on the controller itself (by an animation tool or a wire), too.
+    degrees = 60;
+    c->SetValue(0, &degrees);
+    EXPECT_NEAR(camera->GetFOV(0), 60 / kDeg, 1e-5);
+    EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 26.972, 1e-3);
 }
 
 TEST_F(PhysicalCamera, EvalTiltsForTheShiftAndShearsForTheOffsetsOutsideARender) {
