@@ -19,6 +19,7 @@
 #include "camera_params.h"
 #include "distortion_mapper.h"
 #include "physical_camera_sampler.h"
+#include "pinhole_camera.h"
 
 constexpr Class_ID LUMO_CAMERA_CLASS_ID(0x405e3fee, 0x4f6513be);
 
@@ -147,6 +148,8 @@ class LumoCamera : public GenCamera,
     Texmap* distortionTexmap = nullptr;
     TimeValue distortionTexmapTime = 0;
     int rendering = 0;
+    // Kept with the camera for projections of its own; nothing asks it for rays yet.
+    LumoUtils::PinholeCamera pinhole;
     LumoUtils::LumoCore* lastRenderer = nullptr;
     std::int32_t paramVersion = 2;
     int whiteBalanceUpdating = 0;
