@@ -323,4 +323,20 @@ TEST_F(PhysicalCamera, SavesItsVersionAndConvertsOlderScenes) {
     }
 }
 
+TEST_F(PhysicalCamera, ACloneHasItsOwnCopyOfTheSettings) {
+    pb()->SetValue(pc_f_number, 0, 2.8f);
+    pb()->SetValue(pc_lens_file, 0, "lens/barrel.lxlens");
+    camera->paramVersion = 1;
+    RemapDir remap;
+    auto* copy = static_cast<LumoCamera*>(remap.CloneRef(camera));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->pblock, pb());
+    EXPECT_FLOAT_EQ(copy->pblock->GetFloat(pc_f_number, 0), 2.8f);
+    EXPECT_STREQ(copy->pblock->GetStr(pc_lens_file, 0), "lens/barrel.lxlens");
+    EXPECT_EQ(copy->paramVersion, 1);
+    copy->pblock->SetValue(pc_f_number, 0, 16.0f);
+    EXPECT_FLOAT_EQ(pb()->GetFloat(pc_f_number, 0), 2.8f);
+    copy->DeleteThis();
+}
+
 }  // namespace
