@@ -15,34 +15,39 @@ namespace {
 // 16 vertices and 24 triangles: a box body and a widening lens, turned by pi about x so that
 // the lens points down -z, where the camera looks. In each triangle the edges from the first
 // to the second and from the second to the third vertex show; the third is a quad's diagonal.
+void buildCameraIconMesh(Mesh& m) {
+    m.setNumVerts(16);
+    auto corners = [&](int first, float half, float z) {
+        for (int i = 0; i < 4; ++i)
+            m.setVert(first + i, Point3(i & 1 ? half : -half, i & 2 ? half : -half, z));
+    };
+    corners(0, 6.4f, -5);
+    corners(4, 6.4f, 5);
+    corners(8, 3.2f, 5);
+    corners(12, 5.12f, 11.4f);
+    const std::uint32_t body[12][4] = {{0, 2, 3, 1},  {3, 1, 0, 1},  {2, 0, 4, 2},  {4, 6, 2, 2},
+                                       {3, 2, 6, 4},  {6, 7, 3, 4},  {1, 3, 7, 8},  {7, 5, 1, 8},
+                                       {0, 1, 5, 16}, {5, 4, 0, 16}, {4, 5, 7, 32}, {7, 6, 4, 32}};
+    m.setNumFaces(24);
+    for (int t = 0; t < 12; ++t)
+        for (int part = 0; part < 2; ++part) {
+            Face& f = m.faces[std::size_t(t + 12 * part)];
+            std::uint32_t o = 8u * std::uint32_t(part);
+            f.setVerts(body[t][0] + o, body[t][1] + o, body[t][2] + o);
+            f.smGroup = body[t][3];
+            f.setEdgeVisFlags(1, 1, 0);
+        }
+    for (Point3& v : m.verts)
+        v = Point3(v.x, -v.y, -v.z);
+    m.buildNormals();
+    m.EnableEdgeList(1);
+}
+
+// Built by the first camera that asks, kept while the deliverable is loaded.
 const Mesh& cameraIcon() {
     static const Mesh mesh = [] {
         Mesh m;
-        m.setNumVerts(16);
-        auto corners = [&](int first, float half, float z) {
-            for (int i = 0; i < 4; ++i)
-                m.setVert(first + i, Point3(i & 1 ? half : -half, i & 2 ? half : -half, z));
-        };
-        corners(0, 6.4f, -5);
-        corners(4, 6.4f, 5);
-        corners(8, 3.2f, 5);
-        corners(12, 5.12f, 11.4f);
-        const std::uint32_t body[12][4] = {
-            {0, 2, 3, 1}, {3, 1, 0, 1}, {2, 0, 4, 2},  {4, 6, 2, 2},  {3, 2, 6, 4},  {6, 7, 3, 4},
-            {1, 3, 7, 8}, {7, 5, 1, 8}, {0, 1, 5, 16}, {5, 4, 0, 16}, {4, 5, 7, 32}, {7, 6, 4, 32}};
-        m.setNumFaces(24);
-        for (int t = 0; t < 12; ++t)
-            for (int part = 0; part < 2; ++part) {
-                Face& f = m.faces[std::size_t(t + 12 * part)];
-                std::uint32_t o = 8u * std::uint32_t(part);
-                f.setVerts(body[t][0] + o, body[t][1] + o, body[t][2] + o);
-                f.smGroup = body[t][3];
-                f.setEdgeVisFlags(1, 1, 0);
-            }
-        for (Point3& v : m.verts)
-            v = Point3(v.x, -v.y, -v.z);
-        m.buildNormals();
-        m.EnableEdgeList(1);
+        buildCameraIconMesh(m);
         return m;
     }();
     return mesh;

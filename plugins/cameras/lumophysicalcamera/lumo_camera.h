@@ -132,11 +132,19 @@ class LumoCamera : public GenCamera,
     // The open Basic rollout's text in place of the target-distance spinner.
     void showTargetDistance(float d);
 
-    // The distortion texture as a mapper of pixel positions.
-    int map(double x, double y, double* outX, double* outY, int width, int height) override;
-    int inverseMap(double x, double y, double* outX, double* outY, int, int) override {
+    // The distortion texture as a mapper of pixel positions; it has no inverse, so the way
+    // back leaves positions where they are.
+    int mapThroughDistortionMap(double x, double y, double* outX, double* outY, int width,
+                                int height);
+    int unmapThroughDistortionMap(double x, double y, double* outX, double* outY, int, int) {
         *outX = x, *outY = y;
         return 1;
+    }
+    int map(double x, double y, double* outX, double* outY, int width, int height) override {
+        return mapThroughDistortionMap(x, y, outX, outY, width, height);
+    }
+    int inverseMap(double x, double y, double* outX, double* outY, int width, int height) override {
+        return unmapThroughDistortionMap(x, y, outX, outY, width, height);
     }
 
     // After a scene is loaded: parameters of older layouts.
