@@ -62,9 +62,14 @@ void Cache::Core::add(const void* owner, const std::atomic<uint32_t>* users, Slo
 }
 
 void Cache::Core::idle() {
+    if (maxMemory == 0) {
+        return;
+    }
     ++idled_;
-    passAt_.store(maxMemory);
-    if (maxMemory > 0 && used_.load() > maxMemory) {
+    if (passAt_.load() != maxMemory) {
+        passAt_.store(maxMemory);
+    }
+    if (used_.load() > maxMemory) {
         evict(nullptr);
     }
 }
