@@ -109,7 +109,9 @@ void applyRows(const Weights& k, const T* data, size_t size, int rowLength, int 
         case 2:
             return applyRowsN<T, 2>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
         case 3:
-            if (nchan == 3 && applyRows3(k, data, size, rowLength, u0, v0, scale, acc)) {
+            // Narrow kernels (bilinear's two taps) cost less than the vector path's set-up.
+            if (nchan == 3 && k.uw >= 4 &&
+                applyRows3(k, data, size, rowLength, u0, v0, scale, acc)) {
                 return;
             }
             return applyRowsN<T, 3>(k, data, rowLength, nchan, u0, v0, c0, scale, acc);
