@@ -255,7 +255,10 @@ BOOL IParamBlock2::setNumber(ParamID id, TimeValue t, double v, int tabIndex) {
     record(*e);
     if (Control* c = controllerOf(*val)) {
         float f = static_cast<float>(v);
+        // The block tells its dependents below, once; not again as the controller's dependent.
+        settingController_ = c;
         c->SetValue(t, &f);
+        settingController_ = nullptr;
     } else if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
         if (val->keys.empty())
             val->keys.push_back({0, val->num, val->p});
@@ -706,14 +709,20 @@ void IParamBlock2::SetReference(int i, ReferenceTarget* target) {
 
 RefResult IParamBlock2::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
                                          RefMessage message) {
-    // A change of a referenced map or node is a change of the parameter that holds it.
-    if (message == REFMSG_CHANGE)
-        for (Entry& e : entries_)
-            for (int i = 0; i < static_cast<int>(e.values.size()); ++i)
-                if (e.values[i].ref >= 0 && refs_[e.values[i].ref] == target) {
-                    lastNotifyID_ = e.def->ID;
-                    lastNotifyTab_ = i;
-                }
+    if (message != REFMSG_CHANGE)
+        return REF_SUCCEED;
+    if (target && target == settingController_)
+        return REF_STOP;
+    // A change of a referenced map, node or controller is a change of the parameter that
+    // holds it; a controller set on its own shows its new value as a set through the block.
+    for (Entry& e : entries_)
+        for (int i = 0; i < static_cast<int>(e.values.size()); ++i)
+            if (e.values[i].ref >= 0 && refs_[e.values[i].ref] == target) {
+                lastNotifyID_ = e.def->ID;
+                lastNotifyTab_ = i;
+                if (dynamic_cast<Control*>(target))
+                    invalidateMaps(e.def->ID, i);
+            }
     return REF_SUCCEED;
 }
 

@@ -152,12 +152,15 @@ TEST_F(ParamBlock, AControllerDrivesANumberInPlaceOfItsValuesAndGoesWithClones) 
     ASSERT_TRUE(pb->SetControllerByID(p_width, 0, c));
     EXPECT_EQ(pb->GetControllerByID(p_width), c);
     EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 0), 7.0f) << "it starts from the value";
+    owner->changes.clear();
     float f = 3;
     c->SetValue(0, &f);
     EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 0), 3.0f);
+    EXPECT_EQ(owner->changes, std::vector<ParamID>{p_width})
+        << "a controller set on its own is a change of its parameter";
     owner->changes.clear();
     pb->SetValue(p_width, 0, 5.0f);
-    EXPECT_EQ(owner->changes, std::vector<ParamID>{p_width});
+    EXPECT_EQ(owner->changes, std::vector<ParamID>{p_width}) << "told once, not twice";
     Interval valid = FOREVER;
     c->GetValue(0, &f, valid);
     EXPECT_FLOAT_EQ(f, 5.0f) << "setting the parameter sets the controller";

@@ -1,7 +1,7 @@
-// Value controllers: a float, position, rotation or scale. Set outside animate mode a value
-// holds for all time; set in animate mode, or once keyed, it is keyed at the time it is set,
-// interpolated between keys (rotations by slerp) and held before the first and after the last.
-// A copy or a clone keeps the keys, and so does a saved scene.
+// Value controllers: a float, position, rotation or scale. Setting one tells its dependents.
+// Set outside animate mode a value holds for all time; set in animate mode, or once keyed, it is
+// keyed at the time it is set, interpolated between keys (rotations by slerp) and held before the
+// first and after the last. A copy or a clone keeps the keys, and so does a saved scene.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -61,6 +61,9 @@ class ValueControl : public Control {
         } else {
             keys_.assign(1, {0, v});
         }
+        // Whoever the value drives (a block's parameter, a node's transform) hears of it,
+        // whether it was set through them or on the controller itself.
+        NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
     }
     int NumKeys() override { return animated_ ? int(keys_.size()) : 0; }
     TimeValue GetKeyTime(int i) override {

@@ -586,6 +586,7 @@ class IParamBlock2 : public ReferenceTarget {
     std::vector<std::pair<MapID, IParamMap2*>> maps_;
     ParamID lastNotifyID_ = -1;
     int lastNotifyTab_ = 0;
+    Control* settingController_ = nullptr;  // the controller a set goes through, meanwhile
     std::vector<ParamAlias> aliases_;
     // Makes room for `num` default entries before `start`; false when refused.
     bool insertDefaults(ParamID id, int start, int num);
