@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -72,7 +73,12 @@ struct OurHair {
     explicit OurHair(int threads) {
         core.frameData().renderThreads = threads;
         core.beginFrame();
+        // Sides on the renderer's set-up threads, as the bridge's render instance reads.
+        buffer.runner = [this](int count, int chunk, const std::function<void(int, int)>& task) {
+            core.runParallel(count, chunk, task);
+        };
         readOrnatrixHair(hair().hair, 0, buffer, 0, Matrix3());
+        buffer.runner = nullptr;
         primitive.update(HairBridgeShading(), &buffer);
         core.addDynamicPrimitive(&primitive, nullptr, core.newPrimitiveID());
         core.compileScene();

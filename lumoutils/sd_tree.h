@@ -2,7 +2,7 @@
 // plane and whose leaves list the faces reaching into them. A node is split by cutting off the
 // empty space beside its faces or by halving its faces' box, whichever a surface-area cost
 // prefers; a face that straddles the plane is clipped, so each child records only its own part.
-// A world-space leaf keeps a copy of each of its faces' corners (SDLeafFace), in the leaf.
+// A world-space leaf keeps copies of its faces' corners, four faces to a packet (SDLeafPacket).
 //
 // The owner appends faces with addFace(), calls build() on one thread, and then walks root()
 // from any number of threads (see sd_tree_queries.h). T is SimpleStaticTriangle (world space)
@@ -367,7 +367,7 @@ void SDTree<T, F, N>::partition(WorkList& list, int count, const Split& s, int& 
 template <class T, int F, int N>
 void SDTree<T, F, N>::makeLeaf(Node* node, WorkList& list, int count, int level) {
     using Entry = typename Node::Entry;
-    Entry* faces = leafLists_.newElements(count);
+    Entry* faces = leafLists_.newElements(kTextureSpace ? count : (count + 3) / 4);
     Cursor read(list);
     int n = 0;
     for (; n < count; ++n) {
@@ -376,10 +376,13 @@ void SDTree<T, F, N>::makeLeaf(Node* node, WorkList& list, int count, int level)
             walkError();
             break;
         }
-        if constexpr (kTextureSpace)
+        if constexpr (kTextureSpace) {
             faces[n] = r->face;
-        else
-            faces[n] = Entry::of(*r->face);
+        } else {
+            if (n % 4 == 0)
+                faces[n / 4] = Entry();
+            faces[n / 4].set(n % 4, SDLeafFace<T>::of(*r->face));
+        }
     }
     node->makeLeaf(faces, n);
     if constexpr (kTextureSpace) {

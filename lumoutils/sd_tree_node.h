@@ -11,7 +11,7 @@
 
 namespace LumoUtils {
 
-// A world-space leaf's copy of one of its faces. A nearest search tests every face of the leaves
+// A copy of one of a world-space leaf's faces. A nearest search tests every face of the leaves
 // it reaches, most only to reject them: with the corners in the leaf itself it reads a leaf as
 // one run of memory instead of one miss per face. `face` is the face itself, for whoever keeps it.
 template <class T>
@@ -35,12 +35,47 @@ struct SDLeafFace {
     }
 };
 
+// Four of a world-space leaf's faces, coordinate by coordinate, so that the first tests of a
+// search run on four faces at once. The leaf's last packet is filled up with lanes that hold no
+// face, their corners far beyond any search.
+template <class T>
+struct alignas(16) SDLeafPacket {
+    static constexpr float kFar = 1e30f;
+
+    float corner[3][3][4];  // corner k, axis a, lane
+    float reachSq[4] = {0, 0, 0, 0};
+    const T* face[4] = {nullptr, nullptr, nullptr, nullptr};
+
+    SDLeafPacket() {
+        for (auto& k : corner)
+            for (auto& a : k)
+                for (float& c : a)
+                    c = kFar;
+    }
+    void set(int lane, const SDLeafFace<T>& f) {
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 3; ++a)
+                corner[k][a][lane] = f.corner(k)[a];
+        reachSq[lane] = f.reachSq;
+        face[lane] = f.face;
+    }
+    SDLeafFace<T> lane(int i) const {
+        SDLeafFace<T> f;
+        f.corner0 = Point3(corner[0][0][i], corner[0][1][i], corner[0][2][i]);
+        f.corner1 = Point3(corner[1][0][i], corner[1][1][i], corner[1][2][i]);
+        f.corner2 = Point3(corner[2][0][i], corner[2][1][i], corner[2][2][i]);
+        f.reachSq = reachSq[i];
+        f.face = face[i];
+        return f;
+    }
+};
+
 template <class T>
 struct SDTreeNode {
     static constexpr std::uintptr_t kLeafTag = 3;
-    // What a leaf lists: its faces' addresses in a texture-space tree, their copies in a
-    // world-space one.
-    using Entry = std::conditional_t<T::kTextureSpace, const T*, SDLeafFace<T>>;
+    // What a leaf lists: its faces' addresses in a texture-space tree, their copies four to a
+    // packet in a world-space one.
+    using Entry = std::conditional_t<T::kTextureSpace, const T*, SDLeafPacket<T>>;
 
     std::uint32_t value = 0;  // split position (float bits) or face count
     std::uintptr_t link = kLeafTag;
@@ -58,7 +93,11 @@ struct SDTreeNode {
         if constexpr (T::kTextureSpace)
             return entries()[i];
         else
-            return entries()[i].face;
+            return entries()[i >> 2].face[i & 3];
+    }
+    // A world-space leaf's face i, copied out of its packet.
+    SDLeafFace<T> leafFace(int i) const requires(!T::kTextureSpace) {
+        return entries()[i >> 2].lane(i & 3);
     }
 
     void makeLeaf(const Entry* list, int count) {

@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace LumoUtils {
 
 namespace {
@@ -228,32 +232,71 @@ void takeCandidate(NearestFaceQuery& q, NearestFaceQuery& kept) {
         keep();
 }
 
-void searchLeaf(const LeafTriangle* faces, int count, NearestFaceQuery& q) {
+namespace {
+
+// The lanes of a packet (bit i for lane i) that pass outOfReach's two tests for these bounds.
+// SSE forms the same single-precision operations in the same order as the one-face test, so a
+// lane fails here exactly when its face fails there.
+unsigned reachableLanes(const LeafPacket& k, const Point3& P, float radiusSq, float boxLimitSq) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    __m128 d0 = zero, boxSq = zero;
+    for (int a = 0; a < 3; ++a) {
+        const __m128 p = _mm_set1_ps(P[a]);
+        const __m128 c0 = _mm_load_ps(k.corner[0][a]), c1 = _mm_load_ps(k.corner[1][a]),
+                     c2 = _mm_load_ps(k.corner[2][a]);
+        const __m128 d = _mm_sub_ps(p, c0);
+        d0 = a == 0 ? _mm_mul_ps(d, d) : _mm_add_ps(d0, _mm_mul_ps(d, d));
+        const __m128 lo = _mm_min_ps(_mm_min_ps(c0, c1), c2);
+        const __m128 hi = _mm_max_ps(_mm_max_ps(c0, c1), c2);
+        const __m128 e = _mm_max_ps(_mm_max_ps(_mm_sub_ps(lo, p), zero), _mm_sub_ps(p, hi));
+        boxSq = _mm_add_ps(boxSq, _mm_mul_ps(e, e));
+    }
+    const __m128 reach =
+        _mm_mul_ps(_mm_add_ps(_mm_load_ps(k.reachSq), _mm_set1_ps(radiusSq)), _mm_set1_ps(2.0f));
+    const __m128 out =
+        _mm_or_ps(_mm_cmplt_ps(reach, d0), _mm_cmpgt_ps(boxSq, _mm_set1_ps(boxLimitSq)));
+    return ~unsigned(_mm_movemask_ps(out)) & 15u;
+#else
+    unsigned lanes = 0;
+    for (int i = 0; i < 4; ++i)
+        lanes |= unsigned(!outOfReach(k.lane(i), P, radiusSq, boxLimitSq)) << i;
+    return lanes;
+#endif
+}
+
+}  // namespace
+
+void searchLeaf(const LeafPacket* packets, int count, NearestFaceQuery& q) {
     NearestFaceQuery kept = q;
-    // Most faces fail the first two tests. Running those over a batch without branches and then
-    // testing only the rest saves a mispredicted branch per face; a face rejected with the bounds
-    // as the batch began stays rejected while the bounds shrink. When a tie taken a little
-    // farther widens them, the rest of the batch is tested one by one.
-    constexpr int kBatch = 32;
-    int left[kBatch];
-    for (int end = count; end > 0; end -= kBatch) {
+    // Most faces fail the first two tests. Running those on whole packets, a batch at a time, and
+    // then testing only the rest saves a mispredicted branch per face; a face rejected with the
+    // bounds as the batch began stays rejected while the bounds shrink. When a tie taken a
+    // little farther widens them, the rest of the batch is tested one by one.
+    constexpr int kBatch = 8;
+    const int numPackets = (count + 3) / 4;
+    unsigned lanes[kBatch];
+    for (int end = numPackets; end > 0; end -= kBatch) {
         const int begin = std::max(0, end - kBatch);
         const float radiusSq = q.radiusSq, boxLimitSq = q.bestSq * q.reachFactor;
-        int n = 0;
-        for (int i = end - 1; i >= begin; --i) {
-            left[n] = i;
-            n += !outOfReach(faces[i], q.point, radiusSq, boxLimitSq);
-        }
-        for (int k = 0; k < n; ++k) {
-            const int i = left[k];
-            if (!testCandidates(faces[i], q))
-                continue;
-            takeCandidate(q, kept);
-            if (q.radiusSq > radiusSq || q.bestSq * q.reachFactor > boxLimitSq) {
-                for (int j = i - 1; j >= begin; --j)
-                    if (testFace(faces[j], q))
-                        takeCandidate(q, kept);
-                break;
+        for (int p = begin; p < end; ++p)
+            lanes[p - begin] = reachableLanes(packets[p], q.point, radiusSq, boxLimitSq);
+        if (end == numPackets)
+            lanes[end - 1 - begin] &= (1u << (count - 4 * (numPackets - 1))) - 1;  // no padding
+        for (int p = end - 1; p >= begin; --p) {
+            for (unsigned m = lanes[p - begin]; m;) {
+                const int lane = 31 - __builtin_clz(m);
+                m &= ~(1u << lane);
+                if (!testCandidates(packets[p].lane(lane), q))
+                    continue;
+                takeCandidate(q, kept);
+                if (q.radiusSq > radiusSq || q.bestSq * q.reachFactor > boxLimitSq) {
+                    for (int j = 4 * p + lane - 1; j >= 4 * begin; --j)
+                        if (testFace(packets[j >> 2].lane(j & 3), q))
+                            takeCandidate(q, kept);
+                    p = begin;  // the batch is done
+                    break;
+                }
             }
         }
     }

@@ -62,14 +62,13 @@ void descend(const Node* node, FaceBox box, const Point3& p, Bound bound, Leaf l
     }
 }
 
-// A leaf entry's corners: the face behind an address, or the entry itself.
-template <class T>
-const T& corners(const T* const& face) {
-    return *face;
-}
-template <class T>
-const SDLeafFace<T>& corners(const SDLeafFace<T>& face) {
-    return face;
+// A leaf's face i with its corners: the face itself, or its copy out of a world-space packet.
+template <class Node>
+decltype(auto) leafCorners(const Node* leaf, int i) {
+    if constexpr (requires { leaf->leafFace(i); })
+        return leaf->leafFace(i);
+    else
+        return (*leaf->face(i));
 }
 
 template <class T, class Node>
@@ -77,9 +76,8 @@ void closestFaceIn(const Node* node, FaceBox box, const Point3& p, ClosestFace<T
     descend(
         node, box, p, [&] { return best.distanceSq; },
         [&](const Node* leaf) {
-            const auto* faces = leaf->entries();
             for (int i = leaf->faceCount() - 1; i >= 0; --i) {
-                const auto& f = corners(faces[i]);
+                const auto& f = leafCorners(leaf, i);
                 Point3 q = closestPointOnTriangle(p, f.corner(0), f.corner(1), f.corner(2));
                 float d = (q - p).LengthSquared();
                 if (d < best.distanceSq) {
@@ -186,6 +184,7 @@ struct NearestFaceQuery {
 };
 
 using LeafTriangle = SDLeafFace<SimpleStaticTriangle>;
+using LeafPacket = SDLeafPacket<SimpleStaticTriangle>;
 
 // Tests one triangle: 1 when it gave a candidate within the query's tolerance of its best.
 int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q);
@@ -197,7 +196,7 @@ namespace detail {
 void takeCandidate(NearestFaceQuery& q, NearestFaceQuery& kept);
 // A leaf's triangles from the last to the first, against a copy of the query as it came in
 // (the leaf's rules of accepting and of ties).
-void searchLeaf(const LeafTriangle* faces, int count, NearestFaceQuery& q);
+void searchLeaf(const LeafPacket* faces, int count, NearestFaceQuery& q);
 }  // namespace detail
 
 // Searches from the node; answers the query's result (-1 for a null node or nothing found).

@@ -211,4 +211,38 @@ TEST_F(LumohostCamera, ViewportFromASecondCameraShowsTheSelectedCamerasCone) {
     EXPECT_NE(errors.find("not a camera"), std::string::npos) << errors;
 }
 
+// Seen from straight above, the camera's line to its target runs right across the middle
+// row: a click on it picks the camera with its target, unless only the selection may be
+// picked and the target is not in it.
+TEST_F(LumohostCamera, PickingTheTargetLinePicksTheCameraWithItsTarget) {
+    fs::path scene = write("pick.json", R"({
+  "units": {"metresPerUnit": 0.001},
+  "render": {"width": 320, "height": 240, "camera": "overview"},
+  "objects": [
+    {"name": "cam", "class": "LumoPhysicalCamera", "params": {"show_camera_cone": 2},
+     "position": [0, 0, 0], "target": [100, 0, 0]},
+    {"name": "overview", "class": "TargetCamera", "params": {"fov": 60},
+     "position": [50, -1, 500], "target": [50, 0, 0]}
+  ]
+})");
+    struct Case {
+        int row;
+        std::string options, picked;
+    };
+    const Case cases[] = {
+        {120, "", "cam\ncam.Target\n"},
+        {140, "", ""},  // 20 pixels off the line
+        {120, "--select cam --selected-only", ""},
+        {120, "--select cam cam.Target --selected-only", "cam\ncam.Target\n"},
+    };
+    for (const Case& c : cases) {
+        // 10 units right of the view's centre, 500 below the eye: 5.5 pixels right.
+        ASSERT_EQ(run("viewport \"" + scene.string() + "\" --pick 166 " + std::to_string(c.row) +
+                      " " + c.options),
+                  0)
+            << errors;
+        EXPECT_EQ(output, c.picked) << c.row << " " << c.options;
+    }
+}
+
 }  // namespace

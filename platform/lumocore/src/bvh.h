@@ -44,6 +44,18 @@ struct BoxRay {
     explicit BoxRay(const RayRecord& r);
 };
 
+// Starts loading `lines` cache lines from p on: what a ray reads next, while it works on
+// something else.
+inline void prefetchLines(const void* p, int lines) {
+#if defined(__SSE2__)
+    for (int line = 0; line < lines; ++line)
+        _mm_prefetch(static_cast<const char*>(p) + 64 * line, _MM_HINT_T0);
+#else
+    (void)p;
+    (void)lines;
+#endif
+}
+
 // The next float up (for finite x), without a library call on the hot path.
 inline float nextUp(float x) {
     if (!(x < std::numeric_limits<float>::infinity()))
@@ -93,9 +105,13 @@ class Bvh {
     }
     // The same over a copy of nodes() kept elsewhere: the root, and the array its and every
     // other node's child indices refer to.
-    template <class Leaf>
+    // `stacked(child)` hears of every leaf put aside for later, so its data can start loading.
+    struct IgnoreStacked {
+        void operator()(std::uint32_t) const {}
+    };
+    template <class Leaf, class Stacked = IgnoreStacked>
     static void traverse(const Bvh4Node& root, const Bvh4Node* nodes, const BoxRay& r, float& tmax,
-                         Leaf&& leaf);
+                         Leaf&& leaf, Stacked&& stacked = Stacked{});
 
   private:
     std::vector<Bvh4Node> nodes_;
@@ -109,7 +125,9 @@ constexpr float kSlabWiden =
 
 // Which of the node's four children the ray enters before tmax, as a bit mask, with their entry
 // distances.
-inline int hitChildren(const Bvh4Node& n, const BoxRay& r, float tmax, float tnear[4]) {
+// Inlined into every traversal: a call per node costs more than the test.
+[[gnu::always_inline]] inline int hitChildren(const Bvh4Node& n, const BoxRay& r, float tmax,
+                                              float tnear[4]) {
 #if defined(__SSE2__)
     const float* box = &n.box[0][0][0];
     auto slab = [&](int a, __m128& nearT, __m128& farT) {
@@ -146,9 +164,9 @@ inline int hitChildren(const Bvh4Node& n, const BoxRay& r, float tmax, float tne
 #endif
 }
 
-template <class Leaf>
+template <class Leaf, class Stacked>
 void Bvh::traverse(const Bvh4Node& root, const Bvh4Node* nodes, const BoxRay& r, float& tmax,
-                   Leaf&& leaf) {
+                   Leaf&& leaf, Stacked&& stacked) {
     struct Entry {
         std::uint32_t child;
         std::uint32_t count;
@@ -158,14 +176,11 @@ void Bvh::traverse(const Bvh4Node& root, const Bvh4Node* nodes, const BoxRay& r,
     Entry stack[3 * kMaxDepth + 4];
     int sp = 0;
     auto push = [&](const Bvh4Node& n, int k, float t) {
-#if defined(__SSE2__)
         // The siblings are likely next; their loads overlap the nearest child's work.
-        if (n.count[k] == 0) {
-            const char* p = reinterpret_cast<const char*>(nodes + n.child[k]);
-            _mm_prefetch(p, _MM_HINT_T0);
-            _mm_prefetch(p + 64, _MM_HINT_T0);
-        }
-#endif
+        if (n.count[k] == 0)
+            prefetchLines(nodes + n.child[k], int(sizeof(Bvh4Node) / 64));
+        else
+            stacked(n.child[k]);
         stack[sp++] = {n.child[k], n.count[k], t};
     };
     const Bvh4Node* cur = &root;

@@ -188,14 +188,18 @@ void PrimitiveSet::trace(RayRecord& ray, const BoxRay& br, const CapsuleRay& cr,
     if (packed_) {
         const float margin = cr.margin(magnitude_);
         const CapsuleBlock* blocks = capsuleData();
-        Bvh::traverse(root_, block_.data(), br, tmax,
-                      [&](std::uint32_t first, std::uint32_t count, float& tm) {
-                          const CapsuleBlock& b = blocks[first];
-                          int mask = hitCapsules(b, cr, margin, br.tmin, tm, int(count));
-                          for (; mask != 0; mask &= mask - 1)
-                              intersectLeaf(b.primitive[std::countr_zero(unsigned(mask))], ray);
-                          tm = std::min(tm, floatAtLeast(ray.tmax));
-                      });
+        Bvh::traverse(
+            root_, block_.data(), br, tmax,
+            [&](std::uint32_t first, std::uint32_t count, float& tm) {
+                const CapsuleBlock& b = blocks[first];
+                int mask = hitCapsules(b, cr, margin, br.tmin, tm, int(count));
+                for (; mask != 0; mask &= mask - 1)
+                    intersectLeaf(b.primitive[std::countr_zero(unsigned(mask))], ray);
+                tm = std::min(tm, floatAtLeast(ray.tmax));
+            },
+            [blocks](std::uint32_t first) {
+                prefetchLines(blocks + first, int(sizeof(CapsuleBlock) / 64) + 1);
+            });
         return;
     }
     Bvh::traverse(root_, block_.data(), br, tmax,

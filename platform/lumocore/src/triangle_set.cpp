@@ -127,7 +127,9 @@ bool TriangleSet::intersect(RayRecord& ray) const {
                     bv = v[k];
                 }
             }
-        });
+        },
+        // The test reads a block's corners and edges; its mesh and face only on a hit.
+        [blocks](std::uint32_t first) { prefetchLines(blocks + first, 3); });
     if (bestKey == kNone)
         return false;
     ray.hitT = tmax;

@@ -43,7 +43,8 @@ void buildCameraIconMesh(Mesh& m) {
     m.EnableEdgeList(1);
 }
 
-// Built by the first camera that asks, kept while the deliverable is loaded.
+}  // namespace
+
 const Mesh& cameraIcon() {
     static const Mesh mesh = [] {
         Mesh m;
@@ -52,6 +53,8 @@ const Mesh& cameraIcon() {
     }();
     return mesh;
 }
+
+namespace {
 
 // Draws (or, in pick mode, tests) the visible edges of the icon as two-point lines, each
 // once, though two triangles share it.
@@ -152,15 +155,14 @@ int LumoCamera::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
     GraphicsWindow* gw = vpt->getGW();
     DWORD limits = gw->getRndLimits();
     gw->setTransform(getIconTM(t, node, vpt));
-    Point3 colour;
     if (node->Selected()) {
-        colour = GetUIColor(COLOR_SELECTION);
-    } else {
+        gw->setColor(LINE_COLOR, GetUIColor(COLOR_SELECTION));
+    } else if (!node->IsFrozen()) {
+        // A frozen node keeps the colour the host gave it for frozen objects.
         DWORD w = node->GetWireColor();
-        colour =
-            Point3((w & 0xff) / 255.0f, ((w >> 8) & 0xff) / 255.0f, ((w >> 16) & 0xff) / 255.0f);
+        gw->setColor(LINE_COLOR, Point3((w & 0xff) / 255.0f, ((w >> 8) & 0xff) / 255.0f,
+                                        ((w >> 16) & 0xff) / 255.0f));
     }
-    gw->setColor(LINE_COLOR, colour);
     drawIcon(gw);
 
     gw->setRndLimits(0x200001);

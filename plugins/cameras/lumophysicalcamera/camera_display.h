@@ -3,6 +3,8 @@
 
 #include <host/point3.h>
 
+class Mesh;
+
 struct DofPoints {
     Point3 nearPoint, farPoint, focusPoint;
 };
@@ -11,3 +13,6 @@ struct DofPoints {
 struct ClipPoints {
     Point3 nearPoint, farPoint;
 };
+
+// The camera's icon: built once, by the first camera, and kept while the deliverable is loaded.
+const Mesh& cameraIcon();

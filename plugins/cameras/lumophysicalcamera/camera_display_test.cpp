@@ -57,6 +57,34 @@ TEST_F(CameraDisplay, NearAndFarSurfacesFromTheHyperfocalDistance) {
     EXPECT_FLOAT_EQ(d.farPoint.z, d.nearPoint.z);
 }
 
+TEST_F(CameraDisplay, TheIconTakesTheSelectionOrWireColourUnlessFrozen) {
+    camera->pblock->SetValue(pc_show_camera_cone, 0, 2);
+    node->SetWireColor(0x00ff8000);  // blue 1, green 0.5
+    const Point3 wire(0, 128 / 255.0f, 1), hostsOwn(0.25f, 0.5f, 0.75f);
+    struct Case {
+        const char* what;
+        bool selected, frozen;
+        Point3 colour;
+    };
+    const Case cases[] = {{"plain", false, false, wire},
+                          {"selected", true, false, GetUIColor(COLOR_SELECTION)},
+                          {"frozen", false, true, hostsOwn}};
+    for (const Case& c : cases) {
+        Interface* ip = GetCOREInterface();
+        ip->ClearNodeSelection();
+        if (c.selected)
+            ip->SelectNode(node);
+        node->Freeze(c.frozen);
+        ViewExp vpt(1.0f, 640);
+        vpt.getGW()->setColor(LINE_COLOR, hostsOwn);
+        camera->Display(0, node, &vpt, 0);
+        ASSERT_FALSE(vpt.getGW()->primitives().empty());
+        EXPECT_EQ(vpt.getGW()->primitives().front().colour, c.colour) << c.what;
+    }
+    node->Freeze(FALSE);
+    GetCOREInterface()->ClearNodeSelection();
+}
+
 TEST_F(CameraDisplay, ConeShownAsTheSettingAndTheSelectionSay) {
     // The icon's two boxes of twelve edges, each drawn once; no quad's diagonal.
     const std::size_t icon = 24, target = 1, dof = 4 + 3 * 144;

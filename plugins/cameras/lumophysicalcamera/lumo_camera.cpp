@@ -70,6 +70,7 @@ LumoCamera::LumoCamera() {
         first = false;
         LumoUtils::initPBlockDesc(lumoCameraParamBlockDesc());
         completePresetColors();
+        cameraIcon();
     }
     GetLumoCameraDesc()->MakeAutoParamBlocks(this);
     cachedTargetDistance = pblock->GetFloat(pc_target_distance, 0);

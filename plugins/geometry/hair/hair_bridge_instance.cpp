@@ -41,9 +41,22 @@ bool HairBridgeInstanceBase::readAt(TimeValue t, const Matrix3& tm, HairBuffer& 
     ObjectState os = geom_->sourceNode->EvalWorldState(t, TRUE);
     if (!os.obj)
         return false;
-    if (!geom_->readHair(*this, os.obj, out, t, tm) && geom_->logsReadFailures() && c)
-        c->progressLog().log(4, 10000, kHairReadFailure);
+    readWithSetUpThreads(os.obj, t, tm, out, c);
     return true;
+}
+
+void HairBridgeInstanceBase::readWithSetUpThreads(Object* evaluated, TimeValue t, const Matrix3& tm,
+                                                  HairBuffer& out, LumoCore* c) {
+    // The side vectors of a large hair are built on the renderer's set-up threads; the runner
+    // goes with the read, so that no buffer keeps a way to this frame's renderer.
+    if (c)
+        out.runner = [c](int count, int chunk, const std::function<void(int, int)>& task) {
+            c->runParallel(count, chunk, task);
+        };
+    const bool read = geom_->readHair(*this, evaluated, out, t, tm);
+    out.runner = nullptr;
+    if (!read && geom_->logsReadFailures() && c)
+        c->progressLog().log(4, 10000, kHairReadFailure);
 }
 
 HairBridgeShading HairBridgeInstanceBase::shading(LumoCore*, RenderShadeData* data,
@@ -77,8 +90,7 @@ void HairBridgeInstanceStatic::frameBegin(TimeValue t, LumoCore* c) {
     if (!os.obj)
         return;
     hair_.clear();
-    if (!geom_->readHair(*this, os.obj, hair_, t, objToWorld) && geom_->logsReadFailures() && c)
-        c->progressLog().log(4, 10000, kHairReadFailure);
+    readWithSetUpThreads(os.obj, t, objToWorld, hair_, c);
 }
 
 int HairBridgeInstanceStatic::compileGeometry(LumoCore* c) {

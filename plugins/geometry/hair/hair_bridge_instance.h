@@ -33,6 +33,9 @@ class HairBridgeInstanceBase : public MeshlessRenderInstance, public Shadeable {
     // Reads the source node evaluated at t with the transform `tm`; false when the state had
     // no object. A failed read is logged when the bridge logs them.
     bool readAt(TimeValue t, const Matrix3& tm, HairBuffer& out, LumoCore* core);
+    // Reads an evaluated object into `out`, logging a failed read when the bridge logs them.
+    void readWithSetUpThreads(Object* evaluated, TimeValue t, const Matrix3& tm, HairBuffer& out,
+                              LumoCore* core);
     HairBridgeShading shading(LumoCore* core, RenderShadeData* data, RenderShadeInstance* inst);
 
     HairBridgeGeom* geom_;

@@ -155,26 +155,33 @@ void HairBuffer::buildSides() {
         return;
     sideA.assign(points.size(), Point3());
     sideB.assign(points.size(), Point3());
-    for (int s = 0; s < strandTotal; ++s) {
-        int c = pointCount(s), k0 = firstPoint(s);
-        if (c < 2 || k0 < 0 || k0 + c > int(points.size()))
-            continue;
-        const Point3* p = &points[std::size_t(k0)];
-        float factor = s < int(widthScales.size()) ? widthScales[std::size_t(s)] : 1.0f;
-        for (int j = 0; j < c; ++j) {
-            Point3 t = j == 0       ? p[1] - p[0]
-                       : j == c - 1 ? p[c - 1] - p[c - 2]
-                                    : p[j + 1] - p[j - 1];
-            std::size_t k = std::size_t(k0 + j);
-            if (lengthD(t) <= 1e-12)
-                continue;  // both sides stay zero
-            Point3 a, b;
-            hairSideFrame(unit(t), a, b);
-            float w = k < widths.size() ? widths[k] : 0.0f;
-            float scale = std::max(1e-6f, w * factor);
-            sideA[k] = a * scale;
-            sideB[k] = b * scale;
-        }
+    auto strands = [this](int first, int last) {
+        for (int s = first; s < last; ++s)
+            buildStrandSides(s);
+    };
+    if (runner)
+        runner(strandTotal, 1024, strands);
+    else
+        strands(0, strandTotal);
+}
+
+void HairBuffer::buildStrandSides(int s) {
+    int c = pointCount(s), k0 = firstPoint(s);
+    if (c < 2 || k0 < 0 || k0 + c > int(points.size()))
+        return;
+    const Point3* p = &points[std::size_t(k0)];
+    float factor = s < int(widthScales.size()) ? widthScales[std::size_t(s)] : 1.0f;
+    for (int j = 0; j < c; ++j) {
+        Point3 t = j == 0 ? p[1] - p[0] : j == c - 1 ? p[c - 1] - p[c - 2] : p[j + 1] - p[j - 1];
+        std::size_t k = std::size_t(k0 + j);
+        if (lengthD(t) <= 1e-12)
+            continue;  // both sides stay zero
+        Point3 a, b;
+        hairSideFrame(unit(t), a, b);
+        float w = k < widths.size() ? widths[k] : 0.0f;
+        float scale = std::max(1e-6f, w * factor);
+        sideA[k] = a * scale;
+        sideB[k] = b * scale;
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <host/point3.h>
@@ -50,17 +51,26 @@ class HairLayout {
     void clearLayout();
 };
 
+// Runs task(first, last) over chunks of `chunk` items of [0, count), each once, perhaps on
+// several threads at once: the renderer's set-up threads.
+using SetUpRunner =
+    std::function<void(int count, int chunk, const std::function<void(int, int)>& task)>;
+
 class HairBuffer : public HairLayout {
   public:
     std::vector<Point3> points;
     std::vector<float> widths;
     std::vector<float> widthScales;  // one per strand, or empty
     std::vector<Point3> sideA, sideB;
+    // What buildSides hands its strands to; none: the calling thread does them all.
+    SetUpRunner runner;
 
-    // Frees every array; the uniform and W flags keep their values.
+    // Frees every array; the uniform and W flags and the runner keep their values.
     void clear();
     // The two side vectors of every point: perpendicular to the strand and to each other, as
-    // long as the point's width (times the strand's factor), at least 1e-6.
+    // long as the point's width (times the strand's factor), at least 1e-6. Each strand's
+    // sides depend on that strand alone, so they come out the same however the strands are
+    // shared out.
     void buildSides();
     Point3 pointAt(int strand, int segment, float fraction, const Point3& outside) const {
         return pointOn(points.data(), strand, segment, fraction, outside);
@@ -68,6 +78,9 @@ class HairBuffer : public HairLayout {
     Point3 tangentAt(int strand, int segment, float fraction) const {
         return tangentOn(points.data(), strand, segment, fraction, Point3(0, 0, 1));
     }
+
+  private:
+    void buildStrandSides(int strand);
 };
 
 class MovingHairBuffer : public HairLayout {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include "hair_buffer.h"
 
 namespace LumoUtils {
@@ -47,6 +52,39 @@ TEST(HairBuffer, SidesArePerpendicularFramesScaledByTheWidth) {
     still.buildSides();
     EXPECT_EQ(still.sideA[0], Point3());
     EXPECT_EQ(still.sideB[1], Point3());
+}
+
+TEST(HairBuffer, SidesComeOutTheSameWhenTheRunnerSharesTheStrandsOutOnThreads) {
+    // Bent strands of uneven point counts (one without a segment) and per-strand widths.
+    HairBuffer serial;
+    std::vector<int> counts;
+    for (int s = 0; s < 3000; ++s)
+        counts.push_back(s % 7 == 0 ? 1 : 3 + s % 5);
+    serial.setCounts(counts);
+    for (int s = 0; s < serial.strandTotal; ++s)
+        for (int k = 0; k < serial.pointCount(s); ++k) {
+            serial.points.push_back(Point3(float(s), 0.1f * float(k * k), float(k)));
+            serial.widths.push_back(0.01f * float(1 + k));
+        }
+    serial.widthScales.assign(std::size_t(serial.strandTotal), 1.5f);
+    HairBuffer shared = serial;
+    serial.buildSides();
+    int calls = 0;
+    shared.runner = [&calls](int count, int chunk, const std::function<void(int, int)>& task) {
+        ++calls;
+        std::vector<std::thread> threads;
+        for (int first = (count - 1) / chunk * chunk; first >= 0; first -= chunk)
+            threads.emplace_back(task, first, std::min(count, first + chunk));
+        for (auto& t : threads)
+            t.join();
+    };
+    shared.buildSides();
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(shared.sideA.size(), serial.sideA.size());
+    for (std::size_t k = 0; k < serial.sideA.size(); ++k) {
+        EXPECT_EQ(shared.sideA[k], serial.sideA[k]) << "point " << k;
+        EXPECT_EQ(shared.sideB[k], serial.sideB[k]) << "point " << k;
+    }
 }
 
 TEST(HairBuffer, QueriesClampToRootAndTipAndAnswerOutOfRange) {

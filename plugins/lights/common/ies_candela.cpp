@@ -15,12 +15,24 @@ constexpr float kDegrees = 57.295776f;
 // Between the ends, a strictly rising table's answer is the last angle not above q: found
 // without a branch per step, since a lookup's angles are as good as random to the predictor.
 // Any other table takes the halving search whose answer the profile's lookups are defined by.
-int bracket(const std::vector<float>& a, float q, bool ascending) {
+// An evenly spaced table (stepsPerDegree > 0) guesses the place from q and corrects the
+// guess against its neighbours, so the answer is the same whatever the guess.
+int bracket(const std::vector<float>& a, float q, bool ascending, float stepsPerDegree) {
     const int n = int(a.size());
     if (a[0] >= q)
         return 0;
     if (q >= a[std::size_t(n - 1)])
         return n - 1;
+    if (ascending && stepsPerDegree > 0) {
+        // Here a[0] < q < a[n - 1], so the answer is below n - 1 (and q is no NaN).
+        const float guess = std::min((q - a[0]) * stepsPerDegree, float(n - 2));
+        int k = guess > 0 ? int(guess) : 0;
+        while (k < n - 2 && a[std::size_t(k + 1)] <= q)
+            ++k;
+        while (k > 0 && a[std::size_t(k)] > q)
+            --k;
+        return k;
+    }
     if (ascending) {
         const float* base = a.data();
         for (std::size_t len = std::size_t(n); len > 1;) {
@@ -207,8 +219,8 @@ float IESProfile::evalCandela(const Point3& d, int mode, bool upperHalfIsDark) c
     }
     h *= kDegrees;
     v *= kDegrees;
-    const int i = bracket(horizontalAngles, h, horizontalAscending);
-    const int j = bracket(verticalAngles, v, verticalAscending);
+    const int i = bracket(horizontalAngles, h, horizontalAscending, horizontalStepsPerDegree);
+    const int j = bracket(verticalAngles, v, verticalAscending, verticalStepsPerDegree);
     float value;
     switch (mode) {
         case kCandelaLowerBracket:

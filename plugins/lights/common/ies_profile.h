@@ -64,9 +64,11 @@ class IESProfile {
     std::vector<float> horizontalAngles;  // degrees, file order
     int numVertical = 0;
     std::vector<float> verticalAngles;
-    // Whether each table's angles rise strictly (as the reader found them): such a table is
-    // searched without a branch per step, with the same answer.
+    // How the reader found each table's angles, so that a lookup finds its place faster with
+    // the same answer: rising strictly, and then by how many steps per degree when evenly
+    // spaced (0 when not).
     bool horizontalAscending = false, verticalAscending = false;
+    float horizontalStepsPerDegree = 0, verticalStepsPerDegree = 0;
     std::vector<float> candela;  // h * numVertical + v
     // Folds of the direction before its horizontal angle is taken, for symmetric tables.
     bool mirrorFirst = false;

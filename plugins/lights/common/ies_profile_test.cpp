@@ -213,27 +213,31 @@ TEST(IESCandela, SymmetryFolds) {
 }
 
 TEST(IESCandela, LowerBracketFindsTheAngleAtOrBelowInEveryTable) {
-    // Rising tables, both axes: every cell's value names its column and row.
-    std::vector<float> vertical, horizontal, table;
+    // Rising tables, both axes, evenly and unevenly spaced: every cell's value names its column
+    // and row, and each is asked for halfway to the next angle.
+    std::vector<float> even, uneven = {0, 5, 10, 20, 40, 60, 62.5f, 65, 90, 135, 180};
     for (int v = 0; v <= 72; ++v)
-        vertical.push_back(2.5f * float(v));
+        even.push_back(2.5f * float(v));
+    std::vector<float> horizontal;
     for (int h = 0; h <= 71; ++h)
         horizontal.push_back(5.0f * float(h));
-    for (std::size_t h = 0; h < horizontal.size(); ++h)
-        for (std::size_t v = 0; v < vertical.size(); ++v)
-            table.push_back(float(1000 * h + v));
-    Parsed p(iesText(1, vertical, horizontal, table));
-    ASSERT_EQ(p.error, nullptr);
-    int wrong = 0;
-    for (int h = 0; h < 71; ++h)
-        for (int v = 0; v < 72; ++v) {
-            const float got =
-                p.profile.evalCandela(direction(5.0f * float(h) + 2.5f, 2.5f * float(v) + 1.25f),
-                                      kCandelaLowerBracket, false) *
-                kPi;
-            wrong += std::fabs(got - float(1000 * h + v)) > 0.05f;
-        }
-    EXPECT_EQ(wrong, 0);
+    for (const std::vector<float>& vertical : {even, uneven}) {
+        std::vector<float> table;
+        for (std::size_t h = 0; h < horizontal.size(); ++h)
+            for (std::size_t v = 0; v < vertical.size(); ++v)
+                table.push_back(float(1000 * h + v));
+        Parsed p(iesText(1, vertical, horizontal, table));
+        ASSERT_EQ(p.error, nullptr);
+        int wrong = 0;
+        for (std::size_t h = 0; h + 1 < horizontal.size(); ++h)
+            for (std::size_t v = 0; v + 1 < vertical.size(); ++v) {
+                const Point3 d =
+                    direction(horizontal[h] + 2.5f, (vertical[v] + vertical[v + 1]) / 2);
+                const float got = p.profile.evalCandela(d, kCandelaLowerBracket, false) * kPi;
+                wrong += std::fabs(got - float(1000 * h + v)) > 0.05f;
+            }
+        EXPECT_EQ(wrong, 0) << vertical.size() << " vertical angles";
+    }
 
     // Angles out of order are searched by halving, as the lookup is defined: 45 lies below
     // the middle angle (60), so the search ends at the first row, not at 30's.

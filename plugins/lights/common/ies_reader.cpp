@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -151,10 +152,23 @@ bool strictlyAscending(const std::vector<float>& a) {
            a.end();
 }
 
+// For angles rising by one step throughout (to a part in a thousand), the steps per degree.
+float stepsPerDegree(const std::vector<float>& a) {
+    const std::size_t n = a.size();
+    if (n < 3)
+        return 0;
+    const double step = (double(a[n - 1]) - double(a[0])) / double(n - 1);
+    for (std::size_t k = 1; k < n; ++k)
+        if (std::fabs(double(a[k]) - double(a[0]) - step * double(k)) > 1e-3 * step)
+            return 0;
+    return float(1 / step);
+}
+
 }  // namespace
 
 void IESProfile::clear() {
     horizontalAscending = verticalAscending = false;
+    horizontalStepsPerDegree = verticalStepsPerDegree = 0;
     horizontalAngles.clear();
     horizontalAngles.shrink_to_fit();
     verticalAngles.clear();
@@ -277,6 +291,8 @@ ErrorHandle IESProfile::parseIESText(const char* text, std::size_t size, const c
 
     horizontalAscending = strictlyAscending(horizontalAngles);
     verticalAscending = strictlyAscending(verticalAngles);
+    horizontalStepsPerDegree = horizontalAscending ? stepsPerDegree(horizontalAngles) : 0;
+    verticalStepsPerDegree = verticalAscending ? stepsPerDegree(verticalAngles) : 0;
     maxHorizontal = horizontalAngles.back();
     minHorizontal = horizontalAngles.front();
     mirrorFirst = mirrorSecond = false;
