@@ -29,7 +29,8 @@ std::size_t touchMeta(const Ptex::MetaData& meta) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static auto core = std::make_shared<Ptex::Cache::Core>(256 * 1024, false);
+    // A hard limit close to the limit, so eviction under live filters is exercised too.
+    static auto core = std::make_shared<Ptex::Cache::Core>(256 * 1024, false, 512 * 1024);
     std::string error;
     auto impl = Ptex::openTexture(Ptex::memorySource(std::vector<uint8_t>(data, data + size)),
                                   "fuzz.ptx", core, error);
