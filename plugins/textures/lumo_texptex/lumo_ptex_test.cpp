@@ -55,6 +55,23 @@ class PtexMapTest : public ::testing::Test {
         map->Update(0, valid);
         map->RenderBegin(0);
     }
+    // Six 32 x 32 faces of one float channel whose value is u, filtered bilinearly.
+    void useRamp(const char* name) {
+        Ptex::Testing::TestFile file;
+        file.type = Ptex::DataType::Float;
+        for (int face = 0; face < 6; ++face) {
+            Ptex::Testing::TestFace f;
+            f.info.ulog2 = f.info.vlog2 = 5;
+            for (int v = 0; v < 32; ++v)
+                for (int u = 0; u < 32; ++u)
+                    f.texels.push_back((float(u) + 0.5f) / 32.0f);
+            file.faces.push_back(f);
+        }
+        use(Ptex::Testing::writeTemp(name, file.build()));
+        map->GetParamBlock(0)->SetValue(ptex_filter_type, 0, 1);
+        Interval valid = FOREVER;
+        map->Update(0, valid);
+    }
     // A hit in the middle of side `side` (two triangles each), on render thread `thread`.
     LumoContext hitSide(int side, int thread = 0, int triangle = 0) {
         LumoContext ctx;
@@ -143,20 +160,7 @@ TEST_F(PtexMapTest, EachThreadCachesAFacesColourPerShadingKey) {
 
 TEST_F(PtexMapTest, TheBumpOfARampIsItsSlope) {
     // One channel whose value is u: the bump tilts the normal against u's direction.
-    Ptex::Testing::TestFile file;
-    file.type = Ptex::DataType::Float;
-    for (int face = 0; face < 6; ++face) {
-        Ptex::Testing::TestFace f;
-        f.info.ulog2 = f.info.vlog2 = 5;
-        for (int v = 0; v < 32; ++v)
-            for (int u = 0; u < 32; ++u)
-                f.texels.push_back((float(u) + 0.5f) / 32.0f);
-        file.faces.push_back(f);
-    }
-    use(Ptex::Testing::writeTemp("ramp.ptx", file.build()));
-    map->GetParamBlock(0)->SetValue(ptex_filter_type, 0, 1);  // bilinear
-    Interval valid = FOREVER;
-    map->Update(0, valid);
+    useRamp("ramp.ptx");
     map->RenderBegin(0);
     LumoContext ctx = hitSide(1);  // top, normal +Z, u along +X
     ctx.dPdx = Point3(0.1f, 0, 0);
@@ -204,20 +208,7 @@ class ShiftedObject : public RenderShadeable, public ObjectShadeInstance {
 TEST_F(PtexMapTest, EachHitIsPlacedByItsOwnShadingObject) {
     // A thread keeps its last shading object's facets: hits of two objects in turn, and the
     // same objects again in a later render, must each be placed by their own.
-    Ptex::Testing::TestFile file;
-    file.type = Ptex::DataType::Float;
-    for (int face = 0; face < 6; ++face) {
-        Ptex::Testing::TestFace f;
-        f.info.ulog2 = f.info.vlog2 = 5;
-        for (int v = 0; v < 32; ++v)
-            for (int u = 0; u < 32; ++u)
-                f.texels.push_back((float(u) + 0.5f) / 32.0f);
-        file.faces.push_back(f);
-    }
-    use(Ptex::Testing::writeTemp("ramp_objects.ptx", file.build()));
-    map->GetParamBlock(0)->SetValue(ptex_filter_type, 0, 1);  // bilinear
-    Interval valid = FOREVER;
-    map->Update(0, valid);
+    useRamp("ramp_objects.ptx");
     ShiftedObject none(0.0f), quarter(0.25f);
     std::uint32_t key = 100;
     for (int render = 0; render < 2; ++render) {
