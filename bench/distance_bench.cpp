@@ -9,7 +9,6 @@
 #include <CGAL/AABB_triangle_primitive.h>
 #include <CGAL/Simple_cartesian.h>
 
-#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -22,6 +21,7 @@
 #include <plugin_entry.h>
 
 #include "distance_tex.h"
+#include "paired_turns.h"
 
 namespace {
 
@@ -133,32 +133,29 @@ void BM_CgalClosestPointAndSide(benchmark::State& state) {
 }
 BENCHMARK(BM_CgalClosestPointAndSide)->Arg(100000)->Arg(1000000);
 
-// Both in turns of 64 queries of the same points, timed apart: they meet the same load from the
-// rest of the machine, so their ratio (CGAL's time over the texture's) holds where rates taken
-// seconds apart move with it.
+// Both in turns of 64 queries of the same points (PairedTurns): CGAL's time over the
+// texture's.
 void BM_CgalOverDistanceTex(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const Soup& s = soup(int(state.range(0)));
     DistanceTexture texture(s);
     CgalSearch cgal(s);
     constexpr std::size_t kTurn = 64;
     std::size_t i = 0;
-    Clock::duration inTexture{}, inCgal{};
+    PairedTurns turns;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        for (std::size_t k = 0; k < kTurn; ++k)
-            benchmark::DoNotOptimize(texture.at(s.queries[(i + k) & 4095]));
-        auto t1 = Clock::now();
-        for (std::size_t k = 0; k < kTurn; ++k)
-            benchmark::DoNotOptimize(cgal.side(s.queries[(i + k) & 4095]));
-        inTexture += t1 - t0;
-        inCgal += Clock::now() - t1;
+        turns.turn(
+            [&] {
+                for (std::size_t k = 0; k < kTurn; ++k)
+                    benchmark::DoNotOptimize(cgal.side(s.queries[(i + k) & 4095]));
+            },
+            [&] {
+                for (std::size_t k = 0; k < kTurn; ++k)
+                    benchmark::DoNotOptimize(texture.at(s.queries[(i + k) & 4095]));
+            });
         i += kTurn;
     }
-    const double n = double(state.iterations()) * kTurn;
-    state.counters["texture_us"] = std::chrono::duration<double, std::micro>(inTexture).count() / n;
-    state.counters["cgal_us"] = std::chrono::duration<double, std::micro>(inCgal).count() / n;
-    state.counters["cgal_over_texture"] = double(inCgal.count()) / double(inTexture.count());
+    turns.report(state, double(state.iterations()) * kTurn, "cgal_us", "texture_us",
+                 "cgal_over_texture", 1e-6);
 }
 BENCHMARK(BM_CgalOverDistanceTex)->Arg(100000)->Arg(1000000);
 

@@ -14,7 +14,6 @@
 #include <OpenImageIO/texture.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +30,7 @@
 
 #include "identity_mapping.h"
 #include "lumo_ptex.h"
+#include "paired_turns.h"
 #include "ptex/cache.h"
 #include "ptex/filter.h"
 #include "ptex_lookup.h"
@@ -284,11 +284,9 @@ void BM_BareFilter_Bicubic(benchmark::State& state) {
     filterRun(state, *fixture().cubicFilter);
 }
 
-// The map and the bare filter in turns of 256 lookups of the same points, timed apart: both
-// meet the same load from the rest of the machine, so their ratio holds where their rates,
-// taken seconds apart, move with it. One thread.
+// The map and the bare filter in turns of 256 lookups of the same points (PairedTurns). One
+// thread.
 void pairedRun(benchmark::State& state, LumoPtex* map, const Ptex::Filter& filter) {
-    using Clock = std::chrono::steady_clock;
     Fixture& f = fixture();
     constexpr int kTurn = 256;
     std::uint32_t key = 0;
@@ -296,44 +294,28 @@ void pairedRun(benchmark::State& state, LumoPtex* map, const Ptex::Filter& filte
     LumoContext ctx = f.hits[0];
     ctx.threadIndex = 0;
     float sum = 0, out[3];
-    Clock::duration inMap{}, inFilter{};
-    bool mapFirst = true;
+    PairedTurns turns;
     for (auto _ : state) {
         const std::size_t first = i;
-        auto mapTurn = [&] {
-            auto t0 = Clock::now();
-            for (std::size_t j = first; j < first + kTurn; ++j) {
-                f.setHit(ctx, f.points[j & (kPoints - 1)], ++key);
-                sum += map->EvalColor(ctx).r;
-            }
-            inMap += Clock::now() - t0;
-        };
-        auto filterTurn = [&] {
-            auto t0 = Clock::now();
-            for (std::size_t j = first; j < first + kTurn; ++j) {
-                const PtexFaceCoords& c = f.coords[j & (kPoints - 1)];
-                filter.eval(out, 0, 3, c.faceId, c.u, c.v, c.uw1, c.vw1, c.uw2, c.vw2);
-                sum += out[0];
-            }
-            inFilter += Clock::now() - t0;
-        };
-        // The second of the two reads texels the first brought into the processor's caches:
-        // each goes first every other turn.
-        if (mapFirst) {
-            mapTurn();
-            filterTurn();
-        } else {
-            filterTurn();
-            mapTurn();
-        }
-        mapFirst = !mapFirst;
+        turns.turn(
+            [&] {
+                for (std::size_t j = first; j < first + kTurn; ++j) {
+                    f.setHit(ctx, f.points[j & (kPoints - 1)], ++key);
+                    sum += map->EvalColor(ctx).r;
+                }
+            },
+            [&] {
+                for (std::size_t j = first; j < first + kTurn; ++j) {
+                    const PtexFaceCoords& c = f.coords[j & (kPoints - 1)];
+                    filter.eval(out, 0, 3, c.faceId, c.u, c.v, c.uw1, c.vw1, c.uw2, c.vw2);
+                    sum += out[0];
+                }
+            });
         i += kTurn;
     }
     benchmark::DoNotOptimize(sum);
-    const double n = double(state.iterations()) * kTurn;
-    state.counters["map_ns"] = std::chrono::duration<double, std::nano>(inMap).count() / n;
-    state.counters["filter_ns"] = std::chrono::duration<double, std::nano>(inFilter).count() / n;
-    state.counters["map_over_filter"] = double(inMap.count()) / double(inFilter.count());
+    turns.report(state, double(state.iterations()) * kTurn, "map_ns", "filter_ns",
+                 "map_over_filter", 1e-9);
 }
 
 void BM_MapOverFilter_Box(benchmark::State& state) {

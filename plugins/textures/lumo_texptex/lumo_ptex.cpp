@@ -332,6 +332,8 @@ void LumoPtex::loadState(LumoContext& ctx) {
     int threads = std::max(1, core.frameData().renderThreads);
     if (filterCounts_.size() < std::size_t(threads))
         filterCounts_.resize(std::size_t(threads));
+    for (ThreadCount& c : filterCounts_)
+        c.facets = {};  // the last render's shadeables may be gone
     for (int i = 0; i < threads; ++i) {
         auto filter = Ptex::Filter::create(texture_, options);
         if (!filter) {
@@ -380,14 +382,19 @@ int LumoPtex::filterCalls() const {
     return int(sum);
 }
 
-AColor LumoPtex::filtered(LumoContext& ctx) {
+// Inlined into EvalColor, its one caller: every uncached lookup passes through it.
+[[gnu::always_inline]] inline AColor LumoPtex::filtered(LumoContext& ctx) {
     const Ptex::Filter* filter = ctx.threadIndex >= 0 && ctx.threadIndex < int(filters_.size())
                                      ? filters_[std::size_t(ctx.threadIndex)].get()
                                      : nullptr;
-    if (filter)
-        ++filterCounts_[std::size_t(ctx.threadIndex)].n;
+    PtexShadeFacets* facets = nullptr;
+    if (filter) {
+        ThreadCount& mine = filterCounts_[std::size_t(ctx.threadIndex)];
+        ++mine.n;
+        facets = &mine.facets;
+    }
     PtexFilterSettings settings{filterType_, width_, blur_};
-    return evalPtex(ctx, view_.get(), quadMesh_, numFaces_, filter, settings, rule_);
+    return evalPtex(ctx, view_.get(), quadMesh_, numFaces_, filter, settings, rule_, facets);
 }
 
 AColor LumoPtex::EvalColor(ShadeContext& sc) {

@@ -136,6 +136,7 @@ class LumoPtex : public LumoUtils::SkeletonTexture {
     // thread costs more than the lookups it counts. Grown only between renders.
     struct alignas(64) ThreadCount {
         std::int64_t n = 0;
+        LumoUtils::PtexShadeFacets facets;  // the thread's last shadeable's
     };
     std::vector<ThreadCount> filterCounts_;
 };

@@ -10,6 +10,7 @@
 #include <host/imtl_params.h>
 #include <host/stdmat.h>
 #include <lumocore/core.h>
+#include <lumocore/shade_facets.h>
 #include <plugin_entry.h>
 
 #include "ptex_cache_holder.h"
@@ -53,6 +54,23 @@ class PtexMapTest : public ::testing::Test {
         Interval valid = FOREVER;
         map->Update(0, valid);
         map->RenderBegin(0);
+    }
+    // Six 32 x 32 faces of one float channel whose value is u, filtered bilinearly.
+    void useRamp(const char* name) {
+        Ptex::Testing::TestFile file;
+        file.type = Ptex::DataType::Float;
+        for (int face = 0; face < 6; ++face) {
+            Ptex::Testing::TestFace f;
+            f.info.ulog2 = f.info.vlog2 = 5;
+            for (int v = 0; v < 32; ++v)
+                for (int u = 0; u < 32; ++u)
+                    f.texels.push_back((float(u) + 0.5f) / 32.0f);
+            file.faces.push_back(f);
+        }
+        use(Ptex::Testing::writeTemp(name, file.build()));
+        map->GetParamBlock(0)->SetValue(ptex_filter_type, 0, 1);
+        Interval valid = FOREVER;
+        map->Update(0, valid);
     }
     // A hit in the middle of side `side` (two triangles each), on render thread `thread`.
     LumoContext hitSide(int side, int thread = 0, int triangle = 0) {
@@ -142,20 +160,7 @@ TEST_F(PtexMapTest, EachThreadCachesAFacesColourPerShadingKey) {
 
 TEST_F(PtexMapTest, TheBumpOfARampIsItsSlope) {
     // One channel whose value is u: the bump tilts the normal against u's direction.
-    Ptex::Testing::TestFile file;
-    file.type = Ptex::DataType::Float;
-    for (int face = 0; face < 6; ++face) {
-        Ptex::Testing::TestFace f;
-        f.info.ulog2 = f.info.vlog2 = 5;
-        for (int v = 0; v < 32; ++v)
-            for (int u = 0; u < 32; ++u)
-                f.texels.push_back((float(u) + 0.5f) / 32.0f);
-        file.faces.push_back(f);
-    }
-    use(Ptex::Testing::writeTemp("ramp.ptx", file.build()));
-    map->GetParamBlock(0)->SetValue(ptex_filter_type, 0, 1);  // bilinear
-    Interval valid = FOREVER;
-    map->Update(0, valid);
+    useRamp("ramp.ptx");
     map->RenderBegin(0);
     LumoContext ctx = hitSide(1);  // top, normal +Z, u along +X
     ctx.dPdx = Point3(0.1f, 0, 0);
@@ -172,6 +177,51 @@ TEST_F(PtexMapTest, TheBumpOfARampIsItsSlope) {
     EXPECT_NEAR(n.z, 0.0f, 1e-3f);
     EXPECT_EQ(ctx.flags, 0u) << "the flags are restored";
     map->RenderEnd(0);
+}
+
+// A shading object that places the hit `shift` further along X in object space.
+class ShiftedObject : public RenderShadeable, public ObjectShadeInstance {
+  public:
+    explicit ShiftedObject(float shift) : shift_(shift) {}
+    void shade(LumoContext&) override {}
+    int getShadeFlags() override { return 0; }
+    PluginInterface* getInterface(int id) override {
+        return id == kObjectShadeInstanceID ? static_cast<ObjectShadeInstance*>(this) : nullptr;
+    }
+    RenderPlugin* getPlugin() override { return this; }
+    Point3 getObjectHitPoint(LumoContext&) override { return {}; }
+    Point3 renderToObjectVector(LumoContext&, const Point3& v) override { return v; }
+    Point3 renderToObjectPoint(LumoContext&, const Point3& p) override {
+        return p + Point3(shift_, 0, 0);
+    }
+    Point3 objectToRenderVector(LumoContext&, const Point3& v) override { return v; }
+    Point3 objectToRenderPoint(LumoContext&, const Point3& p) override {
+        return p - Point3(shift_, 0, 0);
+    }
+    Point3 getVelocity(LumoContext&) override { return {}; }
+    DoublePoint3 getHitPoint(LumoContext&) override { return {}; }
+
+  private:
+    float shift_;
+};
+
+TEST_F(PtexMapTest, EachHitIsPlacedByItsOwnShadingObject) {
+    // A thread keeps its last shading object's facets: hits of two objects in turn, and the
+    // same objects again in a later render, must each be placed by their own.
+    useRamp("ramp_objects.ptx");
+    ShiftedObject none(0.0f), quarter(0.25f);
+    std::uint32_t key = 100;
+    for (int render = 0; render < 2; ++render) {
+        map->RenderBegin(0);
+        for (ShiftedObject* object : {&none, &quarter, &quarter, &none, &quarter}) {
+            LumoContext ctx = hitSide(1);  // top, u along +X, the centre at u = 0.5
+            ctx.shadeable = object;
+            ctx.shadingKey = ++key;
+            float expected = object == &quarter ? 0.75f : 0.5f;
+            EXPECT_NEAR(map->EvalColor(ctx).r, expected, 1e-3f) << "render " << render;
+        }
+        map->RenderEnd(0);
+    }
 }
 
 TEST_F(PtexMapTest, AFileThatCannotBeReadWarnsOnceAndGivesWhite) {

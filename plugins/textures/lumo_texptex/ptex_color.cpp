@@ -11,7 +11,7 @@ float srgbToLinear(float c) {
     return c < 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-AColor PtexColorRule::color(const float* values) const {
+AColor PtexColorRule::convertedColor(const float* values) const {
     auto at = [&](int channel) { return values[channel - first]; };
     float r = at(red), g = at(green), b = at(blue);
     float a = 1.0f;

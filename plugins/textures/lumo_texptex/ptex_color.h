@@ -24,8 +24,14 @@ struct PtexColorRule {
     bool applyPower = false;
     float power = 1.0f;
 
-    // The colour of filtered values; values[0] is channel `first`.
-    AColor color(const float* values) const;
+    // The colour of filtered values; values[0] is channel `first`. The usual rule (linear
+    // colour, solid alpha) is answered here, once per lookup, without a call.
+    AColor color(const float* values) const {
+        if (space == ColorSpace::Linear && alphaType == AlphaType::Solid)
+            return AColor(values[red - first], values[green - first], values[blue - first], 1.0f);
+        return convertedColor(values);
+    }
+    AColor convertedColor(const float* values) const;
 };
 
 // Chooses the channels for a texture of n channels whose alpha channel is textureAlpha (-1

@@ -135,7 +135,7 @@ bool polygonFrame(const OrigMeshInterface& view, bool quadMesh, int numFaces, in
 
 // The footprint's two ends: the reference point moved by the pixel differentials, mapped as the
 // point was.
-void footprintEnds(LumoContext& ctx, PointMapping& mapping, Point3& px, Point3& py) {
+inline void footprintEnds(LumoContext& ctx, PointMapping& mapping, Point3& px, Point3& py) {
     Point3 pref(float(ctx.Pref[0]), float(ctx.Pref[1]), float(ctx.Pref[2]));
     px = mapping.mapPoint(ctx, pref + ctx.dPdx);
     py = mapping.mapPoint(ctx, pref + ctx.dPdy);
@@ -172,8 +172,8 @@ void faceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p, const 
 }
 
 // Coordinates on a frame made once: linear in the point, the quad's turn folded in.
-void fixedFaceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p,
-                     const TriangleFrame& frame, bool withFootprint, PtexFaceCoords& out) {
+inline void fixedFaceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p,
+                            const TriangleFrame& frame, bool withFootprint, PtexFaceCoords& out) {
     const Point3 w = p - frame.origin;
     out.faceId = frame.faceId;
     out.u = frame.uOffset + DotProd(frame.uAxis, w);
@@ -230,25 +230,51 @@ void buildFrames(OrigMeshInterface& view, bool quadMesh, int numFaces) {
     }
 }
 
-bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh, int numFaces,
-                  bool withFootprint, PtexFaceCoords& out) {
+namespace {
+
+// A moved point (a bump's finite differences) moves the barycentrics with it, here only.
+[[gnu::noinline]] void moveBarycentrics(const LumoContext& ctx, float& b1, float& b2) {
+    const HitRecord& hit = ctx.hit;
+    double d[3] = {hit.point[0] - ctx.Pref[0], hit.point[1] - ctx.Pref[1],
+                   hit.point[2] - ctx.Pref[2]};
+    double db1, db2;
+    if (baryOffset(hit.faceEdge1, hit.faceEdge2, hit.geomNormal, d, db1, db2))
+        b1 = float(double(b1) + db1), b2 = float(double(b2) + db2);
+}
+
+// The lookup on a triangle without a frame made at load: an n-gon's corner sub-faces.
+[[gnu::noinline]] bool perPointFaceCoords(LumoContext& ctx, const OrigMeshInterface& view,
+                                          bool quadMesh, int numFaces, PointMapping* mapping,
+                                          const Point3& p, bool withFootprint,
+                                          PtexFaceCoords& out) {
+    PolygonFrame pf;
+    if (!polygonFrame(view, quadMesh, numFaces, ctx.hit.faceIndex, p, pf))
+        return false;
+    faceCoords(ctx, mapping, p, pf.O, pf.E1, pf.E2, pf.faceId, pf.m, quadMesh, withFootprint, out);
+    return true;
+}
+
+// Every lookup runs this: kept small, with the rare paths out of line, so that it is inlined
+// into the colour lookup.
+[[gnu::always_inline]] inline bool faceAt(LumoContext& ctx, const OrigMeshInterface& view,
+                                          bool quadMesh, int numFaces, bool withFootprint,
+                                          PtexFaceCoords& out, PtexShadeFacets* facets) {
     const HitRecord& hit = ctx.hit;
     float b1 = hit.bary.y, b2 = hit.bary.z;
-    // A moved point (a bump's finite differences) moves the barycentrics with it, here only.
-    if (ctx.flags & kContextMovedPoint) {
-        double d[3] = {hit.point[0] - ctx.Pref[0], hit.point[1] - ctx.Pref[1],
-                       hit.point[2] - ctx.Pref[2]};
-        double db1, db2;
-        if (baryOffset(hit.faceEdge1, hit.faceEdge2, hit.geomNormal, d, db1, db2))
-            b1 = float(double(b1) + db1), b2 = float(double(b2) + db2);
-    }
+    if (ctx.flags & kContextMovedPoint) [[unlikely]]
+        moveBarycentrics(ctx, b1, b2);
     Point3 p = hit.faceBase + hit.faceEdge1 * b1 + hit.faceEdge2 * b2;
     ObjectShadeInstance* object = nullptr;
     PointMapping* mapping = nullptr;
-    if (ctx.shadeable) {
+    if (facets && ctx.shadeable && facets->shadeable == ctx.shadeable) {
+        object = facets->object;
+        mapping = facets->mapping;
+    } else if (ctx.shadeable) {
         object =
             static_cast<ObjectShadeInstance*>(ctx.shadeable->getInterface(kObjectShadeInstanceID));
         mapping = static_cast<PointMapping*>(ctx.shadeable->getInterface(kPointMappingID));
+        if (facets)
+            *facets = {ctx.shadeable, object, mapping};
     }
     if (object)
         p = object->renderToObjectPoint(ctx, p);
@@ -258,24 +284,27 @@ bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh
         const TriangleFrame& frame = view.frames[std::size_t(f)];
         if (frame.kind == TriangleFrame::None)
             return false;
-        if (frame.kind == TriangleFrame::Fixed) {
+        if (frame.kind == TriangleFrame::Fixed) [[likely]] {
             fixedFaceCoords(ctx, mapping, p, frame, withFootprint, out);
             return true;
         }
     }
-    PolygonFrame pf;
-    if (!polygonFrame(view, quadMesh, numFaces, f, p, pf))
-        return false;
-    faceCoords(ctx, mapping, p, pf.O, pf.E1, pf.E2, pf.faceId, pf.m, quadMesh, withFootprint, out);
-    return true;
+    return perPointFaceCoords(ctx, view, quadMesh, numFaces, mapping, p, withFootprint, out);
+}
+
+}  // namespace
+
+bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh, int numFaces,
+                  bool withFootprint, PtexFaceCoords& out) {
+    return faceAt(ctx, view, quadMesh, numFaces, withFootprint, out, nullptr);
 }
 
 AColor evalPtex(LumoContext& ctx, const OrigMeshInterface* view, bool quadMesh, int numFaces,
                 const Ptex::Filter* filter, const PtexFilterSettings& settings,
-                const PtexColorRule& rule) {
+                const PtexColorRule& rule, PtexShadeFacets* facets) {
     AColor white(1, 1, 1, 1);
     PtexFaceCoords fc;
-    if (!filter || !view || !findPtexFace(ctx, *view, quadMesh, numFaces, settings.type != 0, fc))
+    if (!filter || !view || !faceAt(ctx, *view, quadMesh, numFaces, settings.type != 0, fc, facets))
         return white;
     float values[4] = {0, 0, 0, 0};
     int count = std::clamp(rule.last - rule.first + 1, 1, 4);

@@ -5,6 +5,7 @@
 #include <ptex/filter.h>
 
 #include "lumocore/context.h"
+#include "lumocore/shade_facets.h"
 #include "mesh_views.h"
 #include "ptex_color.h"
 
@@ -29,15 +30,24 @@ void buildFrames(OrigMeshInterface& view, bool quadMesh, int numFaces);
 bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh, int numFaces,
                   bool withFootprint, PtexFaceCoords& out);
 
+// The shading facets a lookup asks of its hit's shadeable. A render thread keeps its last
+// shadeable's: a shadeable answers the same facets for its whole life, consecutive hits mostly
+// share one, and two interface calls per lookup cost more than the comparison.
+struct PtexShadeFacets {
+    RenderShadeable* shadeable = nullptr;
+    ObjectShadeInstance* object = nullptr;
+    PointMapping* mapping = nullptr;
+};
+
 struct PtexFilterSettings {
     int type = 2;
     float width = 1.0f, blur = 0.0f;
 };
 
 // The colour at the hit: white with alpha 1 without a filter or a view, or where the hit has
-// no face of the texture.
+// no face of the texture. facets, when given, is the calling thread's (emptied for each render).
 AColor evalPtex(LumoContext& ctx, const OrigMeshInterface* view, bool quadMesh, int numFaces,
                 const Ptex::Filter* filter, const PtexFilterSettings& settings,
-                const PtexColorRule& rule);
+                const PtexColorRule& rule, PtexShadeFacets* facets = nullptr);
 
 }  // namespace LumoUtils
