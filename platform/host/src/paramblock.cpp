@@ -279,7 +279,9 @@ BOOL IParamBlock2::setVector(ParamID id, TimeValue t, const Point3& v, int tabIn
     record(*e);
     if (Control* c = controllerOf(*val)) {
         Point3 p = v;
+        settingController_ = c;
         c->SetValue(t, &p);
+        settingController_ = nullptr;
     } else if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
         if (val->keys.empty())
             val->keys.push_back({0, val->num, val->p});

@@ -197,9 +197,11 @@ TEST_F(ParamBlock, AColourTakesAPointControllerAndNoControllerOfAnotherKind) {
     ASSERT_TRUE(pb->SetControllerByID(p_tint, 0, c));
     EXPECT_EQ(pb->GetControllerByID(p_tint), c);
     EXPECT_EQ(pb->GetColor(p_tint, 0), Color(1, 0.5f, 0.25f)) << "it starts from the value";
+    owner->changes.clear();
     GetCOREInterface()->SetAnimateButtonState(TRUE);
     pb->SetValue(p_tint, 160, Color(0, 0, 1));
     GetCOREInterface()->SetAnimateButtonState(FALSE);
+    EXPECT_EQ(owner->changes, std::vector<ParamID>{p_tint}) << "told once";
     EXPECT_EQ(c->NumKeys(), 2) << "setting the colour keys its controller";
     const Color half = pb->GetColor(p_tint, 80);
     EXPECT_FLOAT_EQ(half.r, 0.5f);
