@@ -2,9 +2,9 @@
 // sphere, read into a hair buffer by the Ornatrix reader and traced through a bridge primitive,
 // against Embree (3) flat linear curves on the same segments and widths. Prints the set-up
 // (read and side vectors) in points per second, static and with 5 motion-blur samples, the
-// first expansion, rays per second (camera 1024x1024 and random, one thread and all) for ours
-// and Embree, and the time to the first image and the peak memory of each, each in a child
-// process of its own. The suite never links Embree; only this program does.
+// first ray's wait for the expansion, rays per second (camera 1024x1024 and random, one thread
+// and all) for ours and Embree, and the time to the first image and the peak memory of each, each
+// in a child process of its own. The suite never links Embree; only this program does.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -164,18 +164,24 @@ void BM_SetUp(benchmark::State& state) {
     state.SetLabel(samples <= 1 ? "static" : std::to_string(samples) + " samples");
 }
 
+// What the first ray that reaches the hair waits for: the primitive's own expansion and that
+// of the parts of the hair the ray enters, through the renderer as a render thread sees it.
 void BM_FirstExpansion(benchmark::State& state) {
     HairBuffer b;
     readOrnatrixHair(hair().hair, 0, b, 0, Matrix3());
+    const RayRecord centre =
+        bench::cameraRays(kImage)[std::size_t(kImage / 2) * kImage + kImage / 2];
     for (auto _ : state) {
         LumoCore core;
         core.beginFrame();
         StaticHairBridgePrimitive prim;
         prim.update(HairBridgeShading(), &b);
+        core.addDynamicPrimitive(&prim, nullptr, core.newPrimitiveID());
+        core.compileScene();
+        RayRecord ray = centre;
         const auto t0 = Clock::now();
-        benchmark::DoNotOptimize(prim.expandChildren(core.primitiveServer(), 0));
+        benchmark::DoNotOptimize(core.traceRay(ray, 0));
         shared().expansion = seconds(t0, Clock::now());
-        prim.collapse(nullptr, 0, core.primitiveServer());
         core.endFrame();
     }
 }
@@ -253,7 +259,10 @@ int main(int argc, char** argv) {
         "set-up (read + sides): static %.1f Mpoints/s, 5 samples %.1f Mpoints/s (4 intervals, "
         "each reading both its ends)\n",
         s.setupStatic / 1e6, s.setupMoving / 1e6);
-    std::printf("first expansion %.3f s; embree build %.3f s\n", s.expansion, s.embreeBuild);
+    std::printf(
+        "first ray (the primitive's expansion and the parts it enters) %.3f s; embree build "
+        "%.3f s\n",
+        s.expansion, s.embreeBuild);
     std::printf(
         "first image (1024x1024 camera rays): ours %.3f s incl. read, sides and lazy "
         "expansion, embree %.3f s build + trace; ours/embree %.2f\n",

@@ -4,12 +4,15 @@
 // - the profile's flux (a million bilinear lookups);
 // - computeDirectLight, point and 64-sample area, with shadow rays into an empty scene, on one
 //   thread and all;
-// - handing out and taking back pooled area samplers against mimalloc's malloc and free.
+// - handing out and taking back pooled area samplers against the same light taking them from
+//   mimalloc (malloc, construction, destruction, free), through the calls the renderer makes;
+//   once each, and once alternating the two in the same iterations (loaded machines).
 #include <benchmark/benchmark.h>
 
 #include <gsl/gsl_interp2d.h>
 #include <mimalloc.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <string>
@@ -146,12 +149,32 @@ void BM_ComputeTotalLumens(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeTotalLumens)->Unit(benchmark::kMillisecond);
 
+// The same light with its samplers from mimalloc in place of the pools.
+class MimallocSamplerLight : public LumoIESObjLightDesc {
+  public:
+    using LumoIESObjLightDesc::LumoIESObjLightDesc;
+    LightSampler* newLightSampler(const LumoContext&) override {
+        void* p = mi_malloc(sizeof(IESSoftShadowSampler));
+        if (!p)
+            return nullptr;
+        auto* s = new (p) IESSoftShadowSampler;
+        s->light = this;
+        return s;
+    }
+    void deleteLightSampler(const LumoContext&, LightSampler* sampler) override {
+        auto* s = static_cast<IESSoftShadowSampler*>(sampler);
+        s->~IESSoftShadowSampler();
+        mi_free(s);
+    }
+};
+
 // One light over a point of an empty scene: shadow rays find nothing.
 struct LitPoint {
     LumoCore core;
     LumoIES* light = nullptr;
     INode* node = nullptr;
     std::unique_ptr<LumoIESObjLightDesc> desc;
+    std::unique_ptr<MimallocSamplerLight> mimallocDesc;
     LitPoint() {
         core.frameData().renderThreads = kAllThreads;
         core.beginFrame();
@@ -167,6 +190,7 @@ struct LitPoint {
         RendContext rc;
         desc->Update(0, rc, nullptr, TRUE, TRUE);
         desc->ls.on = TRUE;
+        mimallocDesc = std::make_unique<MimallocSamplerLight>(node, light);
     }
     static LitPoint& get() {
         static LitPoint p;
@@ -198,31 +222,62 @@ void BM_ComputeDirectLight(benchmark::State& state) {
 }
 BENCHMARK(BM_ComputeDirectLight)->Arg(0)->Arg(1)->Threads(1)->Threads(kAllThreads)->UseRealTime();
 
-void BM_SamplerPool(benchmark::State& state) {
+// A sampler taken and given back, as the renderer does per shading point, through the light's
+// interface.
+inline void takeAndGiveBack(LumoRenderLight& light, const LumoContext& ctx) {
+    LightSampler* s = light.newLightSampler(ctx);
+    benchmark::DoNotOptimize(s);
+    light.deleteLightSampler(ctx, s);
+}
+
+// range(0): 0 the light's pools, 1 mimalloc.
+void BM_SamplerTakeGiveBack(benchmark::State& state) {
     LitPoint& lit = LitPoint::get();
+    LumoRenderLight& light = state.range(0) == 0 ? static_cast<LumoRenderLight&>(*lit.desc)
+                                                 : static_cast<LumoRenderLight&>(*lit.mimallocDesc);
     LumoContext ctx;
     ctx.core = &lit.core;
     ctx.threadIndex = state.thread_index();
-    for (auto _ : state) {
-        LightSampler* s = lit.desc->newLightSampler(ctx);
-        benchmark::DoNotOptimize(s);
-        lit.desc->deleteLightSampler(ctx, s);
-    }
+    for (auto _ : state)
+        takeAndGiveBack(light, ctx);
     state.SetItemsProcessed(state.iterations());
+    state.SetLabel(state.range(0) == 0 ? "pool" : "mimalloc");
 }
-BENCHMARK(BM_SamplerPool)->Threads(1)->Threads(kAllThreads)->UseRealTime();
+BENCHMARK(BM_SamplerTakeGiveBack)->Arg(0)->Arg(1)->Threads(1)->Threads(kAllThreads)->UseRealTime();
 
-void BM_SamplerMimalloc(benchmark::State& state) {
+// Both in the same iterations, in runs of 4096, the order swapped every iteration, so a change
+// of the machine's load falls on both alike; "ratio" is mimalloc's time over the pool's.
+void BM_SamplerPoolAgainstMimalloc(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRun = 4096;
+    LitPoint& lit = LitPoint::get();
+    LumoContext ctx;
+    ctx.core = &lit.core;
+    ctx.threadIndex = 0;
+    double poolSeconds = 0, mimallocSeconds = 0;
+    bool poolFirst = true;
     for (auto _ : state) {
-        void* p = mi_malloc(sizeof(IESSoftShadowSampler));
-        auto* s = new (p) IESSoftShadowSampler;
-        benchmark::DoNotOptimize(s);
-        s->~IESSoftShadowSampler();
-        mi_free(p);
+        double both = 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool pool = (k == 0) == poolFirst;
+            LumoRenderLight& light = pool ? static_cast<LumoRenderLight&>(*lit.desc)
+                                          : static_cast<LumoRenderLight&>(*lit.mimallocDesc);
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < kRun; ++i)
+                takeAndGiveBack(light, ctx);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            (pool ? poolSeconds : mimallocSeconds) += seconds;
+            both += seconds;
+        }
+        state.SetIterationTime(both);
+        poolFirst = !poolFirst;
     }
-    state.SetItemsProcessed(state.iterations());
+    const double n = double(state.iterations()) * kRun;
+    state.counters["pool_ns"] = poolSeconds / n * 1e9;
+    state.counters["mimalloc_ns"] = mimallocSeconds / n * 1e9;
+    state.counters["ratio"] = poolSeconds > 0 ? mimallocSeconds / poolSeconds : 0;
 }
-BENCHMARK(BM_SamplerMimalloc)->Threads(1)->Threads(kAllThreads)->UseRealTime();
+BENCHMARK(BM_SamplerPoolAgainstMimalloc)->UseManualTime();
 
 }  // namespace
 

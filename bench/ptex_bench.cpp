@@ -6,8 +6,11 @@
 //   ptex_bench [benchmark flags]       Google Benchmark rows
 //   ptex_bench --reference PATH        the same lookups timed here and by `PATH bench`, with
 //                                      ours, the reference and the ratio per row
+//     [--file NAME] [--threads N]      only files whose name holds NAME, only N threads
+//     [--rounds K]                     K turns of the reference and ours, best of each
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -196,46 +199,74 @@ double oursPerSecond(const std::string& path, int type, float w, int threads, in
     return static_cast<double>(lookups) * threads / s;
 }
 
-int compare(const std::string& tool) {
+// Rows of one file and thread count, each run `rounds` times in turns with the reference tool's
+// run (so both see the same load), best of each kept.
+int compare(const std::string& tool, const std::string& only, int rounds, int threadsOnly) {
     const int lookups = 200000;
     int all = static_cast<int>(std::thread::hardware_concurrency());
     std::printf("%-28s %-10s %5s %7s %12s %12s %7s\n", "file", "filter", "width", "threads",
                 "ours M/s", "ref M/s", "ratio");
     for (const std::string& path : files()) {
         std::string name = path.substr(path.find_last_of('/') + 1);
+        if (!only.empty() && name.find(only) == std::string::npos) {
+            continue;
+        }
         for (int threads : {1, all}) {
-            char cmd[1024];
-            std::snprintf(cmd, sizeof cmd,
-                          "'%s' bench '%s' --threads %d --widths 0.01,0.2 "
-                          "--lookups %d",
-                          tool.c_str(), path.c_str(), threads, lookups);
-            FILE* p = popen(cmd, "r");
-            if (!p) {
-                return 1;
+            if (threadsOnly > 0 && threads != threadsOnly) {
+                continue;
             }
-            char line[256];
-            while (std::fgets(line, sizeof line, p)) {
-                char filter[32];
-                float w, rate;
-                int n;
-                if (std::sscanf(line, "%31s w=%f threads=%d: %f", filter, &w, &n, &rate) != 4) {
-                    continue;
+            struct Row {
+                int type;
+                float w;
+                double ours = 0, ref = 0;
+            };
+            std::vector<Row> rows;
+            for (int round = 0; round < rounds; ++round) {
+                char cmd[1024];
+                std::snprintf(cmd, sizeof cmd,
+                              "'%s' bench '%s' --threads %d --widths 0.01,0.2 "
+                              "--lookups %d",
+                              tool.c_str(), path.c_str(), threads, lookups);
+                FILE* p = popen(cmd, "r");
+                if (!p) {
+                    return 1;
                 }
-                int type = 0;
-                while (type < kFilters &&
-                       std::strcmp(Ptex::toString(static_cast<Ptex::FilterType>(type)), filter) !=
-                           0) {
-                    ++type;
+                char line[256];
+                size_t row = 0;
+                while (std::fgets(line, sizeof line, p)) {
+                    char filter[32];
+                    float w, rate;
+                    int n;
+                    if (std::sscanf(line, "%31s w=%f threads=%d: %f", filter, &w, &n, &rate) != 4) {
+                        continue;
+                    }
+                    int type = 0;
+                    while (type < kFilters &&
+                           std::strcmp(Ptex::toString(static_cast<Ptex::FilterType>(type)),
+                                       filter) != 0) {
+                        ++type;
+                    }
+                    if (type == kFilters) {
+                        continue;
+                    }
+                    if (row == rows.size()) {
+                        rows.push_back({type, w});
+                    }
+                    rows[row].ref = std::max(rows[row].ref, static_cast<double>(rate));
+                    ++row;
                 }
-                if (type == kFilters) {
-                    continue;
+                pclose(p);
+                for (Row& r : rows) {
+                    r.ours =
+                        std::max(r.ours, oursPerSecond(path, r.type, r.w, threads, lookups) / 1e6);
                 }
-                double ours = oursPerSecond(path, type, w, threads, lookups) / 1e6;
-                std::printf("%-28s %-10s %5.2f %7d %12.3f %12.3f %7.2f\n", name.c_str(), filter, w,
-                            threads, ours, rate, ours / rate);
-                std::fflush(stdout);
             }
-            pclose(p);
+            for (const Row& r : rows) {
+                std::printf("%-28s %-10s %5.2f %7d %12.3f %12.3f %7.2f\n", name.c_str(),
+                            Ptex::toString(static_cast<Ptex::FilterType>(r.type)), r.w, threads,
+                            r.ours, r.ref, r.ours / r.ref);
+            }
+            std::fflush(stdout);
         }
     }
     return 0;
@@ -244,10 +275,21 @@ int compare(const std::string& tool) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string tool, only;
+    int rounds = 1, threads = 0;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--reference") == 0) {
-            return compare(argv[i + 1]);
+            tool = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--file") == 0) {
+            only = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--rounds") == 0) {
+            rounds = std::max(1, std::atoi(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--threads") == 0) {
+            threads = std::atoi(argv[i + 1]);
         }
+    }
+    if (!tool.empty()) {
+        return compare(tool, only, rounds, threads);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

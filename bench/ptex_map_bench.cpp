@@ -297,21 +297,37 @@ void pairedRun(benchmark::State& state, LumoPtex* map, const Ptex::Filter& filte
     ctx.threadIndex = 0;
     float sum = 0, out[3];
     Clock::duration inMap{}, inFilter{};
+    bool mapFirst = true;
     for (auto _ : state) {
         const std::size_t first = i;
-        auto t0 = Clock::now();
-        for (int k = 0; k < kTurn; ++k) {
-            f.setHit(ctx, f.points[i++ & (kPoints - 1)], ++key);
-            sum += map->EvalColor(ctx).r;
+        auto mapTurn = [&] {
+            auto t0 = Clock::now();
+            for (std::size_t j = first; j < first + kTurn; ++j) {
+                f.setHit(ctx, f.points[j & (kPoints - 1)], ++key);
+                sum += map->EvalColor(ctx).r;
+            }
+            inMap += Clock::now() - t0;
+        };
+        auto filterTurn = [&] {
+            auto t0 = Clock::now();
+            for (std::size_t j = first; j < first + kTurn; ++j) {
+                const PtexFaceCoords& c = f.coords[j & (kPoints - 1)];
+                filter.eval(out, 0, 3, c.faceId, c.u, c.v, c.uw1, c.vw1, c.uw2, c.vw2);
+                sum += out[0];
+            }
+            inFilter += Clock::now() - t0;
+        };
+        // The second of the two reads texels the first brought into the processor's caches:
+        // each goes first every other turn.
+        if (mapFirst) {
+            mapTurn();
+            filterTurn();
+        } else {
+            filterTurn();
+            mapTurn();
         }
-        auto t1 = Clock::now();
-        for (std::size_t j = first; j < first + kTurn; ++j) {
-            const PtexFaceCoords& c = f.coords[j & (kPoints - 1)];
-            filter.eval(out, 0, 3, c.faceId, c.u, c.v, c.uw1, c.vw1, c.uw2, c.vw2);
-            sum += out[0];
-        }
-        inMap += t1 - t0;
-        inFilter += Clock::now() - t1;
+        mapFirst = !mapFirst;
+        i += kTurn;
     }
     benchmark::DoNotOptimize(sum);
     const double n = double(state.iterations()) * kTurn;

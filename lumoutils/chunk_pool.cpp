@@ -82,6 +82,25 @@ int ChunkPool::capacity() const {
 
 void* ChunkPool::allocate() {
     LockIf guard(lock_, locked_);
+    return allocateLocked();
+}
+
+void ChunkPool::allocateMany(void** out, int count) {
+    LockIf guard(lock_, locked_);
+    int made = 0;
+    try {
+        for (; made < count; ++made)
+            out[made] = allocateLocked();
+    } catch (...) {
+        while (made > 0) {
+            std::byte* slot = static_cast<std::byte*>(out[--made]) - kSlotHeader;
+            releaseLocked(reinterpret_cast<Chunk*>(slot - slotOffset(slot)), slot);
+        }
+        throw;
+    }
+}
+
+void* ChunkPool::allocateLocked() {
     if (!available_) {
         // The guard releases the lock if this throws.
         void* block = std::malloc(kChunkBytes);

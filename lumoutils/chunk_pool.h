@@ -26,6 +26,10 @@ class ChunkPool {
 
     // Uninitialised memory for one record; throws std::bad_alloc when no chunk can be had.
     void* allocate();
+    // Memory for `count` records under one hold of the lock, for a parent that makes its
+    // children together: render threads expanding side by side then meet at the lock once per
+    // parent, not once per child. On bad_alloc none of them is kept.
+    void allocateMany(void** out, int count);
     // Takes a record back to the pool it came from; its destructor has already run.
     static void release(void* element);
 
@@ -36,6 +40,7 @@ class ChunkPool {
 
   private:
     struct Chunk;
+    void* allocateLocked();
     void releaseLocked(Chunk* chunk, std::byte* slot);
     void unlinkAvailable(Chunk* chunk);
     void freeChunk(Chunk* chunk);

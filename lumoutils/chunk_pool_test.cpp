@@ -77,6 +77,18 @@ TEST(ChunkPool, ReleaseFromAFullChunkMakesItTheFirstAvailable) {
     EXPECT_EQ(pool.chunkCount(), 0);
 }
 
+TEST(ChunkPool, ManyRecordsAtOnceFillChunksInTurnAndGoBackOneByOne) {
+    ChunkPool pool(sizeof(Record), true);
+    const int n = pool.capacity() * 2 + 3;
+    std::vector<void*> records(static_cast<std::size_t>(n));
+    pool.allocateMany(records.data(), n);
+    EXPECT_EQ(pool.chunkCount(), 3);
+    EXPECT_EQ(std::set<void*>(records.begin(), records.end()).size(), records.size());
+    for (void* r : records)
+        ChunkPool::release(r);
+    EXPECT_EQ(pool.chunkCount(), 0);
+}
+
 TEST(ChunkPool, RecordTooLargeForAChunkIsRefused) {
     EXPECT_THROW(ChunkPool(ChunkPool::kChunkBytes, true), std::length_error);
 }
@@ -97,6 +109,11 @@ TEST(ChunkPool, NoLostOrDoubledRecordsUnderContention) {
                 if (mine.size() < 64 || rng() % 2) {
                     auto* r = new (pool.allocate()) Record{1, 2, std::uint32_t(t + 1)};
                     mine.push_back(r);
+                } else if (rng() % 8 == 0) {
+                    void* batch[5];
+                    pool.allocateMany(batch, 5);
+                    for (void* m : batch)
+                        mine.push_back(new (m) Record{1, 2, std::uint32_t(t + 1)});
                 } else {
                     Record* r = mine.back();
                     mine.pop_back();

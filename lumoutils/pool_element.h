@@ -29,16 +29,13 @@ class PerThreadPool {
     using Element = PoolElement<T>;
 
     // Throws std::bad_alloc when the records cannot be allocated.
-    explicit PerThreadPool(int numThreads, int blockSize = DefaultBlockSize)
-        : count_(std::max(0, numThreads)) {
-        if (count_ == 0)
-            return;
-        records_ = static_cast<Record*>(alignedMalloc(sizeof(Record) * std::size_t(count_)));
-        if (!records_)
-            throw std::bad_alloc();
-        for (int i = 0; i < count_; ++i)
-            new (&records_[i]) Record(blockSize);
+    explicit PerThreadPool(int numThreads, int blockSize = DefaultBlockSize) {
+        makeArray(numThreads, blockSize);
     }
+    // A pool of no threads, for an owner that makes the array when it is first asked for an
+    // object (makeArray) and keeps the pool in itself: a take then reads the records straight
+    // from the owner.
+    PerThreadPool() = default;
     ~PerThreadPool() { freeArray(); }
     PerThreadPool(const PerThreadPool&) = delete;
     PerThreadPool& operator=(const PerThreadPool&) = delete;
@@ -47,18 +44,15 @@ class PerThreadPool {
 
     // An object for render thread i: the last one it gave back, else the next one of its
     // blocks (a new block when the current one is full; SequenceAllocError when that fails,
-    // with inUse already counting the request). Enters no lock.
+    // and then nothing is counted as handed out). Enters no lock.
     Element* take(int i) {
         Record& r = records_[i];
-        ++r.inUse;
         Element* e = r.freeList;
-        if (e) {
-            r.freeList = e->nextFree;
-            e->nextFree = nullptr;
-            return e;
-        }
-        e = r.store.newElementUnlocked();
+        if (!e) [[unlikely]]
+            return takeNew(r);
+        r.freeList = e->nextFree;
         e->nextFree = nullptr;
+        ++r.inUse;
         return e;
     }
 
@@ -84,6 +78,22 @@ class PerThreadPool {
         r.inUse = 0;
     }
 
+    // Replaces the array (any earlier one is cleared and freed) by one of numThreads records;
+    // std::bad_alloc leaves a pool of no threads.
+    void makeArray(int numThreads, int blockSize = DefaultBlockSize) {
+        freeArray();
+        const int n = std::max(0, numThreads);
+        if (n == 0)
+            return;
+        Record* records = static_cast<Record*>(alignedMalloc(sizeof(Record) * std::size_t(n)));
+        if (!records)
+            throw std::bad_alloc();
+        for (int i = 0; i < n; ++i)
+            new (&records[i]) Record(blockSize);
+        records_ = records;
+        count_ = n;
+    }
+
     // Clears every record and frees the array: the pool then has no threads.
     void freeArray() {
         for (int i = 0; i < count_; ++i) {
@@ -107,7 +117,15 @@ class PerThreadPool {
         Sequence<Element, DefaultBlockSize> store;
     };
     static_assert(sizeof(Record) % kBlockAlignment == 0, "each record fills whole lines");
-    int count_;
+    // Kept out of take, so that handing out a given-back object (nearly every take) is a few
+    // loads and stores with nothing to save around them.
+    [[gnu::noinline]] static Element* takeNew(Record& r) {
+        Element* e = r.store.newElementUnlocked();
+        e->nextFree = nullptr;
+        ++r.inUse;
+        return e;
+    }
+    int count_ = 0;
     Record* records_ = nullptr;
 };
 

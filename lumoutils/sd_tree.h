@@ -2,6 +2,7 @@
 // plane and whose leaves list the faces reaching into them. A node is split by cutting off the
 // empty space beside its faces or by halving its faces' box, whichever a surface-area cost
 // prefers; a face that straddles the plane is clipped, so each child records only its own part.
+// A world-space leaf keeps a copy of each of its faces' corners (SDLeafFace), in the leaf.
 //
 // The owner appends faces with addFace(), calls build() on one thread, and then walks root()
 // from any number of threads (see sd_tree_queries.h). T is SimpleStaticTriangle (world space)
@@ -131,7 +132,7 @@ class SDTree : public GeomTreeBase {
         threadRecords_.clear();
     }
 
-    Sequence<const T*, 20000> leafLists_;
+    Sequence<typename Node::Entry, 20000> leafLists_;
     int maxDepth_ = 0;
     int nodeDepth_ = 0;
     int leafCount_ = 0;
@@ -365,7 +366,8 @@ void SDTree<T, F, N>::partition(WorkList& list, int count, const Split& s, int& 
 
 template <class T, int F, int N>
 void SDTree<T, F, N>::makeLeaf(Node* node, WorkList& list, int count, int level) {
-    const T** faces = leafLists_.newElements(count);
+    using Entry = typename Node::Entry;
+    Entry* faces = leafLists_.newElements(count);
     Cursor read(list);
     int n = 0;
     for (; n < count; ++n) {
@@ -374,7 +376,10 @@ void SDTree<T, F, N>::makeLeaf(Node* node, WorkList& list, int count, int level)
             walkError();
             break;
         }
-        faces[n] = r->face;
+        if constexpr (kTextureSpace)
+            faces[n] = r->face;
+        else
+            faces[n] = Entry::of(*r->face);
     }
     node->makeLeaf(faces, n);
     if constexpr (kTextureSpace) {

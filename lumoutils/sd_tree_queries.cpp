@@ -1,5 +1,8 @@
 #include "sd_tree_queries.h"
 
+#include <bit>
+#include <cstdint>
+
 namespace LumoUtils {
 
 namespace {
@@ -54,8 +57,16 @@ Point3 closestPointOnTriangle(const Point3& p, const Point3& a, const Point3& b,
 
 namespace {
 
-// The tie tolerance of a squared distance: its binary magnitude scaled by 2^exponent.
+// The tie tolerance of a squared distance: its binary magnitude scaled by 2^exponent, what
+// ldexp(1, frexp's exponent of b + exponent) gives. Every candidate test takes one, so a normal
+// b with a normal answer takes it from the exponent bits (frexp's exponent is the biased one
+// less 126); the rest goes through the library.
 float toleranceOf(float b, int exponent) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(b);
+    const int biased = int(bits >> 23);  // the sign bit set (b < 0) falls past 254 too
+    const int answer = biased + 1 + exponent;
+    if (biased >= 1 && biased <= 254 && answer >= 1 && answer <= 254)
+        return std::bit_cast<float>(std::uint32_t(answer) << 23);
     int e = 0;
     std::frexp(b, &e);
     return std::ldexp(1.0f, e + exponent);
@@ -77,26 +88,40 @@ NearestFaceQuery NearestFaceQuery::start(const Point3& p, float radiusSq, const 
     return q;
 }
 
-int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q) {
-    const Point3 &V0 = tri.corner0, &V1 = tri.corner1, &V2 = tri.corner2;
-    const Point3 E1 = V1 - V0, E2 = V2 - V0;
-    const Point3 P = q.point;
-    const float d0 = (P - V0).LengthSquared();
-    // Farther than the triangle's reach from its first corner: no candidate, one comparison.
-    if ((std::max(E1.LengthSquared(), E2.LengthSquared()) + q.radiusSq) * 2 < d0)
-        return 0;
-    // Every candidate below (a corner, a point of an edge, a point inside) lies in the face's
-    // box, so a box farther than the limit gives none; the margin covers the candidates'
-    // rounding. The limit is bounded through the query's reach factor, without the frexp and
-    // ldexp of the tolerance, which most faces, rejected here, never need.
+namespace {
+
+// The two rejections a face meets before any projection: too far from its first corner for its
+// reach, or its box farther than boxLimitSq. Every candidate (a corner, a point of an edge, a
+// point inside) lies in the face's box; the limit is bestSq times the query's reach factor, which
+// bounds bestSq plus its tolerance without the frexp and ldexp of the tolerance. Both tests only
+// grow stricter as radiusSq and boxLimitSq shrink, which is what lets a leaf reject faces in a
+// batch before testing the others.
+[[gnu::always_inline]] inline bool outOfReach(const LeafTriangle& t, const Point3& P,
+                                              float radiusSq, float boxLimitSq) {
+    const float d0 = (P - t.corner0).LengthSquared();
     float boxSq = 0;
     for (int a = 0; a < 3; ++a) {
-        float lo = std::min({V0[a], V1[a], V2[a]}), hi = std::max({V0[a], V1[a], V2[a]});
+        float lo = std::min({t.corner0[a], t.corner1[a], t.corner2[a]});
+        float hi = std::max({t.corner0[a], t.corner1[a], t.corner2[a]});
         float e = std::max({lo - P[a], 0.0f, P[a] - hi});
         boxSq += e * e;
     }
-    if (boxSq > q.bestSq * q.reachFactor)
-        return 0;
+    return ((t.reachSq + radiusSq) * 2 < d0) | (boxSq > boxLimitSq);
+}
+
+}  // namespace
+
+int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q) {
+    return testFace(LeafTriangle::of(tri), q);
+}
+
+namespace {
+
+// The candidates of a face that passed outOfReach.
+int testCandidates(const LeafTriangle& tri, NearestFaceQuery& q) {
+    const Point3 P = q.point;
+    const Point3 &V0 = tri.corner0, &V1 = tri.corner1, &V2 = tri.corner2;
+    const Point3 E1 = V1 - V0, E2 = V2 - V0;
     float tol = toleranceOf(q.bestSq, q.toleranceExponent);
     float w = q.bestSq + tol;
     bool accepted = false;
@@ -104,7 +129,7 @@ int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q) {
         q.bestSq = c;
         q.result = 1;
         q.nearest = at;
-        q.face = &tri;
+        q.face = tri.face;
         tol = toleranceOf(c, q.toleranceExponent);
         w = c + tol;
         accepted = true;
@@ -159,11 +184,17 @@ int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q) {
     return accepted ? 1 : 0;
 }
 
+}  // namespace
+
+int testFace(const LeafTriangle& tri, NearestFaceQuery& q) {
+    if (outOfReach(tri, q.point, q.radiusSq, q.bestSq * q.reachFactor))
+        return 0;
+    return testCandidates(tri, q);
+}
+
 namespace detail {
 
-void takeCandidate(const SimpleStaticTriangle& tri, NearestFaceQuery& q, NearestFaceQuery& kept) {
-    if (!testFace(tri, q))
-        return;
+void takeCandidate(NearestFaceQuery& q, NearestFaceQuery& kept) {
     const float B = q.tolerance, C = q.radiusSq, D = q.bestSq;
     // Whenever a candidate is kept the pruning bound follows it, widened by the tie tolerance
     // so that faces tying with it are still reached.
@@ -195,6 +226,37 @@ void takeCandidate(const SimpleStaticTriangle& tri, NearestFaceQuery& q, Nearest
         q = kept;
     else
         keep();
+}
+
+void searchLeaf(const LeafTriangle* faces, int count, NearestFaceQuery& q) {
+    NearestFaceQuery kept = q;
+    // Most faces fail the first two tests. Running those over a batch without branches and then
+    // testing only the rest saves a mispredicted branch per face; a face rejected with the bounds
+    // as the batch began stays rejected while the bounds shrink. When a tie taken a little
+    // farther widens them, the rest of the batch is tested one by one.
+    constexpr int kBatch = 32;
+    int left[kBatch];
+    for (int end = count; end > 0; end -= kBatch) {
+        const int begin = std::max(0, end - kBatch);
+        const float radiusSq = q.radiusSq, boxLimitSq = q.bestSq * q.reachFactor;
+        int n = 0;
+        for (int i = end - 1; i >= begin; --i) {
+            left[n] = i;
+            n += !outOfReach(faces[i], q.point, radiusSq, boxLimitSq);
+        }
+        for (int k = 0; k < n; ++k) {
+            const int i = left[k];
+            if (!testCandidates(faces[i], q))
+                continue;
+            takeCandidate(q, kept);
+            if (q.radiusSq > radiusSq || q.bestSq * q.reachFactor > boxLimitSq) {
+                for (int j = i - 1; j >= begin; --j)
+                    if (testFace(faces[j], q))
+                        takeCandidate(q, kept);
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace detail

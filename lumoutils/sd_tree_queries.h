@@ -62,18 +62,28 @@ void descend(const Node* node, FaceBox box, const Point3& p, Bound bound, Leaf l
     }
 }
 
+// A leaf entry's corners: the face behind an address, or the entry itself.
+template <class T>
+const T& corners(const T* const& face) {
+    return *face;
+}
+template <class T>
+const SDLeafFace<T>& corners(const SDLeafFace<T>& face) {
+    return face;
+}
+
 template <class T, class Node>
 void closestFaceIn(const Node* node, FaceBox box, const Point3& p, ClosestFace<T>& best) {
     descend(
         node, box, p, [&] { return best.distanceSq; },
         [&](const Node* leaf) {
-            const T* const* faces = leaf->faces();
+            const auto* faces = leaf->entries();
             for (int i = leaf->faceCount() - 1; i >= 0; --i) {
-                const T& f = *faces[i];
+                const auto& f = corners(faces[i]);
                 Point3 q = closestPointOnTriangle(p, f.corner(0), f.corner(1), f.corner(2));
                 float d = (q - p).LengthSquared();
                 if (d < best.distanceSq) {
-                    best.face = &f;
+                    best.face = leaf->face(i);
                     best.point = q;
                     best.distanceSq = d;
                 }
@@ -86,7 +96,7 @@ void closestFaceIn(const Node* node, FaceBox box, const Point3& p, ClosestFace<T
 // The face nearest to p within sqrt(radiusSq); among equally near faces, the first found.
 template <class Tree>
 auto closestFace(const Tree& tree, const Point3& p, float radiusSq) {
-    using T = std::remove_cvref_t<decltype(**tree.root()->faces())>;
+    using T = std::remove_cvref_t<decltype(*tree.root()->face(0))>;
     ClosestFace<T> best;
     best.distanceSq = radiusSq;
     if (tree.root())
@@ -95,7 +105,7 @@ auto closestFace(const Tree& tree, const Point3& p, float radiusSq) {
 }
 
 // Visits the leaves that the ray origin + t dir, t in [t0, t1], passes through, nearest first.
-// visit(const T* const* faces, int count, float t0, float t1) answers the far end still wanted
+// visit(const Node::Entry* faces, int count, float t0, float t1) answers the far end still wanted
 // (the nearest hit so far), which prunes the rest of the walk.
 template <class Tree, class Visit>
 void walkRay(const Tree& tree, const Point3& origin, const Point3& dir, float t0, float t1,
@@ -142,7 +152,7 @@ void walkRay(const Tree& tree, const Point3& origin, const Point3& dir, float t0
             }
         }
         if (node->faceCount() > 0)
-            best = std::min(best, visit(node->faces(), node->faceCount(), t0, t1));
+            best = std::min(best, visit(node->entries(), node->faceCount(), t0, t1));
         do {
             if (top == 0)
                 return;
@@ -175,12 +185,19 @@ struct NearestFaceQuery {
     static NearestFaceQuery start(const Point3& p, float radiusSq, const FaceBox& box);
 };
 
+using LeafTriangle = SDLeafFace<SimpleStaticTriangle>;
+
 // Tests one triangle: 1 when it gave a candidate within the query's tolerance of its best.
 int testFace(const SimpleStaticTriangle& tri, NearestFaceQuery& q);
+int testFace(const LeafTriangle& tri, NearestFaceQuery& q);
 
 namespace detail {
-// One leaf triangle against the kept record (the leaf's rules of accepting and of ties).
-void takeCandidate(const SimpleStaticTriangle& tri, NearestFaceQuery& q, NearestFaceQuery& kept);
+// The leaf's rules for a face whose test gave a candidate: accept it into the kept record (the
+// query as the leaf began, or as last kept), or restore the query from it.
+void takeCandidate(NearestFaceQuery& q, NearestFaceQuery& kept);
+// A leaf's triangles from the last to the first, against a copy of the query as it came in
+// (the leaf's rules of accepting and of ties).
+void searchLeaf(const LeafTriangle* faces, int count, NearestFaceQuery& q);
 }  // namespace detail
 
 // Searches from the node; answers the query's result (-1 for a null node or nothing found).
@@ -190,16 +207,7 @@ int findNearestFace(const Node* node, NearestFaceQuery& q) {
         return -1;
     detail::descend(
         node, q.box, q.point, [&] { return q.radiusSq; },
-        [&](const Node* leaf) {
-            NearestFaceQuery kept = q;
-            const auto* const* faces = leaf->faces();
-            // The leaf's triangles lie apart in memory: ask for all of them before the first
-            // test waits on its own.
-            for (int i = leaf->faceCount() - 1; i >= 0; --i)
-                __builtin_prefetch(faces[i]);
-            for (int i = leaf->faceCount() - 1; i >= 0; --i)
-                detail::takeCandidate(*faces[i], q, kept);
-        });
+        [&](const Node* leaf) { detail::searchLeaf(leaf->entries(), leaf->faceCount(), q); });
     return q.result;
 }
 

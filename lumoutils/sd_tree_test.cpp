@@ -44,7 +44,7 @@ void collectLeafFaces(const typename Tree::Node* node, std::vector<std::set<cons
     if (node->isLeaf()) {
         std::set<const void*> faces;
         for (int i = 0; i < node->faceCount(); ++i)
-            faces.insert(node->faces()[i]);
+            faces.insert(node->face(i));
         leaves.push_back(faces);
         return;
     }
@@ -176,6 +176,79 @@ TEST(NearestFace, ATieAtAConvexEdgeKeepsAFaceThatSeesThePointOutside) {
         EXPECT_NEAR(q.bestSq, 1.0f, 1e-5f);
         Point3 n = q.face->getGeomNormal();
         EXPECT_GT(DotProd(n, p - q.nearest), 0) << "outside, face order swapped: " << swapped;
+    }
+}
+
+// The search one face after another from the leaf's last, each through the whole test: the
+// leaves' batched rejections and copies of the corners must give the same face, point and
+// distance.
+void plainSearch(const WorldTree::Node* node, NearestFaceQuery& q) {
+    detail::descend(
+        node, q.box, q.point, [&] { return q.radiusSq; },
+        [&](const WorldTree::Node* leaf) {
+            NearestFaceQuery kept = q;
+            for (int i = leaf->faceCount() - 1; i >= 0; --i) {
+                if (testFace(*leaf->face(i), q))
+                    detail::takeCandidate(q, kept);
+            }
+        });
+}
+
+TEST(NearestFace, BatchedLeavesAnswerAsAFaceByFaceSearch) {
+    // A bumpy grid of quads split into triangles: many points are equally near several faces
+    // (at shared corners and edges), so the tie rule decides often; some leaves are big.
+    for (float leafSize : {2.0f, 12.0f}) {
+        WorldTree tree;
+        tree.leafSizeFactor = leafSize;
+        constexpr int kSide = 40;
+        auto height = [](int i, int j) { return float((i * 7 + j * 3) % 5) * 0.25f; };
+        auto at = [&](int i, int j) { return Point3(float(i), float(j), height(i, j)); };
+        for (int i = 0; i < kSide; ++i)
+            for (int j = 0; j < kSide; ++j) {
+                addTriangle(tree, at(i, j), at(i + 1, j), at(i + 1, j + 1), 2 * (i * kSide + j));
+                addTriangle(tree, at(i + 1, j + 1), at(i, j + 1), at(i, j),
+                            2 * (i * kSide + j) + 1);
+            }
+        tree.build(1);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> pos(-2, kSide + 2), up(-3, 3);
+        std::uniform_int_distribution<int> grid(0, kSide);
+        int ties = 0;
+        for (int k = 0; k < 3000; ++k) {
+            // Every third point lies straight above or below a grid corner.
+            Point3 p = k % 3 == 0 ? at(grid(rng), grid(rng)) + Point3(0, 0, up(rng))
+                                  : Point3(pos(rng), pos(rng), up(rng));
+            for (float radius : {0.5f, 4.0f, 1e17f}) {
+                auto fast = NearestFaceQuery::start(p, radius * radius, tree.bbox());
+                auto plain = fast;
+                int r = findNearestFace(tree.root(), fast);
+                plainSearch(tree.root(), plain);
+                ASSERT_EQ(r, plain.result) << k;
+                ASSERT_EQ(fast.face, plain.face) << "query " << k << " radius " << radius;
+                EXPECT_EQ(fast.nearest, plain.nearest);
+                EXPECT_EQ(fast.bestSq, plain.bestSq);
+                EXPECT_EQ(fast.radiusSq, plain.radiusSq);
+                ties += fast.face && fast.nearest == at(int(p.x), int(p.y));
+            }
+        }
+        EXPECT_GT(ties, 100) << "the points should meet shared corners";
+    }
+}
+
+// The tie tolerance is 2^(e - 19) for a best distance of frexp exponent e, over the whole float
+// range: distances near 1, tiny, huge and subnormal.
+TEST(NearestFace, TheToleranceFollowsTheBinaryMagnitudeOfTheBestDistance) {
+    for (float d : {1.0f, 0.75f, 3.0e-3f, 3.2e-19f, 1e-19f, 1e-21f, 7.0e15f, 1.5e-22f}) {
+        SimpleStaticTriangle t;
+        t.corner0 = Point3(0, 0, 0);
+        t.corner1 = Point3(1, 0, 0);
+        t.corner2 = Point3(0, 1, 0);
+        auto q = NearestFaceQuery::start(Point3(0.25f, 0.25f, d), 1e37f, FaceBox());
+        ASSERT_EQ(testFace(t, q), 1) << d;
+        EXPECT_EQ(q.bestSq, d * d);
+        int e = 0;
+        std::frexp(q.bestSq, &e);
+        EXPECT_EQ(q.tolerance, std::ldexp(1.0f, e - 19)) << "distance " << d;
     }
 }
 

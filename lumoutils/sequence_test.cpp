@@ -190,6 +190,30 @@ TEST(PerThreadPool, BlocksOfTheOwnersSizeLastInFirstOutAndClear) {
     EXPECT_EQ(pool.blockCount(1), 0);
     pool.freeArray();
     EXPECT_EQ(pool.threadCount(), 0);
+    // An owner that makes its array late gets fresh records, as often as it makes one.
+    PerThreadPool<Sampler, 10> late;
+    EXPECT_EQ(late.threadCount(), 0);
+    late.makeArray(2);
+    late.take(1);
+    late.makeArray(3);
+    EXPECT_EQ(late.threadCount(), 3);
+    EXPECT_EQ(late.inUse(1), 0);
+    EXPECT_EQ(late.blockCount(1), 0);
+}
+
+TEST(PerThreadPool, ATakeWhoseBlockCannotBeHadCountsNothing) {
+    Rationed::blocksLeft = 1;
+    PerThreadPool<Rationed, 2> pool(1);
+    auto* a = pool.take(0);
+    pool.take(0);
+    EXPECT_THROW(pool.take(0), SequenceAllocError);
+    EXPECT_EQ(pool.inUse(0), 2) << "the failed take handed nothing out";
+    pool.giveBack(0, a);
+    EXPECT_EQ(pool.take(0), a) << "the free list survives the failure";
+    Rationed::blocksLeft = 1;
+    EXPECT_NE(pool.take(0), nullptr);
+    EXPECT_EQ(pool.inUse(0), 3);
+    EXPECT_EQ(pool.blockCount(0), 2);
 }
 
 TEST(PerThreadPool, RenderThreadsTakeAndGiveBackAtOnce) {

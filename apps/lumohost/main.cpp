@@ -25,8 +25,9 @@ int usage() {
            "                       [--elements OUT.exr] [--memory MB] [--plugins DIR]\n"
            "                       [--camera NODE]\n"
            "       (--memory 0: no cap on the memory of geometry built as rays reach it)\n"
-           "       lumohost viewport [SCENE] [-o OUT.png] [--size WxH] [--pick X Y]\n"
-           "                         [--plugins DIR] [--camera NODE] [--select NODE...]\n"
+           "       lumohost viewport [SCENE] [-o OUT.png] [--size WxH]\n"
+           "                         [--pick X Y [--selected-only]] [--plugins DIR]\n"
+           "                         [--camera NODE] [--select NODE...]\n"
            "       lumohost draw SCENE NODE [--size WxH] [--plugins DIR] [--camera NODE]\n"
            "                     [--select NODE...]\n"
            "       lumohost call SCENE NODE:INTERFACE.FUNCTION(ARGS)... [--plugins DIR]\n";

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <host.h>
+#include <host/hit_test.h>
 
 #include "lumocore/framebuffer.h"
 #include "scene_session.h"
@@ -96,6 +97,8 @@ bool parseViewportArgs(const std::vector<std::string>& args, ViewportArgs& out,
             }
             out.pick = true;
             i += 2;
+        } else if (a == "--selected-only") {
+            out.selectedOnly = true;
         } else if (!takeSceneArg(a, out.scene, error)) {
             return false;
         }
@@ -145,9 +148,9 @@ int runViewport(const std::vector<std::string>& args, std::ostream& out, std::os
         node->EvalWorldState(t).obj->Display(t, node, &view, 0);
     if (va.pick) {
         IPoint2 at{va.pickX, va.pickY};
-        for (INode* node : nodes)
-            if (node->EvalWorldState(t).obj->HitTest(t, node, HITTYPE_POINT, 0, 0, &at, &view))
-                out << node->GetName() << "\n";
+        for (INode* node : host::HitTestNodes(t, nodes, HITTYPE_POINT, 0,
+                                              va.selectedOnly ? HIT_SELONLY : 0, &at, &view))
+            out << node->GetName() << "\n";
     }
     std::string output = va.output;
     if (output.empty() && !va.pick)

@@ -27,6 +27,7 @@ TEST_F(LumohostViewport, ArgumentsAreCheckedAsTheRenderCommandChecksThem) {
     };
     const std::vector<Case> cases = {
         {{"a.json", "-o", "v.png", "--size", "64x32", "--pick", "3", "4"}, true},
+        {{"--pick", "3", "4", "--selected-only"}, true},
         {{"--pick", "3"}, false},
         {{"--pick", "-1", "4"}, false},
         {{"--size", "0x10"}, false},

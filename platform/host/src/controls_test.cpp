@@ -10,6 +10,7 @@
 #include "host/control.h"
 #include "host/fpinterface.h"
 #include "host/scene_file.h"
+#include "scene_test_support.h"
 
 namespace {
 
@@ -25,14 +26,8 @@ host::Quat aboutZ(float radians) {
     return {0, 0, std::sin(radians / 2), std::cos(radians / 2)};
 }
 
-class Controls : public ::testing::Test {
+class Controls : public SceneTest {
   protected:
-    void SetUp() override {
-        host::registerBuiltinClasses();
-        ip()->ResetScene();
-    }
-    void TearDown() override { ip()->ResetScene(); }
-    static Interface* ip() { return GetCOREInterface(); }
     static INode* nodeAt(const Point3& p) {
         INode* n = ip()->CreateObjectNode(nullptr);
         n->SetNodeTM(0, Matrix3::Translation(p));

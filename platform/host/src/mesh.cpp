@@ -32,6 +32,38 @@ const MeshMap* Mesh::getMap(int channel) const {
     return mapSupport(channel) ? &maps_[std::size_t(channel)] : nullptr;
 }
 
+void Mesh::EnableEdgeList(int on) {
+    edgeList_ = on != 0;
+    if (edgeList_)
+        buildEdgeList();
+    else
+        edges_.clear();
+}
+
+void Mesh::InvalidateTopologyCache() {
+    InvalidateGeomCache();
+    if (edgeList_)
+        buildEdgeList();
+}
+
+void Mesh::buildEdgeList() {
+    edges_.clear();
+    std::unordered_map<std::uint64_t, std::size_t> index;
+    index.reserve(faces.size() * 3 / 2 + 1);
+    for (const Face& f : faces)
+        for (int e = 0; e < 3; ++e) {
+            std::uint32_t a = f.v[e], b = f.v[(e + 1) % 3];
+            if (a == b)
+                continue;  // a degenerate face's collapsed side is no edge
+            if (a > b)
+                std::swap(a, b);
+            auto [it, fresh] = index.try_emplace((std::uint64_t(a) << 32) | b, edges_.size());
+            if (fresh)
+                edges_.push_back({{a, b}, false});
+            edges_[it->second].visible |= f.getEdgeVis(e) != 0;
+        }
+}
+
 void Mesh::buildNormals() {
     const std::size_t nf = faces.size();
     faceNormals_.assign(nf, Point3());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "host/primitive_meshes.h"
 
@@ -75,6 +77,49 @@ TEST(Mesh, DegenerateFaceGetsAZeroNormalNotNaN) {
     m.buildNormals();
     EXPECT_EQ(m.getFaceNormal(0), Point3());
     EXPECT_EQ(m.getCornerNormal(0, 1), Point3());
+}
+
+// A quad as two triangles whose shared diagonal is hidden in both, the way a wireframe shows
+// quads, and a list that must then show each side once and the diagonal not at all.
+TEST(Mesh, EdgeListHoldsEachEdgeOnceVisibleWhenAnyFaceShowsIt) {
+    Mesh m;
+    m.verts = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}};
+    m.setNumFaces(2);
+    m.faces[0].setVerts(0, 1, 2);
+    m.faces[0].setEdgeVisFlags(1, 1, 0);
+    m.faces[1].setVerts(2, 3, 0);
+    m.faces[1].setEdgeVisFlags(1, 1, 0);
+    EXPECT_EQ(m.getNumEdges(), 0);  // not enabled
+    m.EnableEdgeList(1);
+    auto edges = [&] {
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, bool>> out;
+        for (const MeshEdge& e : m.edges())
+            out.emplace_back(e.v[0], e.v[1], e.visible);
+        return out;
+    };
+    using E = std::tuple<std::uint32_t, std::uint32_t, bool>;
+    EXPECT_EQ(edges(), (std::vector<E>{
+                           {0, 1, true}, {1, 2, true}, {0, 2, false}, {2, 3, true}, {0, 3, true}}));
+
+    // A face that shows the diagonal makes it visible; a degenerate face adds only its one
+    // real side. The list follows once the topology is declared changed.
+    m.setNumFaces(4);
+    m.faces[2].setVerts(2, 0, 4);
+    m.faces[2].setEdgeVisFlags(1, 0, 0);
+    m.faces[3].setVerts(4, 4, 1);
+    m.InvalidateTopologyCache();
+    EXPECT_EQ(edges(), (std::vector<E>{{0, 1, true},
+                                       {1, 2, true},
+                                       {0, 2, true},
+                                       {2, 3, true},
+                                       {0, 3, true},
+                                       {0, 4, false},
+                                       {2, 4, false},
+                                       {1, 4, true}}));
+
+    m.EnableEdgeList(0);
+    EXPECT_FALSE(m.edgeListEnabled());
+    EXPECT_EQ(m.getNumEdges(), 0);
 }
 
 TEST(Matrix3, InverseUndoesAnAffineTransform) {

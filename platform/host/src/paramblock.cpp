@@ -275,7 +275,10 @@ BOOL IParamBlock2::setNumber(ParamID id, TimeValue t, double v, int tabIndex) {
     record(*e);
     if (Control* c = controllerOf(*val)) {
         float f = static_cast<float>(v);
+        // The block tells its dependents below, once; not again as the controller's dependent.
+        settingController_ = c;
         c->SetValue(t, &f);
+        settingController_ = nullptr;
     } else if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
         if (val->keys.empty())
             val->keys.push_back({0, val->num, val->p});
@@ -294,7 +297,10 @@ BOOL IParamBlock2::setVector(ParamID id, TimeValue t, const Point3& v, int tabIn
     if (!val || !IsVectorType(e->def->type))
         return FALSE;
     record(*e);
-    if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
+    if (Control* c = controllerOf(*val)) {
+        Point3 p = v;
+        c->SetValue(t, &p);
+    } else if (e->def->IsAnimatable() && (!val->keys.empty() || (animating() && t != 0))) {
         if (val->keys.empty())
             val->keys.push_back({0, val->num, val->p});
         setKey(val->keys, {t, 0, v});
@@ -341,20 +347,34 @@ Control* IParamBlock2::controllerOf(const Value& v) const {
 BOOL IParamBlock2::SetControllerByID(ParamID id, int tabIndex, Control* control) {
     Entry* e = nullptr;
     Value* val = value(id, tabIndex, &e);
-    if (!val || !IsNumberType(e->def->type) || !e->def->IsAnimatable())
+    if (!val || !e->def->IsAnimatable())
         return FALSE;
-    if (control) {
+    const bool number = IsNumberType(e->def->type);
+    // The controller reads and writes the value through a pointer to the parameter's own
+    // kind, so a controller of another kind would overrun it.
+    if (!number && !IsVectorType(e->def->type))
+        return FALSE;
+    if (control && control->SuperClassID() != (number ? CTRL_FLOAT_CLASS_ID : CTRL_POINT3_CLASS_ID))
+        return FALSE;
+    Interval valid = FOREVER;
+    if (control && number) {
         double now = 0;
-        Interval valid = FOREVER;
         getNumber(id, 0, now, valid, tabIndex);
         float f = static_cast<float>(now);
         control->SetValue(0, &f);
+    } else if (control) {
+        Point3 now;
+        getVector(id, 0, now, valid, tabIndex);
+        control->SetValue(0, &now);
     } else if (Control* old = controllerOf(*val)) {
         // The parameter keeps the value it showed.
-        float f = 0;
-        Interval valid = FOREVER;
-        old->GetValue(0, &f, valid);
-        val->num = f;
+        if (number) {
+            float f = 0;
+            old->GetValue(0, &f, valid);
+            val->num = f;
+        } else {
+            old->GetValue(0, &val->p, valid);
+        }
         val->keys.clear();
     }
     if (val->ref < 0) {
@@ -370,7 +390,8 @@ BOOL IParamBlock2::SetControllerByID(ParamID id, int tabIndex, Control* control)
 Control* IParamBlock2::GetControllerByID(ParamID id, int tabIndex) {
     Entry* e = nullptr;
     Value* val = value(id, tabIndex, &e);
-    return val && IsNumberType(e->def->type) ? controllerOf(*val) : nullptr;
+    return val && (IsNumberType(e->def->type) || IsVectorType(e->def->type)) ? controllerOf(*val)
+                                                                             : nullptr;
 }
 
 BOOL IParamBlock2::SetValue(ParamID id, TimeValue t, float v, int tab) {
@@ -433,9 +454,12 @@ BOOL IParamBlock2::getVector(ParamID id, TimeValue t, Point3& v, Interval& valid
     Value* val = value(id, tabIndex, &e);
     if (!val || !IsVectorType(e->def->type))
         return FALSE;
-    v = val->keys.empty()
-            ? val->p
-            : interpolate(val->keys, t, valid, [](const Key& k) { return PointMix{k.p}; }).p;
+    if (Control* c = controllerOf(*val))
+        c->GetValue(t, &v, valid);
+    else
+        v = val->keys.empty()
+                ? val->p
+                : interpolate(val->keys, t, valid, [](const Key& k) { return PointMix{k.p}; }).p;
     return TRUE;
 }
 
@@ -719,14 +743,20 @@ void IParamBlock2::SetReference(int i, ReferenceTarget* target) {
 
 RefResult IParamBlock2::NotifyRefChanged(Interval, ReferenceTarget* target, PartID&,
                                          RefMessage message) {
-    // A change of a referenced map or node is a change of the parameter that holds it.
-    if (message == REFMSG_CHANGE)
-        for (Entry& e : entries_)
-            for (int i = 0; i < static_cast<int>(e.values.size()); ++i)
-                if (e.values[i].ref >= 0 && refs_[e.values[i].ref] == target) {
-                    lastNotifyID_ = e.def->ID;
-                    lastNotifyTab_ = i;
-                }
+    if (message != REFMSG_CHANGE)
+        return REF_SUCCEED;
+    if (target && target == settingController_)
+        return REF_STOP;
+    // A change of a referenced map, node or controller is a change of the parameter that
+    // holds it; a controller set on its own shows its new value as a set through the block.
+    for (Entry& e : entries_)
+        for (int i = 0; i < static_cast<int>(e.values.size()); ++i)
+            if (e.values[i].ref >= 0 && refs_[e.values[i].ref] == target) {
+                lastNotifyID_ = e.def->ID;
+                lastNotifyTab_ = i;
+                if (dynamic_cast<Control*>(target))
+                    invalidateMaps(e.def->ID, i);
+            }
     return REF_SUCCEED;
 }
 

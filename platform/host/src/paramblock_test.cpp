@@ -10,13 +10,15 @@
 
 namespace {
 
-enum { p_width, p_count, p_names, p_node };
+enum { p_width, p_count, p_names, p_node, p_tint };
 
-ParamBlockDesc2 desc(0, "TestParams", 0, nullptr, P_AUTO_CONSTRUCT, 0,
-                     {Param(p_width, "width", TYPE_FLOAT, P_ANIMATABLE, 0).def(2.0).range(0, 100),
-                      Param(p_count, "count", TYPE_INT_TAB, 0, 0).def(5).table(2),
-                      Param(p_names, "names", TYPE_STRING, 0, 0).defText("a"),
-                      Param(p_node, "node", TYPE_INODE, 0, 0)});
+ParamBlockDesc2 desc(
+    0, "TestParams", 0, nullptr, P_AUTO_CONSTRUCT, 0,
+    {Param(p_width, "width", TYPE_FLOAT, P_ANIMATABLE, 0).def(2.0).range(0, 100),
+     Param(p_count, "count", TYPE_INT_TAB, 0, 0).def(5).table(2),
+     Param(p_names, "names", TYPE_STRING, 0, 0).defText("a"),
+     Param(p_node, "node", TYPE_INODE, 0, 0),
+     Param(p_tint, "tint", TYPE_RGBA, P_ANIMATABLE, 0).defPoint({1, 0.5f, 0.25f})});
 
 // Counts the changes its block tells it about.
 class Owner : public ReferenceTarget {
@@ -184,12 +186,15 @@ TEST_F(ParamBlock, AControllerDrivesANumberInPlaceOfItsValuesAndGoesWithClones) 
     ASSERT_TRUE(pb->SetControllerByID(p_width, 0, c));
     EXPECT_EQ(pb->GetControllerByID(p_width), c);
     EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 0), 7.0f) << "it starts from the value";
+    owner->changes.clear();
     float f = 3;
     c->SetValue(0, &f);
     EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 0), 3.0f);
+    EXPECT_EQ(owner->changes, std::vector<ParamID>{p_width})
+        << "a controller set on its own is a change of its parameter";
     owner->changes.clear();
     pb->SetValue(p_width, 0, 5.0f);
-    EXPECT_EQ(owner->changes, std::vector<ParamID>{p_width});
+    EXPECT_EQ(owner->changes, std::vector<ParamID>{p_width}) << "told once, not twice";
     Interval valid = FOREVER;
     c->GetValue(0, &f, valid);
     EXPECT_FLOAT_EQ(f, 5.0f) << "setting the parameter sets the controller";
@@ -204,6 +209,46 @@ TEST_F(ParamBlock, AControllerDrivesANumberInPlaceOfItsValuesAndGoesWithClones) 
     ASSERT_TRUE(pb->SetControllerByID(p_width, 0, nullptr));
     EXPECT_EQ(pb->GetControllerByID(p_width), nullptr);
     EXPECT_FLOAT_EQ(pb->GetFloat(p_width, 0), 5.0f) << "it keeps the controller's last value";
+}
+
+TEST_F(ParamBlock, AColourTakesAPointControllerAndNoControllerOfAnotherKind) {
+    IParamBlock2* pb = owner->pb;
+    struct Case {
+        ParamID id;
+        SClass_ID kind;
+        bool taken;
+    };
+    // A float controller would be handed a colour to write into, and the other way round.
+    for (const Case& c :
+         {Case{p_tint, CTRL_FLOAT_CLASS_ID, false}, Case{p_width, CTRL_POINT3_CLASS_ID, false},
+          Case{p_tint, CTRL_POSITION_CLASS_ID, false}}) {
+        Control* refused = CreateValueControl(c.kind);
+        EXPECT_EQ(pb->SetControllerByID(c.id, 0, refused), c.taken) << c.id << " " << c.kind;
+        EXPECT_EQ(pb->GetControllerByID(c.id), nullptr);
+        refused->DeleteMe();
+    }
+    Control* c = CreateValueControl(CTRL_POINT3_CLASS_ID);
+    ASSERT_TRUE(pb->SetControllerByID(p_tint, 0, c));
+    EXPECT_EQ(pb->GetControllerByID(p_tint), c);
+    EXPECT_EQ(pb->GetColor(p_tint, 0), Color(1, 0.5f, 0.25f)) << "it starts from the value";
+    GetCOREInterface()->SetAnimateButtonState(TRUE);
+    pb->SetValue(p_tint, 160, Color(0, 0, 1));
+    GetCOREInterface()->SetAnimateButtonState(FALSE);
+    EXPECT_EQ(c->NumKeys(), 2) << "setting the colour keys its controller";
+    const Color half = pb->GetColor(p_tint, 80);
+    EXPECT_FLOAT_EQ(half.r, 0.5f);
+    EXPECT_FLOAT_EQ(half.b, 0.625f);
+
+    RemapDir remap;
+    auto* copy = static_cast<IParamBlock2*>(remap.CloneRef(pb));
+    ASSERT_NE(copy->GetControllerByID(p_tint), nullptr);
+    EXPECT_NE(copy->GetControllerByID(p_tint), c);
+    EXPECT_EQ(copy->GetColor(p_tint, 160), Color(0, 0, 1));
+    copy->DeleteMe();
+
+    ASSERT_TRUE(pb->SetControllerByID(p_tint, 0, nullptr));
+    EXPECT_EQ(pb->GetColor(p_tint, 160), Color(1, 0.5f, 0.25f))
+        << "it keeps the controller's value at time 0";
 }
 
 TEST_F(ParamBlock, SaveAndLoadKeepValuesAndRefuseDamage) {

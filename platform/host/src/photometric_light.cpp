@@ -20,12 +20,32 @@ BaseInterface* PhotometricLight::GetInterface(Interface_ID id) {
     return GenLight::GetInterface(id);
 }
 
-RefResult PhotometricLight::EvalLightState(TimeValue, Interval&, LightState* ls) {
+float PhotometricLight::kelvinAt(TimeValue t, Interval* valid) {
+    Control* c = kelvinControl();
+    if (!c)
+        return kelvin;
+    Interval ignored = FOREVER;
+    float k = kelvin;
+    c->GetValue(t, &k, valid ? *valid : ignored);
+    return k;
+}
+
+Color PhotometricLight::filterColorAt(TimeValue t, Interval* valid) {
+    Control* c = filterControl();
+    if (!c)
+        return filterColor;
+    Interval ignored = FOREVER;
+    Point3 p(filterColor.r, filterColor.g, filterColor.b);
+    c->GetValue(t, &p, valid ? *valid : ignored);
+    return Color(p);
+}
+
+RefResult PhotometricLight::EvalLightState(TimeValue t, Interval& valid, LightState* ls) {
     if (!ls)
         return REF_FAIL;
     ls->type = OMNI_LGT;
     ls->on = useLight;
-    ls->color = useLight ? filterColor : Color();
+    ls->color = useLight ? filterColorAt(t, &valid) : Color();
     ls->intens = useLight ? intensity : 0.0f;
     ls->shadow = shadow;
     ls->affectDiffuse = affectDiffuse;
@@ -38,8 +58,13 @@ ReferenceTarget* PhotometricLight::GetReference(int i) {
 }
 
 void PhotometricLight::SetReference(int i, ReferenceTarget* target) {
-    if (i >= 0 && i < 2)
-        refs_[i] = dynamic_cast<Control*>(target);
+    if (i < 0 || i >= 2)
+        return;
+    // The values are read through a float and a point: a controller of another kind (a
+    // damaged file, a wrong assignment) would overrun them, so it is not kept.
+    auto* c = dynamic_cast<Control*>(target);
+    const SClass_ID kind = i == 0 ? CTRL_FLOAT_CLASS_ID : CTRL_POINT3_CLASS_ID;
+    refs_[i] = c && c->SuperClassID() == kind ? c : nullptr;
 }
 
 ReferenceTarget* PhotometricLight::Clone(RemapDir& remap) {

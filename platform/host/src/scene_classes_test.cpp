@@ -7,6 +7,7 @@
 
 #include "host.h"
 #include "host/primitive_meshes.h"
+#include "scene_test_support.h"
 
 namespace {
 
@@ -30,14 +31,8 @@ Matrix3 srt(float s, float zDegrees, const Point3& t) {
            Matrix3::Translation(t);
 }
 
-class SceneClasses : public ::testing::Test {
+class SceneClasses : public SceneTest {
   protected:
-    void SetUp() override {
-        host::registerBuiltinClasses();
-        ip()->ResetScene();
-    }
-    void TearDown() override { ip()->ResetScene(); }
-    static Interface* ip() { return GetCOREInterface(); }
     template <class T>
     static T* create(const char* className) {
         ClassDesc* cd = host::ClassDirectory::instance().find(className);

@@ -9,19 +9,14 @@
 #include "host/fpinterface.h"
 #include "host/scene_file.h"
 #include "host/target.h"
+#include "scene_test_support.h"
 
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-class Targets : public ::testing::Test {
+class Targets : public SceneTest {
   protected:
-    void SetUp() override {
-        host::registerBuiltinClasses();
-        ip()->ResetScene();
-    }
-    void TearDown() override { ip()->ResetScene(); }
-    static Interface* ip() { return GetCOREInterface(); }
     static INode* lamp(const char* name, const Point3& at) {
         INode* n = ip()->CreateObjectNode(new StandardLight(OMNI_LIGHT));
         n->SetName(name);

@@ -1,7 +1,7 @@
-// Value controllers: a float, position, rotation or scale. Set outside animate mode a value
-// holds for all time; set in animate mode, or once keyed, it is keyed at the time it is set,
-// interpolated between keys (rotations by slerp) and held before the first and after the last.
-// A copy or a clone keeps the keys, and so does a saved scene.
+// Value controllers: a float, position, rotation or scale. Setting one tells its dependents.
+// Set outside animate mode a value holds for all time; set in animate mode, or once keyed, it is
+// keyed at the time it is set, interpolated between keys (rotations by slerp) and held before the
+// first and after the last. A copy or a clone keeps the keys, and so does a saved scene.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -61,6 +61,9 @@ class ValueControl : public Control {
         } else {
             keys_.assign(1, {0, v});
         }
+        // Whoever the value drives (a block's parameter, a node's transform) hears of it,
+        // whether it was set through them or on the controller itself.
+        NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
     }
     int NumKeys() override { return animated_ ? int(keys_.size()) : 0; }
     TimeValue GetKeyTime(int i) override {
@@ -162,6 +165,10 @@ void ValueControl<Point3>::apply(const Point3& v, void* val, GetSetMethod method
         *static_cast<Point3*>(val) = v;
         return;
     }
+    if (superClass_ == CTRL_POINT3_CLASS_ID) {
+        *static_cast<Point3*>(val) += v;
+        return;
+    }
     Matrix3& tm = *static_cast<Matrix3*>(val);
     tm = (superClass_ == CTRL_SCALE_CLASS_ID ? Matrix3::Scale(v) : Matrix3::Translation(v)) * tm;
 }
@@ -199,6 +206,8 @@ Control* CreateValueControl(SClass_ID superClass) {
     switch (superClass) {
         case CTRL_FLOAT_CLASS_ID:
             return new ValueControl<float>(superClass, VALUE_FLOAT_CLASS_ID, 0.0f);
+        case CTRL_POINT3_CLASS_ID:
+            return new ValueControl<Point3>(superClass, VALUE_POINT3_CLASS_ID, Point3());
         case CTRL_POSITION_CLASS_ID:
             return new ValueControl<Point3>(superClass, VALUE_POSITION_CLASS_ID, Point3());
         case CTRL_ROTATION_CLASS_ID:
@@ -256,6 +265,7 @@ void SampleInto(Control* part, Control* from, TMPart which) {
 void registerValueControls() {
     auto& directory = ClassDirectory::instance();
     directory.add(valueDesc<CTRL_FLOAT_CLASS_ID>("Value_Float", VALUE_FLOAT_CLASS_ID));
+    directory.add(valueDesc<CTRL_POINT3_CLASS_ID>("Value_Point3", VALUE_POINT3_CLASS_ID));
     directory.add(valueDesc<CTRL_POSITION_CLASS_ID>("Value_Position", VALUE_POSITION_CLASS_ID));
     directory.add(valueDesc<CTRL_ROTATION_CLASS_ID>("Value_Rotation", VALUE_ROTATION_CLASS_ID));
     directory.add(valueDesc<CTRL_SCALE_CLASS_ID>("Value_Scale", VALUE_SCALE_CLASS_ID));

@@ -134,8 +134,11 @@ struct Split {
 
 class Builder {
   public:
-    Builder(std::vector<BuildRef>& refs, std::uint32_t maxLeaf, bool wholeLeaves)
-        : refs_(refs), maxLeaf_(maxLeaf), wholeLeaves_(wholeLeaves) {}
+    Builder(std::vector<BuildRef>& refs, std::uint32_t maxLeaf, Bvh::LeafCost cost)
+        : refs_(refs),
+          maxLeaf_(maxLeaf),
+          wholeLeaves_(cost == Bvh::LeafCost::perLeaf),
+          blockShift_(cost == Bvh::LeafCost::perBlockOfFour ? 2 : 0) {}
 
     // Builds refs[begin, end) into a node array of its own whose root is node 0.
     std::vector<BvhNode> buildTree(std::uint32_t begin, std::uint32_t end, int depth, int spare,
@@ -266,8 +269,7 @@ class Builder {
                 cnt += counts[b];
                 if (cnt == 0 || rightCount[b + 1] == 0)
                     continue;
-                double cost =
-                    acc.area() * double(cnt) + rightArea[b + 1] * double(rightCount[b + 1]);
+                double cost = acc.area() * tests(cnt) + rightArea[b + 1] * tests(rightCount[b + 1]);
                 if (cost < bestCost) {
                     bestCost = cost;
                     bestAxis = a;
@@ -283,8 +285,11 @@ class Builder {
                 return {};
             return Split::halves(begin + n / 2);
         }
-        double leafCost = wholeLeaves_ ? 1.0 : double(n);
-        double splitCost = area > 0 ? 0.5 + bestCost / area : leafCost;
+        double leafCost = wholeLeaves_ ? 1.0 : tests(n);
+        // A node test costs half an item test, or, where items go four at a time, about one
+        // block's test.
+        const double nodeCost = blockShift_ > 0 ? 1.0 : 0.5;
+        double splitCost = area > 0 ? nodeCost + bestCost / area : leafCost;
         if (n <= maxLeaf_ && splitCost >= leafCost)
             return {};
         double extent = centres.hi[bestAxis] - centres.lo[bestAxis];
@@ -311,6 +316,12 @@ class Builder {
     std::vector<BuildRef>& refs_;
     std::uint32_t maxLeaf_;
     bool wholeLeaves_;
+    int blockShift_;  // items are tested in blocks of 1 << blockShift_
+
+    // What n items cost in tests.
+    double tests(std::uint32_t n) const {
+        return double((n + (1u << blockShift_) - 1) >> blockShift_);
+    }
 };
 
 // Folds a binary tree into four-wide nodes: each node takes its two children and keeps opening
@@ -392,7 +403,7 @@ class Collapser {
 
 }  // namespace
 
-void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf, bool wholeLeaves) {
+void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf, LeafCost cost) {
     clear();
     std::vector<BuildRef> refs;
     refs.reserve(boxes.size());
@@ -405,7 +416,7 @@ void Bvh::build(const std::vector<StaticBox>& boxes, int threads, int maxLeaf, b
     }
     if (refs.empty())
         return;
-    Builder builder(refs, std::uint32_t(std::max(1, maxLeaf)), wholeLeaves);
+    Builder builder(refs, std::uint32_t(std::max(1, maxLeaf)), cost);
     const std::uint32_t count = std::uint32_t(refs.size());
     std::vector<BvhNode> binary =
         builder.buildTree(0, count, 0, std::max(0, threads - 1), builder.boundsOf(0, count));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -65,13 +66,15 @@ class Bvh {
   public:
     static constexpr int kMaxDepth = 100;
 
+    // What a leaf of n items costs a ray, in item tests: n (items tested one by one), one (all
+    // tested together, however many), or one per block of four (tested four at a time).
+    enum class LeafCost : std::uint8_t { perItem, perLeaf, perBlockOfFour };
+
     // Items with empty or non-finite boxes are left out; order() lists the kept items in leaf
     // order. Leaves hold at most maxLeaf items where the SAH allows; maxLeaf 1 gives every item
-    // its own box test.
-    // With `wholeLeaves` a leaf costs one test however many items it holds (items tested
-    // together), so leaves fill up to maxLeaf; otherwise each item costs a test.
+    // its own box test. Leaves fill up as far as `cost` makes a fuller leaf cheaper.
     void build(const std::vector<StaticBox>& boxes, int threads = 1, int maxLeaf = 8,
-               bool wholeLeaves = false);
+               LeafCost cost = LeafCost::perItem);
     const std::vector<std::uint32_t>& order() const { return order_; }
     bool empty() const { return nodes_.empty(); }
     void clear() {
@@ -154,53 +157,72 @@ void Bvh::traverse(const Bvh4Node& root, const Bvh4Node* nodes, const BoxRay& r,
     // Each level leaves at most three siblings behind.
     Entry stack[3 * kMaxDepth + 4];
     int sp = 0;
+    auto push = [&](const Bvh4Node& n, int k, float t) {
+#if defined(__SSE2__)
+        // The siblings are likely next; their loads overlap the nearest child's work.
+        if (n.count[k] == 0) {
+            const char* p = reinterpret_cast<const char*>(nodes + n.child[k]);
+            _mm_prefetch(p, _MM_HINT_T0);
+            _mm_prefetch(p + 64, _MM_HINT_T0);
+        }
+#endif
+        stack[sp++] = {n.child[k], n.count[k], t};
+    };
     const Bvh4Node* cur = &root;
     for (;;) {
         const Bvh4Node& n = *cur;
         float tn[4];
         int mask = hitChildren(n, r, tmax, tn);
-        if (mask != 0) {
-            // Hit children sorted nearest first; equal distances keep slot order.
-            int order[4], m = 0;
-            for (int k = 0; k < 4; ++k) {
-                if (!(mask & (1 << k)))
-                    continue;
-                int j = m++;
-                for (; j > 0 && tn[order[j - 1]] > tn[k]; --j)
-                    order[j] = order[j - 1];
-                order[j] = k;
-            }
-            for (int i = m - 1; i > 0; --i) {
-                const int k = order[i];
-#if defined(__SSE2__)
-                // The siblings are likely next; their loads overlap the nearest child's work.
-                if (n.count[k] == 0) {
-                    const char* p = reinterpret_cast<const char*>(nodes + n.child[k]);
-                    _mm_prefetch(p, _MM_HINT_T0);
-                    _mm_prefetch(p + 64, _MM_HINT_T0);
+        // The child to go on with: the nearest one hit (equal distances keep slot order), the
+        // others stacked farthest first.
+        Entry next;
+        bool descend = mask != 0;
+        if (descend) {
+            const int k0 = std::countr_zero(unsigned(mask));
+            mask &= mask - 1;
+            int near = k0;
+            if (mask != 0) {
+                const int k1 = std::countr_zero(unsigned(mask));
+                mask &= mask - 1;
+                if (mask == 0) {
+                    // Two children, the common case past one: no sort.
+                    const bool swap = tn[k1] < tn[k0];
+                    near = swap ? k1 : k0;
+                    const int far = swap ? k0 : k1;
+                    push(n, far, tn[far]);
+                } else {
+                    int order[4] = {k0, k1, 0, 0}, m = 2;
+                    if (tn[k1] < tn[k0])
+                        std::swap(order[0], order[1]);
+                    for (; mask != 0; mask &= mask - 1) {
+                        const int k = std::countr_zero(unsigned(mask));
+                        int j = m++;
+                        for (; j > 0 && tn[order[j - 1]] > tn[k]; --j)
+                            order[j] = order[j - 1];
+                        order[j] = k;
+                    }
+                    for (int i = m - 1; i > 0; --i)
+                        push(n, order[i], tn[order[i]]);
+                    near = order[0];
                 }
-#endif
-                stack[sp++] = {n.child[k], n.count[k], tn[k]};
             }
-            int k = order[0];
-            if (n.count[k] == 0) {
-                cur = nodes + n.child[k];
-                continue;
-            }
-            leaf(n.child[k], n.count[k], tmax);
+            next = {n.child[near], n.count[near], tn[near]};
         }
+        // Leaves are taken here, and only here, so the leaf's code is inlined once.
         for (;;) {
-            if (sp == 0)
-                return;
-            const Entry e = stack[--sp];
-            if (e.tnear > tmax)
-                continue;
-            if (e.count == 0) {
-                cur = nodes + e.child;
-                break;
+            if (!descend) {
+                if (sp == 0)
+                    return;
+                next = stack[--sp];
+                if (next.tnear > tmax)
+                    continue;
             }
-            leaf(e.child, e.count, tmax);
+            descend = false;
+            if (next.count == 0)
+                break;
+            leaf(next.child, next.count, tmax);
         }
+        cur = nodes + next.child;
     }
 }
 

@@ -130,23 +130,68 @@ TEST(BoxBvh, FarBoxesAtBothEndsOfTheFloatRangeAreBuiltAndTraced) {
             b.extend(hi);
             boxes.push_back(b);
         }
-    for (int maxLeaf : {1, 2, 8}) {
-        Bvh bvh;
-        bvh.build(boxes, 1, maxLeaf);
-        ASSERT_EQ(bvh.order().size(), boxes.size());
-        for (std::uint32_t i = 0; i < boxes.size(); ++i) {
-            RayRecord ray;
-            ray.origin[0] = 0.5 * (double(boxes[i].min[0]) + boxes[i].max[0]);
-            ray.origin[2] = boxes[i].min[2] - 1.0;
-            float tmax = std::numeric_limits<float>::infinity();
-            bool reached = false;
-            bvh.traverse(BoxRay(ray), tmax, [&](std::uint32_t first, std::uint32_t count, float&) {
-                for (std::uint32_t k = first; k < first + count; ++k)
-                    reached |= bvh.order()[k] == i;
-            });
-            EXPECT_TRUE(reached) << "box " << i << " at x " << boxes[i].min[0];
+    for (int maxLeaf : {1, 2, 8})
+        for (Bvh::LeafCost cost : {Bvh::LeafCost::perItem, Bvh::LeafCost::perBlockOfFour}) {
+            Bvh bvh;
+            bvh.build(boxes, 1, maxLeaf, cost);
+            ASSERT_EQ(bvh.order().size(), boxes.size());
+            for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+                RayRecord ray;
+                ray.origin[0] = 0.5 * (double(boxes[i].min[0]) + boxes[i].max[0]);
+                ray.origin[2] = boxes[i].min[2] - 1.0;
+                float tmax = std::numeric_limits<float>::infinity();
+                bool reached = false;
+                bvh.traverse(BoxRay(ray), tmax,
+                             [&](std::uint32_t first, std::uint32_t count, float&) {
+                                 for (std::uint32_t k = first; k < first + count; ++k)
+                                     reached |= bvh.order()[k] == i;
+                             });
+                EXPECT_TRUE(reached) << "box " << i << " at x " << boxes[i].min[0];
+            }
+        }
+}
+
+// Four triangles tested at once answer as each tested alone, to the bit, on rays aimed at
+// their vertices, edges and diagonals; a lane without a triangle is never hit.
+TEST(TriangleBvh, FourAtOnceAgreesWithTheOneTriangleTest) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> pos(-4, 4), unit(0, 1);
+    int hits = 0;
+    for (int round = 0; round < 2000; ++round) {
+        TriangleMesh m = randomSoup(rng, 3, 2.0f);
+        TriangleBlock block{};
+        AccelTriangle tris[3];
+        for (int k = 0; k < 3; ++k) {
+            Point3 a = m.vertices[3 * k], e1 = m.vertices[3 * k + 1] - a,
+                   e2 = m.vertices[3 * k + 2] - a;
+            tris[k] = {{a.x, a.y, a.z}, {e1.x, e1.y, e1.z}, {e2.x, e2.y, e2.z}, std::uint32_t(k)};
+            block.set(k, tris[k], 0, std::uint32_t(k));  // lane 3 stays empty
+        }
+        const int k = round % 3;
+        Point3 a = m.vertices[3 * k], b = m.vertices[3 * k + 1], c = m.vertices[3 * k + 2];
+        const Point3 targets[] = {
+            a, b, (a + b) * 0.5f, (b + c) * 0.5f, b + (c - b) * unit(rng), (a + b + c) / 3.0f};
+        const Point3 from(pos(rng) * 5, pos(rng) * 5, pos(rng) * 5);
+        for (const Point3& to : targets) {
+            RayRecord ray = rayTowards(from, to);
+            const float o[3] = {float(ray.origin[0]), float(ray.origin[1]), float(ray.origin[2])};
+            alignas(16) float t[4], u[4], v[4];
+            const int mask = intersectTriangles(block, o, ray.dir, 0.0f, 1e30f, t, u, v);
+            EXPECT_EQ(mask & 8, 0);
+            for (int lane = 0; lane < 3; ++lane) {
+                float t1, u1, v1;
+                const bool hit = intersectTriangle(tris[lane], o, ray.dir, 0.0f, 1e30f, t1, u1, v1);
+                ASSERT_EQ(hit, (mask >> lane & 1) != 0) << "round " << round << " lane " << lane;
+                if (!hit)
+                    continue;
+                ++hits;
+                EXPECT_EQ(t[lane], t1);
+                EXPECT_EQ(u[lane], u1);
+                EXPECT_EQ(v[lane], v1);
+            }
         }
     }
+    EXPECT_GT(hits, 2000);
 }
 
 TEST(TriangleBvh, RespectsTheRayIntervalAndSkipId) {

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
-#include <xmmintrin.h>
-#endif
+#include "lanes4.h"
 
 namespace LumoUtils {
 
@@ -61,19 +59,11 @@ int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float margin, float 
     if (r.invDD == 0)
         return lanes;
 #if defined(__SSE2__)
-    const __m128 wx = _mm_sub_ps(_mm_set1_ps(r.org[0]), _mm_load_ps(b.a[0]));
-    const __m128 wy = _mm_sub_ps(_mm_set1_ps(r.org[1]), _mm_load_ps(b.a[1]));
-    const __m128 wz = _mm_sub_ps(_mm_set1_ps(r.org[2]), _mm_load_ps(b.a[2]));
-    const __m128 lx = _mm_load_ps(b.l[0]), ly = _mm_load_ps(b.l[1]), lz = _mm_load_ps(b.l[2]);
-    const __m128 dx = _mm_set1_ps(r.dir[0]), dy = _mm_set1_ps(r.dir[1]), dz = _mm_set1_ps(r.dir[2]);
+    const Lanes3 w = sub3(broadcast3(r.org), load3(b.a)), l = load3(b.l), d = broadcast3(r.dir);
     // n = d x l is normal to both the ray and the axis; |w . n| / |n| is their lines' distance.
-    const __m128 nx = _mm_sub_ps(_mm_mul_ps(dy, lz), _mm_mul_ps(dz, ly));
-    const __m128 ny = _mm_sub_ps(_mm_mul_ps(dz, lx), _mm_mul_ps(dx, lz));
-    const __m128 nz = _mm_sub_ps(_mm_mul_ps(dx, ly), _mm_mul_ps(dy, lx));
-    const __m128 wn =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, nx), _mm_mul_ps(wy, ny)), _mm_mul_ps(wz, nz));
-    const __m128 nn =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz));
+    const Lanes3 n = cross3(d, l);
+    const __m128 wn = dot3(w, n);
+    const __m128 nn = dot3(n, n);
     const __m128 m = _mm_set1_ps(margin);
     const __m128 radius = _mm_load_ps(b.radius), reach = _mm_load_ps(b.reach);
     // The margin also covers the error of n itself, which grows with the axis (reach).
@@ -83,8 +73,7 @@ int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float margin, float 
     const __m128 near = _mm_cmple_ps(_mm_and_ps(wn, absMask), bound);
     // Every point of the capsule lies within reach of a, so the ray can be inside it only
     // within reach / |d| of the distance where it passes a.
-    const __m128 wd =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, dx), _mm_mul_ps(wy, dy)), _mm_mul_ps(wz, dz));
+    const __m128 wd = dot3(w, d);
     const __m128 tA = _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), wd), _mm_set1_ps(r.invDD));
     const __m128 span = _mm_mul_ps(_mm_add_ps(reach, m), _mm_set1_ps(r.invLen));
     const __m128 before = _mm_cmple_ps(_mm_sub_ps(tA, span), _mm_set1_ps(tmax));
@@ -93,12 +82,9 @@ int hitCapsules(const CapsuleBlock& b, const CapsuleRay& r, float margin, float 
     // radius * cot(angle) / |l| of the closest approach's; some must lie within radius / |l| of
     // the segment. Scaled by |n|^2 |l| (no division): s = (a f - b e) / |n|^2 there.
     const __m128 a = _mm_set1_ps(r.dd);
-    const __m128 f =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(wx, lx), _mm_mul_ps(wy, ly)), _mm_mul_ps(wz, lz));
-    const __m128 bl =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, lx), _mm_mul_ps(dy, ly)), _mm_mul_ps(dz, lz));
-    const __m128 ll =
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(lx, lx), _mm_mul_ps(ly, ly)), _mm_mul_ps(lz, lz));
+    const __m128 f = dot3(w, l);
+    const __m128 bl = dot3(d, l);
+    const __m128 ll = dot3(l, l);
     const __m128 sl = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(a, f), _mm_mul_ps(bl, wd)), _mm_sqrt_ps(ll));
     const __m128 rm = _mm_add_ps(radius, m);
     const __m128 slack = _mm_add_ps(

@@ -170,20 +170,21 @@ void LumoCore::fillHit(const RayRecord& ray, HitRecord& hit, int thread, bool pr
     hit.id = ray.hitId;
     if (ray.hitTriangle >= 0) {
         const TriangleSet& tris = scene_->triangles;
-        const TriangleSet::Record& rec = tris.record(std::uint32_t(ray.hitTriangle));
+        // The triangle's own block holds its face and corner: the mesh's arrays are read only
+        // for vertex normals.
+        const std::uint32_t slot = std::uint32_t(ray.hitTriangle);
+        const TriangleSet::Record rec = tris.record(slot);
         const TriangleMesh& m = tris.mesh(rec.mesh);
-        const auto& f = m.faces[rec.face];
         float u = ray.hitCoords[0], v = ray.hitCoords[1], w = 1.0f - u - v;
         hit.faceIndex = int(rec.face);
         hit.bary = Point3(w, u, v);
-        hit.faceBase = m.vertices[f[0]];
-        hit.faceEdge1 = m.vertices[f[1]] - hit.faceBase;
-        hit.faceEdge2 = m.vertices[f[2]] - hit.faceBase;
+        tris.corner(slot, hit.faceBase, hit.faceEdge1, hit.faceEdge2);
         hit.nodeInfo = m.nodeInfo;
         hit.materialID = m.materialID;
         hit.geomNormal = CrossProd(hit.faceEdge1, hit.faceEdge2).Normalize();
         hit.smoothNormal = hit.geomNormal;
         if (!m.vertexNormals.empty()) {
+            const auto& f = m.faces[rec.face];
             Point3 n =
                 m.vertexNormals[f[0]] * w + m.vertexNormals[f[1]] * u + m.vertexNormals[f[2]] * v;
             if (n.LengthSquared() > 0)

@@ -65,7 +65,8 @@ void PrimitiveSet::build(int threads, bool packLeaves) {
     // entered that item's own box, and a virtual intersect is dearer than the box test that
     // can spare it. Packed leaves test four capsules at once, as cheap as one box test.
     Bvh bvh;
-    bvh.build(added->boxes, threads, packed ? 4 : 1, packed);
+    bvh.build(added->boxes, threads, packed ? 4 : 1,
+              packed ? Bvh::LeafCost::perLeaf : Bvh::LeafCost::perItem);
     static_assert(sizeof(Bvh4Node) % alignof(PrimItem) == 0);
     static_assert(std::is_trivially_copyable_v<PrimItem>);
     const std::vector<Bvh4Node>& nodes = bvh.nodes();

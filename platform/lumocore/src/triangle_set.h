@@ -1,11 +1,13 @@
 // The tracer's own triangles: every mesh of the frame in one BVH, with the triangles copied into
-// leaf order as (vertex, two edges) so a leaf is one contiguous run of memory.
+// leaf order as (vertex, two edges), four to a block laid out lane by lane, so a leaf is one
+// contiguous run of memory that SSE tests four triangles at a time.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "bvh.h"
+#include "lanes4.h"
 #include "lumocore/triangle_mesh.h"
 
 namespace LumoUtils {
@@ -43,6 +45,60 @@ inline bool intersectTriangle(const AccelTriangle& tri, const float o[3], const 
     return t > tmin && t < tmax;
 }
 
+// Four triangles side by side, coordinate by coordinate, with the mesh and face each comes
+// from, so a hit is filled from the block the test has just read. A lane without a triangle
+// has zero edges, which no ray hits (its determinant is zero).
+struct alignas(16) TriangleBlock {
+    float v0[3][4];
+    float e1[3][4];
+    float e2[3][4];
+    std::uint32_t mesh[4];
+    std::uint32_t face[4];
+
+    void set(int lane, const AccelTriangle& tri, std::uint32_t meshIndex, std::uint32_t faceIndex);
+};
+
+// The four lanes' intersectTriangle at once: a mask of the lanes hit, with t, u, v for each.
+// Every lane does the scalar test's operations in its order, so hits and values agree to the
+// bit.
+inline int intersectTriangles(const TriangleBlock& b, const float o[3], const float d[3],
+                              float tmin, float tmax, float t[4], float u[4], float v[4]) {
+#if defined(__SSE2__)
+    const Lanes3 dir = broadcast3(d), e1 = load3(b.e1), e2 = load3(b.e2);
+    const Lanes3 p = cross3(dir, e2);
+    const __m128 det = dot3(e1, p);
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    __m128 ok = _mm_cmpneq_ps(det, zero);
+    const __m128 inv = _mm_div_ps(one, det);
+    const Lanes3 s = sub3(broadcast3(o), load3(b.v0));
+    const __m128 uu = _mm_mul_ps(dot3(s, p), inv);
+    ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(uu, zero), _mm_cmple_ps(uu, one)));
+    if (_mm_movemask_ps(ok) == 0)
+        return 0;
+    const Lanes3 q = cross3(s, e1);
+    const __m128 vv = _mm_mul_ps(dot3(dir, q), inv);
+    ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmpge_ps(vv, zero), _mm_cmple_ps(_mm_add_ps(uu, vv), one)));
+    const __m128 tt = _mm_mul_ps(dot3(e2, q), inv);
+    ok = _mm_and_ps(
+        ok, _mm_and_ps(_mm_cmpgt_ps(tt, _mm_set1_ps(tmin)), _mm_cmplt_ps(tt, _mm_set1_ps(tmax))));
+    _mm_storeu_ps(t, tt);
+    _mm_storeu_ps(u, uu);
+    _mm_storeu_ps(v, vv);
+    return _mm_movemask_ps(ok);
+#else
+    int mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        AccelTriangle tri{{b.v0[0][k], b.v0[1][k], b.v0[2][k]},
+                          {b.e1[0][k], b.e1[1][k], b.e1[2][k]},
+                          {b.e2[0][k], b.e2[1][k], b.e2[2][k]},
+                          0};
+        if (intersectTriangle(tri, o, d, tmin, tmax, t[k], u[k], v[k]))
+            mask |= 1 << k;
+    }
+    return mask;
+#endif
+}
+
 class TriangleSet {
   public:
     struct Record {
@@ -59,21 +115,35 @@ class TriangleSet {
     void clear();
     std::size_t triangleCount() const { return records_.size(); }
 
-    // Closest hit along the ray, below its tmax; writes hitT, hitTriangle, hitCoords, hitId.
+    // Closest hit along the ray, below its tmax; writes hitT, hitTriangle (the hit's slot in
+    // the blocks, which the calls below take), hitCoords, hitId.
     bool intersect(RayRecord& ray) const;
 
-    const Record& record(std::uint32_t global) const { return records_[global]; }
+    Record record(std::uint32_t slot) const {
+        const TriangleBlock& b = blocks_[slot / 4];
+        return {b.mesh[slot % 4], b.face[slot % 4]};
+    }
+    // The triangle's first vertex and its two edges from it, as the mesh gives them.
+    void corner(std::uint32_t slot, Point3& base, Point3& edge1, Point3& edge2) const {
+        const TriangleBlock& b = blocks_[slot / 4];
+        const std::uint32_t k = slot % 4;
+        base = Point3(b.v0[0][k], b.v0[1][k], b.v0[2][k]);
+        edge1 = Point3(b.e1[0][k], b.e1[1][k], b.e1[2][k]);
+        edge2 = Point3(b.e2[0][k], b.e2[1][k], b.e2[2][k]);
+    }
     const TriangleMesh& mesh(std::uint32_t index) const { return meshes_[index].data; }
-    std::int64_t renderId(std::uint32_t global) const {
-        const Record& r = records_[global];
+    std::int64_t renderId(std::uint32_t slot) const {
+        const Record r = record(slot);
         return std::int64_t(meshes_[r.mesh].data.firstId) + r.face;
     }
 
   private:
     std::vector<Mesh> meshes_;
-    std::vector<Record> records_;
-    std::vector<AccelTriangle> accel_;
-    Bvh bvh_;
+    std::vector<Record> records_;  // every valid face, in mesh and face order
+    // The BVH's nodes; a leaf's child index names its first block, its count the triangles in
+    // its blocks.
+    std::vector<Bvh4Node> nodes_;
+    std::vector<TriangleBlock> blocks_;
 };
 
 }  // namespace LumoUtils

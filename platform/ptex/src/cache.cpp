@@ -17,12 +17,13 @@ struct Cache::Files {
     std::unordered_map<std::string, Entry> byPath;
 };
 
-std::shared_ptr<Cache> Cache::create(size_t maxMemory, bool premultiply) {
-    return std::shared_ptr<Cache>(new Cache(maxMemory, premultiply));
+std::shared_ptr<Cache> Cache::create(size_t maxMemory, bool premultiply, size_t hardLimit) {
+    return std::shared_ptr<Cache>(new Cache(maxMemory, premultiply, hardLimit));
 }
 
-Cache::Cache(size_t maxMemory, bool premultiply)
-    : core_(std::make_shared<Core>(maxMemory, premultiply)), files_(std::make_unique<Files>()) {}
+Cache::Cache(size_t maxMemory, bool premultiply, size_t hardLimit)
+    : core_(std::make_shared<Core>(maxMemory, premultiply, hardLimit)),
+      files_(std::make_unique<Files>()) {}
 
 Cache::~Cache() = default;
 
@@ -55,6 +56,10 @@ CacheStats Cache::stats() const {
 
 size_t Cache::maxMemory() const {
     return core_->maxMemory;
+}
+
+size_t Cache::hardLimit() const {
+    return core_->hardLimit;
 }
 
 }  // namespace Ptex

@@ -46,7 +46,8 @@ TEST(Cache, SmallLimitEvictsButLookupsStayCorrect) {
     auto reference = Cache::create(0)->get(samplePath("flatsphere_cellnoise.ptx"), error);
     ASSERT_TRUE(reference) << error;
     const size_t limit = 256 * 1024;  // a few dozen faces of a file that needs several MB
-    auto cache = Cache::create(limit);
+    const size_t hard = 2 * limit;    // the filters keep the texture in use throughout
+    auto cache = Cache::create(limit, false, hard);
     auto tex = cache->get(samplePath("flatsphere_cellnoise.ptx"), error);
     ASSERT_TRUE(tex) << error;
 
@@ -83,9 +84,9 @@ TEST(Cache, SmallLimitEvictsButLookupsStayCorrect) {
     EXPECT_EQ(mismatches.load(), 0);
     CacheStats s = cache->stats();
     EXPECT_GT(s.blocksEvicted, 0u);
-    EXPECT_LE(s.memoryUsed, limit);
+    EXPECT_LE(s.memoryUsed, hard);
     // A single face block is at most 256x256x3 floats; beyond that the limit was overrun.
-    EXPECT_LE(s.peakMemory, limit + 256 * 256 * 3 * sizeof(float) + 4096);
+    EXPECT_LE(s.peakMemory, hard + 256 * 256 * 3 * sizeof(float) + 4096);
 }
 
 // Under a limit below one face every load evicts blocks other threads are reading at that
@@ -101,7 +102,7 @@ TEST(Cache, EvictionUnderReadersKeepsTheirTexels) {
         std::string error;
         auto reference = Cache::create(0)->get(samplePath(file), error);
         ASSERT_TRUE(reference) << error;
-        auto cache = Cache::create(256);
+        auto cache = Cache::create(256, false, 512);
         auto tex = cache->get(samplePath(file), error);
         ASSERT_TRUE(tex) << error;
         int nchan = tex->numChannels();
@@ -178,7 +179,7 @@ TEST(Cache, IntegerTexelsKeepTheirStoredSize) {
 // resident, some already evicted and waiting for readers.
 TEST(Cache, TexturesOutliveTheirCache) {
     std::string error;
-    auto cache = Cache::create(64 * 1024);
+    auto cache = Cache::create(64 * 1024, false, 128 * 1024);
     auto tex = cache->get(samplePath("flatsphere_pPyramid1.ptx"), error);
     ASSERT_TRUE(tex) << error;
     auto filter = Filter::create(tex, {FilterType::Box, true, 0});
@@ -214,6 +215,63 @@ TEST(Cache, RecentlyUsedFacesSurviveEviction) {
     uint64_t loaded = cache->stats().blocksLoaded;
     ASSERT_TRUE(tex->getPixel(0, 2, 2, px, 0, 3));
     EXPECT_EQ(cache->stats().blocksLoaded, loaded) << "face 0 was evicted though in use";
+    EXPECT_GT(cache->stats().blocksEvicted, 0u);
+}
+
+// Sweeps every face of tex with a bilinear filter at a width that reads level 0.
+void sweep(const Filter& filter, const Texture& tex) {
+    float out[3];
+    for (int f = 0; f < tex.numFaces(); ++f) {
+        filter.eval(out, 0, 3, f, 0.5f, 0.5f, 0.001f, 0, 0, 0.001f);
+    }
+}
+
+// A texture larger than the limit is not reloaded while a filter holds it; once none does the
+// limit binds it again, and the hard limit bounds it even in use.
+TEST(Cache, TexturesInUseKeepTheirBlocksUpToTheHardLimit) {
+    struct Case {
+        size_t limit, hard;
+        bool reloads;  // whether the sweep outgrows the hard limit
+    } cases[] = {{1 << 20, 0, false}, {256 * 1024, 1 << 20, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hard);
+        std::string error;
+        auto cache = Cache::create(c.limit, false, c.hard);
+        auto tex = cache->get(samplePath("flatsphere_cellnoise.ptx"), error);
+        ASSERT_TRUE(tex) << error;
+        auto filter = Filter::create(tex, {FilterType::Bilinear, true, 0});
+        sweep(*filter, *tex);
+        CacheStats first = cache->stats();
+        ASSERT_GT(first.memoryUsed, c.limit) << "the sweep must need more than the limit";
+        sweep(*filter, *tex);
+        CacheStats second = cache->stats();
+        EXPECT_EQ(second.blocksLoaded > first.blocksLoaded, c.reloads);
+        EXPECT_LE(second.peakMemory, cache->hardLimit() + 256 * 256 * 3 + 4096);
+        auto other = Filter::create(tex, {FilterType::Box, true, 0});
+        filter.reset();
+        EXPECT_GT(cache->stats().memoryUsed, c.limit) << "another filter still holds it";
+        other.reset();
+        EXPECT_LE(cache->stats().memoryUsed, c.limit);
+    }
+}
+
+// Under the limit, what no filter holds goes before what one does, even when used later.
+TEST(Cache, IdleTexturesGiveWayToTexturesInUse) {
+    std::string error;
+    auto cache = Cache::create(1 << 20);
+    auto idle = cache->get(samplePath("flatsphere_pPyramid1.ptx"), error);
+    ASSERT_TRUE(idle) << error;
+    auto used = cache->get(samplePath("flatsphere_cellnoise.ptx"), error);
+    ASSERT_TRUE(used) << error;
+    auto filter = Filter::create(used, {FilterType::Bilinear, true, 0});
+    sweep(*filter, *used);
+    float px[3];
+    for (int f = 0; f < idle->numFaces(); f += 8) {
+        ASSERT_TRUE(idle->getPixel(f, 0, 0, px, 0, 3));
+    }
+    uint64_t loaded = cache->stats().blocksLoaded;
+    sweep(*filter, *used);
+    EXPECT_EQ(cache->stats().blocksLoaded, loaded) << "the texture in use lost blocks";
     EXPECT_GT(cache->stats().blocksEvicted, 0u);
 }
 

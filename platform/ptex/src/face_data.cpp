@@ -183,7 +183,7 @@ const Block* Texture::Impl::loadSlot(Slot& slot, Make make) const {
         b = made.release();
         slot.store(b, std::memory_order_release);
         slot.notify_all();
-        core->add(this, &slot, b);
+        core->add(this, &filters, &slot, b);
         return b;
     }
     core->touch(*b);

@@ -38,7 +38,16 @@ std::unique_ptr<Filter> Filter::create(std::shared_ptr<Texture> texture,
 }
 
 Filter::Filter(std::shared_ptr<Texture> texture, const FilterOptions& options)
-    : texture_(std::move(texture)), options_(options) {}
+    : texture_(std::move(texture)), options_(options) {
+    ++texture_->impl().filters;
+}
+
+Filter::~Filter() {
+    const Texture::Impl& t = texture_->impl();
+    if (--t.filters == 0 && t.core) {
+        t.core->idle();
+    }
+}
 
 void Filter::eval(float* result, int firstChan, int nChans, int faceId, float u, float v, float uw1,
                   float vw1, float uw2, float vw2, float width, float blur) const {

@@ -61,6 +61,8 @@ struct Texture::Impl {
     std::vector<BlockRef> entries;
     std::unique_ptr<Slot[]> slots;
     std::unique_ptr<std::atomic<const TileTable*>[]> tileTables;
+    // Filters alive on this texture; while there are any the cache keeps its blocks longer.
+    mutable std::atomic<uint32_t> filters{0};
 
     ~Impl();
 

@@ -134,25 +134,52 @@ inline int ceilInt(double x) {
     return t + (static_cast<double>(t) < x);
 }
 
-// Adds a row of texels at p, p + stride, ... weighted w, w g, w g g k, ... (the Gaussian
-// along a row, where the exponent is quadratic in the step) times scale to out. Returns the
-// weight applied.
+// A batch of planned rows of one face at resolution r: row k holds count[k] texels from
+// column i0[k] of row rowOf[k] (upright rows first, inverted ones from inverted0 on), weighted
+// e, e g, e g g s, ... (the Gaussian along a row, whose exponent is quadratic in the step s).
+constexpr int kBatch = 32;
+struct RowBatch {
+    int n = 0, inverted0 = 0, r = 1;
+    float step = 1.f;
+    alignas(16) int rowOf[kBatch], i0[kBatch], count[kBatch];
+    alignas(16) float e[kBatch], g[kBatch];
+
+    bool inverted(int k) const { return k >= inverted0; }
+    // The first texel of row k in the stored grid. An inverted row of the kernel runs down a
+    // column of the grid.
+    int u(int k) const { return inverted(k) ? r - 1 - rowOf[k] : i0[k]; }
+    int v(int k) const { return inverted(k) ? r - 1 - i0[k] : rowOf[k]; }
+};
+
+// Adds the batch's texels of a whole block (nchan channels of T, m of them from c0, m = N
+// unless N is 0) times scale to out; returns the weight applied.
 template <typename T, int N>
-float rowSum(const T* p, ptrdiff_t stride, int count, float w, float g, float k, int n, float scale,
-             float* out) {
+float sumRows(const T* data, int ures, int nchan, int c0, int m, const RowBatch& rows, float scale,
+              float* out) {
+    if constexpr (N > 0) {
+        m = N;
+    }
     float sum[N > 0 ? N : kMaxChannels];
-    int m = N > 0 ? N : n;
     for (int c = 0; c < m; ++c) {
         sum[c] = 0.f;
     }
     float total = 0.f;
-    for (int i = 0; i < count; ++i, p += stride) {
-        for (int c = 0; c < m; ++c) {
-            sum[c] += w * static_cast<float>(p[c]);
+    for (int k = 0; k < rows.n; ++k) {
+        int count = rows.count[k];
+        if (count <= 0) {
+            continue;
         }
-        total += w;
-        w *= g;
-        g *= k;
+        ptrdiff_t stride = static_cast<ptrdiff_t>(rows.inverted(k) ? -ures : 1) * nchan;
+        const T* p = data + (static_cast<size_t>(rows.v(k)) * ures + rows.u(k)) * nchan + c0;
+        float w = rows.e[k], g = rows.g[k], s = rows.step;
+        for (int i = 0; i < count; ++i, p += stride) {
+            for (int c = 0; c < m; ++c) {
+                sum[c] += w * static_cast<float>(p[c]);
+            }
+            total += w;
+            w *= g;
+            g *= s;
+        }
     }
     for (int c = 0; c < m; ++c) {
         out[c] += sum[c] * scale;
@@ -161,17 +188,17 @@ float rowSum(const T* p, ptrdiff_t stride, int count, float w, float g, float k,
 }
 
 template <typename T>
-float rowSumN(const T* p, ptrdiff_t stride, int count, float w, float g, float k, int n,
-              float scale, float* out) {
-    switch (n) {
+float sumRowsN(const T* data, int ures, int nchan, int c0, int m, const RowBatch& rows, float scale,
+               float* out) {
+    switch (m) {
         case 1:
-            return rowSum<T, 1>(p, stride, count, w, g, k, n, scale, out);
+            return sumRows<T, 1>(data, ures, nchan, c0, m, rows, scale, out);
         case 3:
-            return rowSum<T, 3>(p, stride, count, w, g, k, n, scale, out);
+            return sumRows<T, 3>(data, ures, nchan, c0, m, rows, scale, out);
         case 4:
-            return rowSum<T, 4>(p, stride, count, w, g, k, n, scale, out);
+            return sumRows<T, 4>(data, ures, nchan, c0, m, rows, scale, out);
         default:
-            return rowSum<T, 0>(p, stride, count, w, g, k, n, scale, out);
+            return sumRows<T, 0>(data, ures, nchan, c0, m, rows, scale, out);
     }
 }
 
@@ -220,91 +247,143 @@ class TriangleLookup {
                 return;
             }
         }
+        if (!(p.a > 0)) {
+            return;
+        }
         int log2 = std::min(log2_, static_cast<int>(f.ulog2));
         // A coarser neighbour's texel stands for the 4^levels texels of the kernel's own
         // resolution that it covers, so it weighs as much as they would together.
         float cover = static_cast<float>(1 << (2 * (log2_ - log2)));
         FaceView view = t_.view(face, f.ulog2 - log2);
         int r = 1 << log2;
-        if (!(p.a > 0)) {
+        // In texel units of this resolution (x = u r, y = v r), relative to the centre:
+        // d2 = A dx^2 + 2 B dx dy + C dy^2. Offsets from the centre are small, so the rows
+        // are planned in float, whose loops vectorise twice as wide; the centre's whole
+        // texel (xc, yc) keeps the large part exact.
+        double rd = r, h2 = 1.0 / (rd * rd);
+        double x0 = p.u0 * rd, y0 = p.v0 * rd;
+        int xc = floorInt(std::clamp(x0, -rd, 2 * rd)), yc = floorInt(std::clamp(y0, -rd, 2 * rd));
+        float fx = static_cast<float>(x0 - xc), fy = static_cast<float>(y0 - yc);
+        float A = static_cast<float>(p.a * h2), B = static_cast<float>(p.b * h2),
+              C = static_cast<float>(p.c * h2), invA = 1.f / A, r2 = kReach * kReach;
+        if (!(A > 0.f) || !std::isfinite(invA)) {
             return;
         }
-        // In texel units of this resolution: x = u r, y = v r, d2 = A dx^2 + 2 B dx dy + C dy^2.
-        double rd = r, h2 = 1.0 / (rd * rd), r2 = kReach * kReach;
-        double A = p.a * h2, B = p.b * h2, C = p.c * h2, invA = 1.0 / A;
-        double x0 = p.u0 * rd, y0 = p.v0 * rd;
-        double ulo = p.bound[0].lo * rd, uhi = p.bound[0].hi * rd;
-        double vlo = p.bound[1].lo * rd, vhi = p.bound[1].hi * rd;
-        double wlo = p.bound[2].lo * rd, whi = p.bound[2].hi * rd;
-        float step2 = fastExp(static_cast<float>(-A));
-        // Rows are planned a batch at a time, in loops without branches the compiler can
-        // vectorise (the square root and the exponentials), then summed.
-        constexpr int kBatch = 32;
-        int i0[kBatch], count[kBatch];
-        float e[kBatch], g[kBatch];
+        // Bounds on dx (u, and w at dy = 0, which moves with -dy) and dy (v).
+        float ulo = static_cast<float>(p.bound[0].lo * rd - x0),
+              uhi = static_cast<float>(p.bound[0].hi * rd - x0);
+        float vlo = static_cast<float>(p.bound[1].lo * rd - y0),
+              vhi = static_cast<float>(p.bound[1].hi * rd - y0);
+        float wlo = static_cast<float>(rd - x0 - y0 - p.bound[2].hi * rd),
+              whi = static_cast<float>(rd - x0 - y0 - p.bound[2].lo * rd);
+        float step2 = fastExp(-A);
+        // Rows of both orientations are planned together, four at a time in vector
+        // registers, a batch at a time, then summed. Row k is row j[k] of the upright
+        // texels (centres y = j + 1/3) or, from rows0 on, of the inverted ones (y = j + 2/3).
+        constexpr float kThird = 1.f / 3, kTwoThirds = 2.f / 3;
+        RowBatch rb;
+        rb.r = r;
+        rb.step = step2;
+        int* rowOf = rb.rowOf;
+        alignas(16) float ox[kBatch];
+        int jlo[2], jhi[2];
         for (int inverted = 0; inverted < 2; ++inverted) {
-            // Rows whose centres (y = j + o) lie within the bounds on v.
+            // Rows whose centres lie within the bounds on v and on the face.
             double o = inverted ? 2.0 / 3 : 1.0 / 3;
-            int j0 = std::max(0, ceilInt(std::max(vlo - o, -1.0)));
-            int j1 = std::min(r - 1 - inverted, floorInt(std::min(vhi - o, rd)));
-            for (int jb = j0; jb <= j1; jb += kBatch) {
-                int n = std::min(kBatch, j1 - jb + 1);
-                for (int k = 0; k < n; ++k) {
-                    // Where the row is inside the ellipse, and inside the bounds on u, v, w.
-                    int j = jb + k;
-                    double y = j + o, dy = y - y0, bdy = B * dy;
-                    double disc = bdy * bdy - A * (C * dy * dy - r2);
-                    bool inside = disc >= 0 && y >= vlo && y <= vhi;
-                    double root = std::sqrt(std::max(disc, 0.0));
-                    double lo = std::max(x0 + (-bdy - root) * invA, std::max(ulo, rd - y - whi));
-                    double hi = std::min(x0 + (-bdy + root) * invA, std::min(uhi, rd - y - wlo));
-                    lo = std::max(lo - o, 0.0);
-                    hi = std::min(hi - o, static_cast<double>(r - 1 - j - inverted));
-                    int first = ceilInt(lo), last = floorInt(std::max(hi, -1.0));
-                    i0[k] = first;
-                    count[k] = inside ? std::max(last - first + 1, 0) : 0;
-                    double dx = first + o - x0;
-                    e[k] = static_cast<float>(-0.5 * (A * dx * dx + 2 * bdy * dx + C * dy * dy));
-                    g[k] = static_cast<float>(-0.5 * (A * (2 * dx + 1) + 2 * bdy));
-                }
-                for (int k = 0; k < n; ++k) {
-                    e[k] = fastExp(e[k]) * cover;
-                    g[k] = fastExp(g[k]);
-                }
-                for (int k = 0; k < n; ++k) {
-                    if (count[k] > 0) {
-                        int j = jb + k;
-                        int u = inverted ? r - 1 - j : i0[k], v = inverted ? r - 1 - i0[k] : j;
-                        addRow(view, u, v, inverted, count[k], e[k], g[k], step2);
-                    }
-                }
+            jlo[inverted] = std::max(0, ceilInt(std::max(p.bound[1].lo * rd - o, -1.0)));
+            jhi[inverted] =
+                std::min(r - 1 - inverted, floorInt(std::min(p.bound[1].hi * rd - o, rd)));
+        }
+        int rows0 = std::max(jhi[0] - jlo[0] + 1, 0);
+        int rows = rows0 + std::max(jhi[1] - jlo[1] + 1, 0);
+        F4 zero{}, shiftBase = zero - (fx + static_cast<float>(xc));
+        for (int kb = 0; kb < rows; kb += kBatch) {
+            int n = std::min(kBatch, rows - kb);
+            rb.n = n;
+            rb.inverted0 = std::clamp(rows0 - kb, 0, n);
+            // Lanes past n repeat the last row, so every lane computes on a real row.
+            for (int k = 0; k < (n + 3) / 4 * 4; ++k) {
+                int row = kb + std::min(k, n - 1);
+                bool inv = row >= rows0;
+                rowOf[k] = inv ? jlo[1] + (row - rows0) : jlo[0] + row;
+                ox[k] = inv ? kTwoThirds : kThird;
+            }
+            for (int k = 0; k < n; k += 4) {
+                // Where the row is inside the ellipse, and inside the bounds on u, v, w.
+                I4 j;
+                F4 o;
+                std::memcpy(&j, rowOf + k, sizeof j);
+                std::memcpy(&o, ox + k, sizeof o);
+                F4 dy = __builtin_convertvector(j - yc, F4) + (o - fy), bdy = B * dy;
+                F4 disc = bdy * bdy - A * (C * dy * dy - r2);
+                I4 inside = (disc >= 0.f) & (dy >= vlo) & (dy <= vhi);
+                disc = disc > 0.f ? disc : zero;
+                F4 root{std::sqrt(disc[0]), std::sqrt(disc[1]), std::sqrt(disc[2]),
+                        std::sqrt(disc[3])};
+                F4 lo = (-bdy - root) * invA, hi = (-bdy + root) * invA;
+                F4 wl = wlo - dy, wh = whi - dy;
+                lo = lo > ulo ? lo : zero + ulo;
+                lo = lo > wl ? lo : wl;
+                hi = hi < uhi ? hi : zero + uhi;
+                hi = hi < wh ? hi : wh;
+                // Texel i's centre lies at dx = i + shift.
+                F4 shift = shiftBase + o;
+                F4 last = __builtin_convertvector((r - 1) - j, F4) - (o > 0.5f ? zero + 1.f : zero);
+                F4 flo = lo - shift, fhi = hi - shift;
+                flo = flo > 0.f ? flo : zero;
+                fhi = fhi < last ? fhi : last;
+                fhi = fhi > -1.f ? fhi : zero - 1.f;
+                I4 first = __builtin_convertvector(flo, I4);
+                first -= __builtin_convertvector(first, F4) < flo;  // ceil: a true lane is -1
+                I4 end = __builtin_convertvector(fhi + 1.f, I4);
+                I4 span = end - first;
+                span = span > 0 ? span : I4{};
+                span &= inside;
+                F4 dx = __builtin_convertvector(first, F4) + shift;
+                F4 ek = -0.5f * (A * dx * dx + 2.f * bdy * dx + C * dy * dy);
+                F4 gk = -0.5f * (A * (2.f * dx + 1.f) + 2.f * bdy);
+                ek = fastExp4(ek) * cover;
+                gk = fastExp4(gk);
+                std::memcpy(rb.i0 + k, &first, sizeof first);
+                std::memcpy(rb.count + k, &span, sizeof span);
+                std::memcpy(rb.e + k, &ek, sizeof ek);
+                std::memcpy(rb.g + k, &gk, sizeof gk);
+            }
+            addRows(view, rb);
+        }
+    }
+
+    void addRows(FaceView& view, const RowBatch& rb) {
+        const Block* b = view.whole();
+        if (b && !b->constant) {
+            switch (b->store) {
+                case Store::UInt8:
+                    weight_ +=
+                        sumRowsN(b->u8.data(), b->ures, b->nchan, c0_, n_, rb, 1.f / 255.f, acc_);
+                    break;
+                case Store::UInt16:
+                    weight_ += sumRowsN(b->u16.data(), b->ures, b->nchan, c0_, n_, rb,
+                                        1.f / 65535.f, acc_);
+                    break;
+                default:
+                    weight_ += sumRowsN(b->data.data(), b->ures, b->nchan, c0_, n_, rb, 1.f, acc_);
+                    break;
+            }
+            return;
+        }
+        for (int k = 0; k < rb.n; ++k) {
+            if (rb.count[k] > 0) {
+                addRow(view, rb.u(k), rb.v(k), rb.inverted(k), rb.count[k], rb.e[k], rb.g[k],
+                       rb.step);
             }
         }
     }
 
-    // count texels from (u, v) on: along the row, or for inverted texels (which a row of
-    // the kernel meets going down a column of the stored grid) down the column.
+    // count texels from (u, v) on, of a constant or tiled face: along the row, or for
+    // inverted texels down the column.
     void addRow(FaceView& view, int u, int v, bool down, int count, float w, float g, float k) {
         if (const Block* b = view.whole()) {
-            if (b->constant) {
-                weight_ += addConstantRow(b->texel(0, 0), count, w, g, k);
-                return;
-            }
-            ptrdiff_t stride = static_cast<ptrdiff_t>(down ? -b->ures : 1) * b->nchan;
-            size_t at = (static_cast<size_t>(v) * b->ures + u) * b->nchan + c0_;
-            switch (b->store) {
-                case Store::UInt8:
-                    weight_ +=
-                        rowSumN(b->u8.data() + at, stride, count, w, g, k, n_, 1.f / 255.f, acc_);
-                    break;
-                case Store::UInt16:
-                    weight_ += rowSumN(b->u16.data() + at, stride, count, w, g, k, n_,
-                                       1.f / 65535.f, acc_);
-                    break;
-                default:
-                    weight_ += rowSumN(b->data.data() + at, stride, count, w, g, k, n_, 1.f, acc_);
-                    break;
-            }
+            weight_ += addConstantRow(b->texel(0, 0), count, w, g, k);
             return;
         }
         // Tiled faces, texel by texel.

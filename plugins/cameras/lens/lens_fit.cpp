@@ -57,17 +57,17 @@ float LensFitRandom::next() {
 double MeasuredCameraDistortion::fitError(const Table<LensProfilePoint>& points,
                                           const LensCoefficients& c) {
     coefficients = c;
-    double total = 0;
+    EAFSumSquaredDistances error;
+    error.reset();
     for (int i = 0, n = points.count(); i < n; ++i) {
         const LensProfilePoint& p = points[i];
         if (p.X == gridX0 || p.X == gridX1 || p.Y == gridY0 || p.Y == gridY1)
             continue;
         double m[2];
         applyDistortionModel(m, p.scrPos, c);
-        double dx = p.dstPos[0] - m[0], dy = p.dstPos[1] - m[1];
-        total += dx * dx + dy * dy;
+        error.accumulate(p.dstPos, m);
     }
-    return total;
+    return error.result();
 }
 
 void MeasuredCameraDistortion::fitDistortionModel(const Table<LensProfilePoint>& points) {

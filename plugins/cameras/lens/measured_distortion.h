@@ -71,6 +71,27 @@ class MeasuredCameraDistortion {
     Table<LensCalibration> calibrations;
 };
 
+// What the fit adds up over pairs of points (where a point is, where the model puts it).
+class ErrorAccumulationFunction {
+  public:
+    virtual ~ErrorAccumulationFunction() = default;
+    virtual void reset() = 0;
+    virtual void accumulate(const double a[2], const double b[2]) = 0;
+    virtual double result() = 0;
+};
+
+// The sum of squared distances; final, so that the fit's loop calls it directly.
+class EAFSumSquaredDistances final : public ErrorAccumulationFunction {
+  public:
+    void reset() override { total = 0; }
+    void accumulate(const double a[2], const double b[2]) override {
+        const double dx = a[0] - b[0], dy = a[1] - b[1];
+        total += dx * dx + dy * dy;
+    }
+    double result() override { return total; }
+    double total = 0;
+};
+
 // The fit's start generator: 48 bits of state, the same start at every fit.
 class LensFitRandom {
   public:

@@ -61,7 +61,10 @@ class LumoCameraCreateMode : public CommandMode, public MouseCallBack, public Re
         targeted_ = false;
     }
 
-    int proc(HWND window, int msg, int point, int flags, IPoint2 m) override;
+    int proc(HWND window, int msg, int point, int flags, IPoint2 m) override {
+        return createProc(window, msg, point, flags, m);
+    }
+    int createProc(HWND window, int msg, int point, int flags, IPoint2 m);
 
     SClass_ID SuperClassID() override { return REF_MAKER_CLASS_ID; }
     int NumRefs() override { return 3; }
@@ -207,7 +210,7 @@ int LumoCameraCreateMode::secondClick(ViewExp* vpt, IPoint2 m) {
     return FALSE;
 }
 
-int LumoCameraCreateMode::proc(HWND window, int msg, int point, int, IPoint2 m) {
+int LumoCameraCreateMode::createProc(HWND window, int msg, int point, int, IPoint2 m) {
     ViewExp* vpt = ip_ ? ip_->GetViewport(window) : nullptr;
     if (!vpt)
         return FALSE;

@@ -15,49 +15,54 @@ namespace {
 // 16 vertices and 24 triangles: a box body and a widening lens, turned by pi about x so that
 // the lens points down -z, where the camera looks. In each triangle the edges from the first
 // to the second and from the second to the third vertex show; the third is a quad's diagonal.
+void buildCameraIconMesh(Mesh& m) {
+    m.setNumVerts(16);
+    auto corners = [&](int first, float half, float z) {
+        for (int i = 0; i < 4; ++i)
+            m.setVert(first + i, Point3(i & 1 ? half : -half, i & 2 ? half : -half, z));
+    };
+    corners(0, 6.4f, -5);
+    corners(4, 6.4f, 5);
+    corners(8, 3.2f, 5);
+    corners(12, 5.12f, 11.4f);
+    const std::uint32_t body[12][4] = {{0, 2, 3, 1},  {3, 1, 0, 1},  {2, 0, 4, 2},  {4, 6, 2, 2},
+                                       {3, 2, 6, 4},  {6, 7, 3, 4},  {1, 3, 7, 8},  {7, 5, 1, 8},
+                                       {0, 1, 5, 16}, {5, 4, 0, 16}, {4, 5, 7, 32}, {7, 6, 4, 32}};
+    m.setNumFaces(24);
+    for (int t = 0; t < 12; ++t)
+        for (int part = 0; part < 2; ++part) {
+            Face& f = m.faces[std::size_t(t + 12 * part)];
+            std::uint32_t o = 8u * std::uint32_t(part);
+            f.setVerts(body[t][0] + o, body[t][1] + o, body[t][2] + o);
+            f.smGroup = body[t][3];
+            f.setEdgeVisFlags(1, 1, 0);
+        }
+    for (Point3& v : m.verts)
+        v = Point3(v.x, -v.y, -v.z);
+    m.buildNormals();
+    m.EnableEdgeList(1);
+}
+
+// Built by the first camera that asks, kept while the deliverable is loaded.
 const Mesh& cameraIcon() {
     static const Mesh mesh = [] {
         Mesh m;
-        m.setNumVerts(16);
-        auto corners = [&](int first, float half, float z) {
-            for (int i = 0; i < 4; ++i)
-                m.setVert(first + i, Point3(i & 1 ? half : -half, i & 2 ? half : -half, z));
-        };
-        corners(0, 6.4f, -5);
-        corners(4, 6.4f, 5);
-        corners(8, 3.2f, 5);
-        corners(12, 5.12f, 11.4f);
-        const std::uint32_t body[12][4] = {
-            {0, 2, 3, 1}, {3, 1, 0, 1}, {2, 0, 4, 2},  {4, 6, 2, 2},  {3, 2, 6, 4},  {6, 7, 3, 4},
-            {1, 3, 7, 8}, {7, 5, 1, 8}, {0, 1, 5, 16}, {5, 4, 0, 16}, {4, 5, 7, 32}, {7, 6, 4, 32}};
-        m.setNumFaces(24);
-        for (int t = 0; t < 12; ++t)
-            for (int part = 0; part < 2; ++part) {
-                Face& f = m.faces[std::size_t(t + 12 * part)];
-                std::uint32_t o = 8u * std::uint32_t(part);
-                f.setVerts(body[t][0] + o, body[t][1] + o, body[t][2] + o);
-                f.smGroup = body[t][3];
-                f.setEdgeVisFlags(1, 1, 0);
-            }
-        for (Point3& v : m.verts)
-            v = Point3(v.x, -v.y, -v.z);
-        m.buildNormals();
+        buildCameraIconMesh(m);
         return m;
     }();
     return mesh;
 }
 
-// Draws (or, in pick mode, tests) the visible edges of the icon as two-point lines.
+// Draws (or, in pick mode, tests) the visible edges of the icon as two-point lines, each
+// once, though two triangles share it.
 void drawIcon(GraphicsWindow* gw) {
     const Mesh& m = cameraIcon();
     gw->startSegments();
-    for (const Face& f : m.faces)
-        for (int e = 0; e < 3; ++e)
-            if (f.getEdgeVis(e)) {
-                Point3 seg[2] = {m.getVert(int(f.getVert(e))),
-                                 m.getVert(int(f.getVert((e + 1) % 3)))};
-                gw->segment(seg, 1);
-            }
+    for (const MeshEdge& e : m.edges())
+        if (e.visible) {
+            Point3 seg[2] = {m.getVert(int(e.v[0])), m.getVert(int(e.v[1]))};
+            gw->segment(seg, 1);
+        }
     gw->endSegments();
 }
 
@@ -207,7 +212,7 @@ int LumoCamera::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
     return 1;
 }
 
-int LumoCamera::HitTest(TimeValue t, INode* node, int type, int crossing, int, IPoint2* p,
+int LumoCamera::HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p,
                         ViewExp* vpt) {
     GraphicsWindow* gw = vpt->getGW();
     DWORD limits = gw->getRndLimits();
@@ -219,11 +224,17 @@ int LumoCamera::HitTest(TimeValue t, INode* node, int type, int crossing, int, I
     gw->setTransform(getIconTM(t, node, vpt));
     drawIcon(gw);
     bool hit = gw->checkHitCode();
-    if (!hit) {
+    INode* target = node->GetTarget();
+    // Picking among the selection, the line stands for the camera and its target together:
+    // it may be hit only when both are selected.
+    bool lineMayHit = !(flags & HIT_SELONLY) || !target || target->Selected();
+    if (!hit && lineMayHit) {
         gw->setTransform(node->GetObjectTM(t));
         gw->clearHitCode();
         line(gw, Point3(), Point3(0, 0, -GetTDist(t)));
         hit = gw->checkHitCode();
+        if (hit)
+            node->SetTargetNodePair(1);
     }
     gw->setRndLimits(limits);
     return hit ? 1 : 0;

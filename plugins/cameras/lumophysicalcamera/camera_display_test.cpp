@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <host/hit_test.h>
+
 #include "camera_dlgproc.h"
 #include "lumo_camera.h"
 #include "plugin_entry.h"
@@ -56,7 +58,8 @@ TEST_F(CameraDisplay, NearAndFarSurfacesFromTheHyperfocalDistance) {
 }
 
 TEST_F(CameraDisplay, ConeShownAsTheSettingAndTheSelectionSay) {
-    const std::size_t icon = 48, target = 1, dof = 4 + 3 * 144;
+    // The icon's two boxes of twelve edges, each drawn once; no quad's diagonal.
+    const std::size_t icon = 24, target = 1, dof = 4 + 3 * 144;
     camera->pblock->SetValue(pc_show_camera_cone, 0, 2);  // Never
     GetCOREInterface()->SelectNode(node);
     EXPECT_EQ(segments(), icon + target);
@@ -111,6 +114,46 @@ TEST_F(CameraDisplay, HitTestFindsTheIcon) {
     centre = IPoint2{int(s.x), int(s.y)};
     EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &centre, &vpt), 1);
     EXPECT_EQ(camera->HitTest(0, node, 1, 0, 0, &away, &vpt), 0);
+}
+
+// The line to the target picks the camera with its target, unless only the selection may be
+// picked and the target is not in it; the icon picks the camera alone.
+TEST_F(CameraDisplay, TheTargetLinePicksThePairOnlyWhereTheSelectionAllowsIt) {
+    Interface* ip = GetCOREInterface();
+    node->SetName("cam");
+    camera->pblock->SetValue(pc_targeted, 0, 0);
+    camera->pblock->SetValue(pc_targeted, 0, 1);
+    INode* target = node->GetTarget();
+    ASSERT_NE(target, nullptr);
+    target->SetNodeTM(0, Matrix3::Translation(Point3(200, 0, 0)));
+    ViewExp vpt(1.0f, 640);
+    Point3 onLine = vpt.getGW()->screenOf(Point3(120, 0, 0));
+    node->EvalWorldState(0);  // aims the camera at its target
+    Point3 onIcon = vpt.getGW()->screenOf(Point3(6.4f, 6.4f, 5) * camera->getIconTM(0, node, &vpt));
+    struct Case {
+        const char* what;
+        Point3 at;
+        bool targetSelected;
+        int flags;
+        std::vector<std::string> picked;
+    };
+    const std::vector<Case> cases = {
+        {"line", onLine, false, 0, {"cam", "cam.Target"}},
+        {"line, selection only", onLine, false, HIT_SELONLY, {}},
+        {"line, both selected", onLine, true, HIT_SELONLY, {"cam", "cam.Target"}},
+        {"icon, selection only", onIcon, false, HIT_SELONLY, {"cam"}},
+    };
+    for (const Case& c : cases) {
+        ip->SelectNode(node);
+        if (c.targetSelected)
+            ip->SelectNode(target, 0);
+        IPoint2 at{int(c.at.x), int(c.at.y)};
+        std::vector<std::string> picked;
+        for (INode* n : host::HitTestNodes(0, {node}, HITTYPE_POINT, 0, c.flags, &at, &vpt))
+            picked.push_back(n->GetName());
+        EXPECT_EQ(picked, c.picked) << c.what;
+    }
+    ip->ClearNodeSelection();
 }
 
 TEST_F(CameraDisplay, RolloutRulesAndTheLensFileBrowser) {

@@ -45,24 +45,23 @@ float automaticLensShift(const float up[2], const float view[3]) {
     return float(s * std::sqrt(q) / std::sqrt(1 - q));
 }
 
-void aperturePoint(double u, double v, const PhysicalCameraParams& p, float& lx, float& ly) {
-    double e = p.centerBias > 0 ? 1 / (1 + double(p.centerBias)) : 1 - double(p.centerBias);
-    float r = float(std::sqrt(std::pow(u, e)));
+void aperturePoint(double u, double v, const ApertureShape& shape, float& lx, float& ly) {
+    float r = float(std::sqrt(std::pow(u, shape.biasExponent)));
     double x, y;
-    if (p.blades <= 0) {
+    if (shape.blades <= 0) {
         x = r * std::cos(kTwoPi * v);
         y = r * std::sin(kTwoPi * v);
     } else {
-        int n = p.blades;
+        int n = shape.blades;
         double f = v * n;
         double s = std::floor(f);
         double lambda = f - s;
-        double t0 = s * kTwoPi / n + p.bladesRotation;
-        double t1 = (s + 1) * kTwoPi / n + p.bladesRotation;
+        double t0 = s * kTwoPi / n + shape.bladesRotation;
+        double t1 = (s + 1) * kTwoPi / n + shape.bladesRotation;
         x = r * ((1 - lambda) * std::cos(t0) + lambda * std::cos(t1));
         y = r * ((1 - lambda) * std::sin(t0) + lambda * std::sin(t1));
     }
-    double alpha = p.anisotropy;
+    double alpha = shape.anisotropy;
     if (alpha > 0) {
         x /= 1 - alpha;
         y *= 1 - alpha;
@@ -70,8 +69,19 @@ void aperturePoint(double u, double v, const PhysicalCameraParams& p, float& lx,
         x *= 1 + alpha;
         y /= 1 + alpha;
     }
-    lx = float(x * p.apertureDiameter / 2);
-    ly = float(y * p.apertureDiameter / 2);
+    lx = float(x * shape.radius);
+    ly = float(y * shape.radius);
+}
+
+void aperturePoint(double u, double v, const PhysicalCameraParams& p, float& lx, float& ly) {
+    ApertureShape shape;
+    shape.biasExponent =
+        p.centerBias > 0 ? 1 / (1 + double(p.centerBias)) : 1 - double(p.centerBias);
+    shape.blades = p.blades;
+    shape.bladesRotation = p.bladesRotation;
+    shape.anisotropy = p.anisotropy;
+    shape.radius = p.apertureDiameter / 2;
+    aperturePoint(u, v, shape, lx, ly);
 }
 
 FilmLens prepareFilmLens(const PhysicalCameraParams& p, float s, float shiftV) {

@@ -26,13 +26,13 @@ constexpr RefMessage kDisplayChanged = 0x211;
 
 // Presets 0 Custom .. 7 Temperature, each scaled so that its largest component is 1. The
 // black-body entries come in when the first camera is built: the colour tables are ready then.
-Color presetColors[8] = {{1, 1, 1}, {1, 1, 1}, {0.75f, 0.8863636f, 1.0f}};
+Color whiteBalancePresetColors[8] = {{1, 1, 1}, {1, 1, 1}, {0.75f, 0.8863636f, 1.0f}};
 
 void completePresetColors() {
     const float kelvin[5] = {7500, 6500, 5500, 5000, 6500};
     for (int i = 0; i < 5; ++i)
-        presetColors[3 + i] = LumoUtils::blackbodyColor(kelvin[i] * 1.0005563f);
-    for (Color& c : presetColors) {
+        whiteBalancePresetColors[3 + i] = LumoUtils::blackbodyColor(kelvin[i] * 1.0005563f);
+    for (Color& c : whiteBalancePresetColors) {
         float m = c.maxComponent();
         if (m > 0)
             c = c / m;
@@ -61,7 +61,7 @@ void prepareTexmap(Texmap* map, TimeValue t) {
 }  // namespace
 
 Color whiteBalancePresetColor(int preset) {
-    return preset >= 0 && preset < 8 ? presetColors[preset] : Color(1, 1, 1);
+    return preset >= 0 && preset < 8 ? whiteBalancePresetColors[preset] : Color(1, 1, 1);
 }
 
 LumoCamera::LumoCamera() {
@@ -480,7 +480,8 @@ const char* LumoCamera::cameraName() {
     return nodeName_.c_str();
 }
 
-int LumoCamera::map(double x, double y, double* outX, double* outY, int width, int height) {
+int LumoCamera::mapThroughDistortionMap(double x, double y, double* outX, double* outY, int width,
+                                        int height) {
     Texmap* tex = distortionTexmap;
     if (!tex || width <= 0 || height <= 0) {
         *outX = x, *outY = y;

@@ -19,6 +19,7 @@
 #include "camera_params.h"
 #include "distortion_mapper.h"
 #include "physical_camera_sampler.h"
+#include "pinhole_camera.h"
 
 constexpr Class_ID LUMO_CAMERA_CLASS_ID(0x405e3fee, 0x4f6513be);
 
@@ -131,11 +132,19 @@ class LumoCamera : public GenCamera,
     // The open Basic rollout's text in place of the target-distance spinner.
     void showTargetDistance(float d);
 
-    // The distortion texture as a mapper of pixel positions.
-    int map(double x, double y, double* outX, double* outY, int width, int height) override;
-    int inverseMap(double x, double y, double* outX, double* outY, int, int) override {
+    // The distortion texture as a mapper of pixel positions; it has no inverse, so the way
+    // back leaves positions where they are.
+    int mapThroughDistortionMap(double x, double y, double* outX, double* outY, int width,
+                                int height);
+    int unmapThroughDistortionMap(double x, double y, double* outX, double* outY, int, int) {
         *outX = x, *outY = y;
         return 1;
+    }
+    int map(double x, double y, double* outX, double* outY, int width, int height) override {
+        return mapThroughDistortionMap(x, y, outX, outY, width, height);
+    }
+    int inverseMap(double x, double y, double* outX, double* outY, int width, int height) override {
+        return unmapThroughDistortionMap(x, y, outX, outY, width, height);
     }
 
     // After a scene is loaded: parameters of older layouts.
@@ -147,6 +156,8 @@ class LumoCamera : public GenCamera,
     Texmap* distortionTexmap = nullptr;
     TimeValue distortionTexmapTime = 0;
     int rendering = 0;
+    // Kept with the camera for projections of its own; nothing asks it for rays yet.
+    LumoUtils::PinholeCamera pinhole;
     LumoUtils::LumoCore* lastRenderer = nullptr;
     std::int32_t paramVersion = 2;
     int whiteBalanceUpdating = 0;

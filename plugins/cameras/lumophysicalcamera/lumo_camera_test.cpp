@@ -62,6 +62,11 @@ TEST_F(PhysicalCamera, FieldOfViewFollowsTheLens) {
     c->GetValue(0, &degrees, valid);
     EXPECT_FLOAT_EQ(degrees, 30.219f);
     EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 50, 1e-2);
+    // Set on the controller itself (by an animation tool or a wire), too.
+    degrees = 60;
+    c->SetValue(0, &degrees);
+    EXPECT_NEAR(camera->GetFOV(0), 60 / kDeg, 1e-5);
+    EXPECT_NEAR(pb()->GetFloat(pc_focal_length, 0), 26.972, 1e-3);
 }
 
 TEST_F(PhysicalCamera, EvalTiltsForTheShiftAndShearsForTheOffsetsOutsideARender) {
@@ -316,6 +321,22 @@ TEST_F(PhysicalCamera, SavesItsVersionAndConvertsOlderScenes) {
         EXPECT_EQ(pb()->GetFloat(pc_horizontal_offset, 0), c.offsetsCleared ? 0.0f : 0.3f)
             << c.version;
     }
+}
+
+TEST_F(PhysicalCamera, ACloneHasItsOwnCopyOfTheSettings) {
+    pb()->SetValue(pc_f_number, 0, 2.8f);
+    pb()->SetValue(pc_lens_file, 0, "lens/barrel.lxlens");
+    camera->paramVersion = 1;
+    RemapDir remap;
+    auto* copy = static_cast<LumoCamera*>(remap.CloneRef(camera));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->pblock, pb());
+    EXPECT_FLOAT_EQ(copy->pblock->GetFloat(pc_f_number, 0), 2.8f);
+    EXPECT_STREQ(copy->pblock->GetStr(pc_lens_file, 0), "lens/barrel.lxlens");
+    EXPECT_EQ(copy->paramVersion, 1);
+    copy->pblock->SetValue(pc_f_number, 0, 16.0f);
+    EXPECT_FLOAT_EQ(pb()->GetFloat(pc_f_number, 0), 2.8f);
+    copy->DeleteThis();
 }
 
 }  // namespace

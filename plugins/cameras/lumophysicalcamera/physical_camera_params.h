@@ -53,7 +53,18 @@ CameraSpaceRay cameraSpaceRay(double a, double b, double u, double v, int* valid
                               float imageDistance, const PhysicalCameraParams& p, float* colour,
                               const float up[2], const float view[3]);
 
-// The point of the aperture for sample (u, v): bias, blades, anisotropy, half the diameter.
+// The shape of an aperture: how samples gather towards its centre (radius sqrt(u^e)), its
+// blades (none: round), the squeeze of anisotropy and its radius.
+struct ApertureShape {
+    double biasExponent = 1;
+    int blades = 0;
+    float bladesRotation = 0;
+    float anisotropy = 0;
+    float radius = 0;
+};
+// The point of the aperture for sample (u, v) in [0, 1)².
+void aperturePoint(double u, double v, const ApertureShape& shape, float& lx, float& ly);
+// The same for p's bias, blades, anisotropy and half its diameter.
 void aperturePoint(double u, double v, const PhysicalCameraParams& p, float& lx, float& ly);
 
 // The automatic vertical shift that keeps verticals upright for a camera frame; finite even

@@ -258,6 +258,16 @@ TEST(PhysicalCameraSampler, ClippingDistancesAlongTheRay) {
     EXPECT_NEAR(n, 20, 1e-3);
 }
 
+// A bundle of the rays through columns x0 and x1 of row 120, at time 0 and the aperture's
+// sample (0, 0).
+int twoRaysOfRow120(TestCamera& camera, CameraRayBundle& b, double x0, double x1) {
+    b.count = 2;
+    b.time[0] = b.time[1] = 0;
+    double x[2] = {x0, x1}, y[2] = {120, 120};
+    float u[2] = {0, 0}, v[2] = {0, 0};
+    return camera.getScreenRayBundle(b, x, y, u, v);
+}
+
 TEST(PhysicalCameraSampler, ABundleMarksItsFailedRays) {
     Frame f;
     TestCamera camera;
@@ -265,17 +275,49 @@ TEST(PhysicalCameraSampler, ABundleMarksItsFailedRays) {
     camera.base.distortionAmount = 8;  // the focus surface ends before the image's edge
     f.setup(camera);
     CameraRayBundle b;
-    b.count = 2;
-    b.time[0] = b.time[1] = 0;
-    double x[2] = {160, 0}, y[2] = {120, 120};
-    float u[2] = {0, 0}, v[2] = {0, 0};
-    EXPECT_EQ(camera.getScreenRayBundle(b, x, y, u, v), 0);
+    EXPECT_EQ(twoRaysOfRow120(camera, b, 160, 0), 0);
     EXPECT_EQ(b.nearT[0], 0);
     EXPECT_EQ(b.farT[0], kUnclippedFar);
     EXPECT_EQ(b.colour[0][0], 1);
     EXPECT_EQ(b.nearT[1], kFailedCameraRay);
     EXPECT_EQ(b.farT[1], kFailedCameraRay);
     EXPECT_EQ(b.colour[1][1], 0);
+}
+
+// Moves pixels 10 to the right, and fails left of column 100.
+struct ShiftingMapper : DistortionMapper {
+    int map(double x, double y, double* outX, double* outY, int, int) override {
+        *outX = x + 10, *outY = y;
+        return x >= 100;
+    }
+    int inverseMap(double x, double y, double* outX, double* outY, int, int) override {
+        *outX = x, *outY = y;
+        return 1;
+    }
+};
+
+TEST(PhysicalCameraSampler, ATextureMapMovesThePixelAndItsFailureFailsTheRay) {
+    Frame f;
+    TestCamera plain;
+    f.setup(plain);
+    TestCamera mapped;
+    ShiftingMapper mapper;
+    mapped.base.distortionType = PhysicalCameraParams::kTexture;
+    mapped.base.distortionMapper = &mapper;
+    f.setup(mapped);
+    RayRecord a, b;
+    float d[12];
+    ASSERT_EQ(mapped.getScreenRay(200, 120, 0, 0, 0, a, nullptr, nullptr, d, nullptr), 1);
+    ASSERT_EQ(plain.getScreenRay(210, 120, 0, 0, 0, b, nullptr, nullptr, nullptr, nullptr), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(a.dir[i], b.dir[i], 1e-6);
+    EXPECT_EQ(mapped.getScreenRay(50, 120, 0, 0, 0, a, nullptr, nullptr, d, nullptr), 0);
+
+    CameraRayBundle bundle;
+    EXPECT_EQ(twoRaysOfRow120(mapped, bundle, 200, 50), 0);
+    EXPECT_EQ(bundle.farT[0], kUnclippedFar);
+    EXPECT_EQ(bundle.farT[1], kFailedCameraRay);
+    EXPECT_EQ(bundle.colour[0][1], 0);
 }
 
 TEST(PhysicalCameraSampler, AnUnreadableLensFileIsLoggedAndLeftOut) {

@@ -3,6 +3,10 @@
 // registered with and removed from the renderer's primitive server as one list.
 #pragma once
 
+#include <algorithm>
+#include <new>
+
+#include "chunk_pool.h"
 #include "lumocore/primitive_server.h"
 
 namespace LumoUtils {
@@ -18,6 +22,28 @@ Child* pushChild(Owner* owner, int id, Child*& head, Child*& tail) {
     if (!tail)
         tail = child;
     return child;
+}
+
+// `count` new children owned by `owner`, child i with render id idOf(i), pushed at the head
+// in turn as `count` pushChild calls would push them. Their records come from the child's
+// pool a batch at a time, so that threads expanding side by side seldom meet at its lock.
+template <class Child, class Owner, class IdOf>
+void pushChildren(Owner* owner, int count, IdOf idOf, Child*& head, Child*& tail) {
+    constexpr int kBatch = 64;
+    void* records[kBatch];
+    for (int first = 0; first < count; first += kBatch) {
+        const int n = std::min(kBatch, count - first);
+        ChunkPoolOf<Child>::pool().allocateMany(records, n);  // bad_alloc: nothing taken
+        for (int i = 0; i < n; ++i) {
+            auto* child = ::new (records[i]) Child;  // goes back to the pool on delete
+            child->owner = owner;
+            child->id = idOf(first + i);
+            child->next = head;
+            head = child;
+            if (!tail)
+                tail = child;
+        }
+    }
 }
 
 template <class Child>

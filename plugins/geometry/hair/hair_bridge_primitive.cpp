@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "child_list.h"
 #include "hair_boxes.h"
 #include "hair_math.h"
 #include "leaf_forwarding.h"
+#include "strand_grouping.h"
 
 namespace LumoUtils {
 
@@ -70,6 +72,55 @@ void setUp(MovingHairStrand& s, const HairGeneratorBase* generator, const Moving
            hair.sideBVelocities.data() + first, parent);
 }
 
+const Point3* positionsOf(const HairBuffer& hair) {
+    return hair.points.data();
+}
+const Point3* positionsOf(const MovingHairBuffer& hair) {
+    return hair.startPoints.data();
+}
+
+// The box of the cross-section corners K +- A +- B of points first to first + count - 1: on
+// each axis they reach K -+ (|A| + |B|), without forming the four corners.
+StaticBox cornerBounds(const Point3* k, const Point3* a, const Point3* b, int first, int count) {
+    StaticBox box;
+    for (int i = first; i < first + count; ++i)
+        for (int x = 0; x < 3; ++x) {
+            const float r = std::fabs(a[i][x]) + std::fabs(b[i][x]);
+            box.min[x] = std::min(box.min[x], k[i][x] - r);
+            box.max[x] = std::max(box.max[x], k[i][x] + r);
+        }
+    return box;
+}
+
+// By a little more than the rounding of the corners' own sums: a group's box must hold its
+// strands' boxes, which are clipped to it.
+void widen(StaticBox& box) {
+    if (box.isEmpty())
+        return;
+    for (int x = 0; x < 3; ++x) {
+        const float pad = 1e-5f * std::max(std::fabs(box.min[x]), std::fabs(box.max[x])) + 1e-30f;
+        box.min[x] -= pad;
+        box.max[x] += pad;
+    }
+}
+
+void growByStrand(StaticBox& box, const HairBuffer& hair, int first, int count) {
+    box.extend(
+        cornerBounds(hair.points.data(), hair.sideA.data(), hair.sideB.data(), first, count));
+}
+void growByStrand(MovingBox& box, const MovingHairBuffer& hair, int first, int count) {
+    box.t0 = hair.firstFraction;
+    box.t1 = hair.secondFraction;
+    box.position.extend(cornerBounds(hair.startPoints.data(), hair.startSideA.data(),
+                                     hair.startSideB.data(), first, count));
+    box.velocity.extend(cornerBounds(hair.velocities.data(), hair.sideAVelocities.data(),
+                                     hair.sideBVelocities.data(), first, count));
+}
+void widen(MovingBox& box) {
+    widen(box.position);
+    widen(box.velocity);
+}
+
 Point3 knotOf(const StaticHairSegmentLine& seg, int k, float) {
     return seg.strand().knots[k];
 }
@@ -102,7 +153,7 @@ void HairBridgePrimitive<Buffer, Strand, Box>::update(const HairBridgeShading& s
                                                       const Buffer* hair) {
     shading_ = shading;
     hair_ = hair;
-    firstStrandId_ = -1;
+    firstStrandId_ = firstSegmentId_ = firstGroupId_ = -1;
     if (hair)
         makeBox(box_, *hair);
     else
@@ -158,9 +209,18 @@ void HairBridgePrimitive<Buffer, Strand, Box>::splitBBox(int split, float positi
 }
 
 template <class Buffer, class Strand, class Box>
+void HairBridgePrimitive<Buffer, Strand, Box>::setUpStrand(Strand& strand,
+                                                           const Box& parent) const {
+    const int first = hair_->firstPoint(strand.id - firstStrandId_);
+    setUp(strand, this, *hair_, first, parent);
+    if (firstSegmentId_ >= 0)
+        strand.firstSegmentId = firstSegmentId_ + first;
+}
+
+template <class Buffer, class Strand, class Box>
 int HairBridgePrimitive<Buffer, Strand, Box>::expandChildren(DynamicPrimitiveServer& server,
                                                              int thread) {
-    if (!hair_ || head_)
+    if (!hair_ || head_ || groupCount_ > 0)
         return 0;
     const int n = hair_->strandTotal;
     if (n <= 0)
@@ -169,22 +229,131 @@ int HairBridgePrimitive<Buffer, Strand, Box>::expandChildren(DynamicPrimitiveSer
         firstStrandId_ = server.reserveIds(n);
     if (firstStrandId_ < 0)
         return 0;
-    int made = 0;
+    return n > kGroupStrands ? expandGroups(server, thread) : expandStrands(server, thread);
+}
+
+template <class Buffer, class Strand, class Box>
+int HairBridgePrimitive<Buffer, Strand, Box>::expandStrands(DynamicPrimitiveServer& server,
+                                                            int thread) {
+    const int n = hair_->strandTotal;
     for (int i = 0; i < n; ++i) {
         Strand* s = pushChild<Strand>(this, firstStrandId_ + i, head_, tail_);
-        setUp(*s, this, *hair_, hair_->firstPoint(i), box_);
+        setUpStrand(*s, box_);
         server.addPrimitive(thread, s, this, s->id);
-        ++made;
     }
-    return kStrandBytes * made;
+    return kStrandBytes * n;
+}
+
+template <class Buffer, class Strand, class Box>
+std::vector<Box> HairBridgePrimitive<Buffer, Strand, Box>::groupBoxes(
+    const std::vector<int>& ends) const {
+    // One pass over the buffer in its own order: the groups' strands lie all over it.
+    std::vector<int> groupOf(std::size_t(hair_->strandTotal), -1);
+    for (std::size_t g = 0, k = 0; g < ends.size(); ++g)
+        for (; k < std::size_t(ends[g]); ++k)
+            groupOf[std::size_t(order_[k])] = int(g);
+    std::vector<Box> boxes(ends.size());
+    for (int s = 0; s < hair_->strandTotal; ++s)
+        if (const int g = groupOf[std::size_t(s)]; g >= 0)
+            growByStrand(boxes[std::size_t(g)], *hair_, hair_->firstPoint(s), hair_->pointCount(s));
+    for (Box& box : boxes) {
+        widen(box);
+        clipBox(box, box_);
+    }
+    return boxes;
+}
+
+template <class Buffer, class Strand, class Box>
+int HairBridgePrimitive<Buffer, Strand, Box>::expandGroups(DynamicPrimitiveServer& server,
+                                                           int thread) {
+    std::vector<int> ends;
+    groupStrands(*hair_, positionsOf(*hair_), kGroupStrands, order_, ends);
+    const int groups = int(ends.size());
+    // The grouping is the same at every expansion of the frame, and so are these ids.
+    if (firstSegmentId_ == -1)
+        firstSegmentId_ = server.reserveIds(hair_->pointTotal);
+    if (firstGroupId_ == -1)
+        firstGroupId_ = server.reserveIds(groups);
+    if (groups == 0 || firstSegmentId_ < 0 || firstGroupId_ < 0) {
+        order_ = {};
+        return 0;
+    }
+    const std::vector<Box> boxes = groupBoxes(ends);
+    groups_ = std::make_unique<Group[]>(std::size_t(groups));
+    int first = 0;
+    for (int g = 0; g < groups; ++g) {
+        Group& group = groups_[std::size_t(g)];
+        group.init(this, firstGroupId_ + g, first, ends[std::size_t(g)] - first,
+                   boxes[std::size_t(g)]);
+        server.addPrimitive(thread, &group, this, firstGroupId_ + g);
+        first = ends[std::size_t(g)];
+    }
+    groupCount_ = groups;
+    groupBytes_ = int(sizeof(Group)) * groups + int(sizeof(int) * order_.size());
+    return groupBytes_;
 }
 
 template <class Buffer, class Strand, class Box>
 int HairBridgePrimitive<Buffer, Strand, Box>::collapseChildren(DynamicPrimitiveServer& server,
                                                                int thread) {
+    if (groupCount_ > 0) {
+        for (int g = 0; g < groupCount_; ++g)
+            server.removePrimitive(thread, &groups_[std::size_t(g)]);
+        groups_.reset();
+        groupCount_ = 0;
+        order_ = {};
+        return std::exchange(groupBytes_, 0);
+    }
     int n = removeChildren(server, thread, head_);
     deleteChildren(head_, tail_);
     return kStrandBytes * n;
+}
+
+// ---- group ----
+
+template <class Buffer, class Strand, class Box>
+HairBridgeGroup<Buffer, Strand, Box>::~HairBridgeGroup() {
+    deleteChildren(head_, tail_);
+}
+
+template <class Buffer, class Strand, class Box>
+void HairBridgeGroup<Buffer, Strand, Box>::init(Bridge* bridge, int id, int first, int count,
+                                                const Box& box) {
+    this->owner = bridge;
+    this->id = id;
+    bridge_ = bridge;
+    first_ = first;
+    count_ = count;
+    box_ = box;
+}
+
+template <class Buffer, class Strand, class Box>
+void HairBridgeGroup<Buffer, Strand, Box>::splitBBox(int split, float position, Box& left,
+                                                     Box& right) const {
+    splitContainerBox(box_, split, position, left, right);
+}
+
+template <class Buffer, class Strand, class Box>
+int HairBridgeGroup<Buffer, Strand, Box>::expandChildren(DynamicPrimitiveServer& server,
+                                                         int thread) {
+    if (!bridge_ || head_)
+        return 0;
+    const int firstId = bridge_->firstStrandId();
+    pushChildren<Strand>(
+        this, count_, [&](int i) { return firstId + bridge_->strandAt(first_ + i); }, head_, tail_);
+    for (Strand* s = head_; s; s = s->next) {
+        bridge_->setUpStrand(*s, box_);
+        server.addPrimitive(thread, s, this, s->id);
+    }
+    return Bridge::kStrandBytes * count_;
+}
+
+template <class Buffer, class Strand, class Box>
+int HairBridgeGroup<Buffer, Strand, Box>::collapseChildren(DynamicPrimitiveServer& server,
+                                                           int thread) {
+    const int n = removeChildren(server, thread, head_);
+    deleteChildren(head_, tail_);
+    return Bridge::kStrandBytes * n;
 }
 
 template <class Primitive>
@@ -196,7 +365,8 @@ bool bridgeHitOf(const HitRecord& hit, const Primitive*& primitive, int& strand,
     if (!seg)
         return false;
     const auto& s = seg->strand();
-    primitive = dynamic_cast<const Primitive*>(s.owner);
+    // The strand's owner is the primitive or one of its groups; its generator is the primitive.
+    primitive = dynamic_cast<const Primitive*>(s.generator);
     if (!primitive)
         return false;
     strand = s.id - primitive->firstStrandId();
@@ -207,6 +377,8 @@ bool bridgeHitOf(const HitRecord& hit, const Primitive*& primitive, int& strand,
 
 template class HairBridgePrimitive<HairBuffer, StaticHairStrand, StaticBox>;
 template class HairBridgePrimitive<MovingHairBuffer, MovingHairStrand, MovingBox>;
+template class HairBridgeGroup<HairBuffer, StaticHairStrand, StaticBox>;
+template class HairBridgeGroup<MovingHairBuffer, MovingHairStrand, MovingBox>;
 template bool bridgeHitOf(const HitRecord&, const StaticHairBridgePrimitive*&, int&, int&, float&);
 template bool bridgeHitOf(const HitRecord&, const MovingHairBridgePrimitive*&, int&, int&, float&);
 

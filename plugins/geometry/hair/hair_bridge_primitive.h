@@ -1,12 +1,16 @@
 // The one primitive a hair bridge registers per frame (or per shutter interval): a box over
 // all strands of the bridged hair that expands into one strand per hair, each pointing
-// straight into the hair buffer's arrays; strands expand into segment lines. It is also the
+// straight into the hair buffer's arrays; strands expand into segment lines. A hair of many
+// strands expands into groups of nearby strands first (hair_bridge_group.h). It is also the
 // hair generator its strands ask for knot counts, and it fills the hit record when a ray hits
 // one of its hairs.
 #pragma once
 
+#include <memory>
 #include <type_traits>
+#include <vector>
 
+#include "hair_bridge_group.h"
 #include "hair_buffer.h"
 #include "moving_hair_strand.h"
 #include "static_hair_strand.h"
@@ -34,6 +38,11 @@ class HairBridgePrimitive : public HairGeneratorBase, public DynamicPrimitive<Bo
     static constexpr bool kMoving = std::is_same_v<Box, MovingBox>;
     // Bytes a strand counts for in the renderer's memory account.
     static constexpr int kStrandBytes = kMoving ? 184 : 112;
+    // A hair of more strands than this expands into groups of at most this many: enough
+    // groups for every render thread to build its own, each large enough that a ray meets
+    // few group boxes.
+    static constexpr int kGroupStrands = 256;
+    using Group = HairBridgeGroup<Buffer, Strand, Box>;
 
     ~HairBridgePrimitive() override;
 
@@ -79,14 +88,34 @@ class HairBridgePrimitive : public HairGeneratorBase, public DynamicPrimitive<Bo
     const Buffer* hair() const { return hair_; }
     int firstStrandId() const { return firstStrandId_; }
     const HairBridgeShading& shading() const { return shading_; }
+    // The groups of the current expansion; none when the hair expanded into its strands.
+    int groupCount() const { return groupCount_; }
+    const Group& group(int g) const { return groups_[std::size_t(g)]; }
+
+    // For the groups: the strand at a position of the grouping order, and the set-up of a
+    // strand of this primitive (its id set) under a parent box.
+    int strandAt(int position) const { return order_[std::size_t(position)]; }
+    void setUpStrand(Strand& strand, const Box& parent) const;
 
   private:
+    int expandStrands(DynamicPrimitiveServer& server, int thread);
+    int expandGroups(DynamicPrimitiveServer& server, int thread);
+    std::vector<Box> groupBoxes(const std::vector<int>& ends) const;
+
     const Buffer* hair_ = nullptr;
     HairBridgeShading shading_;
     Box box_;
     Strand* head_ = nullptr;
     Strand* tail_ = nullptr;
     int firstStrandId_ = -1;
+    // Of a grouped expansion, reserved with the strands' ids and kept as long: a strand's
+    // segments take the ids from its first point's on (a strand of n points has n - 1).
+    int firstSegmentId_ = -1;
+    int firstGroupId_ = -1;
+    std::vector<int> order_;
+    std::unique_ptr<Group[]> groups_;
+    int groupCount_ = 0;
+    int groupBytes_ = 0;
 };
 
 using StaticHairBridgePrimitive = HairBridgePrimitive<HairBuffer, StaticHairStrand, StaticBox>;

@@ -21,9 +21,10 @@ int expandSegments(Strand& strand, DynamicPrimitiveServer& server, int thread, i
             return 0;
         strand.firstSegmentId = first;
     }
-    for (int i = 0; i < n - 1; ++i)
-        pushChild<Segment>(&strand, strand.firstSegmentId + i, strand.segmentHead,
-                           strand.segmentTail);
+    const int first = strand.firstSegmentId;
+    pushChildren<Segment>(
+        &strand, n - 1, [first](int i) { return first + i; }, strand.segmentHead,
+        strand.segmentTail);
     return kHairSegmentBytes * addChildren(server, thread, strand.segmentHead);
 }
 

@@ -12,12 +12,24 @@ constexpr float kPi = 3.1415927f;
 constexpr float kDegrees = 57.295776f;
 
 // The index of the table angle at or below q (0 below the first, the last at or above it).
-int bracket(const std::vector<float>& a, float q) {
+// Between the ends, a strictly rising table's answer is the last angle not above q: found
+// without a branch per step, since a lookup's angles are as good as random to the predictor.
+// Any other table takes the halving search whose answer the profile's lookups are defined by.
+int bracket(const std::vector<float>& a, float q, bool ascending) {
     const int n = int(a.size());
     if (a[0] >= q)
         return 0;
     if (q >= a[std::size_t(n - 1)])
         return n - 1;
+    if (ascending) {
+        const float* base = a.data();
+        for (std::size_t len = std::size_t(n); len > 1;) {
+            const std::size_t half = len / 2;
+            base = base[half] <= q ? base + half : base;
+            len -= half;
+        }
+        return int(base - a.data());
+    }
     int lo = 0, hi = n - 1;
     while (hi - lo > 1) {
         const int mid = (lo + hi) / 2;
@@ -195,8 +207,8 @@ float IESProfile::evalCandela(const Point3& d, int mode, bool upperHalfIsDark) c
     }
     h *= kDegrees;
     v *= kDegrees;
-    const int i = bracket(horizontalAngles, h);
-    const int j = bracket(verticalAngles, v);
+    const int i = bracket(horizontalAngles, h, horizontalAscending);
+    const int j = bracket(verticalAngles, v, verticalAscending);
     float value;
     switch (mode) {
         case kCandelaLowerBracket:

@@ -64,6 +64,9 @@ class IESProfile {
     std::vector<float> horizontalAngles;  // degrees, file order
     int numVertical = 0;
     std::vector<float> verticalAngles;
+    // Whether each table's angles rise strictly (as the reader found them): such a table is
+    // searched without a branch per step, with the same answer.
+    bool horizontalAscending = false, verticalAscending = false;
     std::vector<float> candela;  // h * numVertical + v
     // Folds of the direction before its horizontal angle is taken, for symmetric tables.
     bool mirrorFirst = false;

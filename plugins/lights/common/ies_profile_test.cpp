@@ -212,6 +212,37 @@ TEST(IESCandela, SymmetryFolds) {
     EXPECT_NEAR(half.profile.evalCandela(direction(269.9f, 45), 1, false), 3 / kPi, 1e-3f);
 }
 
+TEST(IESCandela, LowerBracketFindsTheAngleAtOrBelowInEveryTable) {
+    // Rising tables, both axes: every cell's value names its column and row.
+    std::vector<float> vertical, horizontal, table;
+    for (int v = 0; v <= 72; ++v)
+        vertical.push_back(2.5f * float(v));
+    for (int h = 0; h <= 71; ++h)
+        horizontal.push_back(5.0f * float(h));
+    for (std::size_t h = 0; h < horizontal.size(); ++h)
+        for (std::size_t v = 0; v < vertical.size(); ++v)
+            table.push_back(float(1000 * h + v));
+    Parsed p(iesText(1, vertical, horizontal, table));
+    ASSERT_EQ(p.error, nullptr);
+    int wrong = 0;
+    for (int h = 0; h < 71; ++h)
+        for (int v = 0; v < 72; ++v) {
+            const float got =
+                p.profile.evalCandela(direction(5.0f * float(h) + 2.5f, 2.5f * float(v) + 1.25f),
+                                      kCandelaLowerBracket, false) *
+                kPi;
+            wrong += std::fabs(got - float(1000 * h + v)) > 0.05f;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // Angles out of order are searched by halving, as the lookup is defined: 45 lies below
+    // the middle angle (60), so the search ends at the first row, not at 30's.
+    Parsed shuffled(iesText(1, {0, 60, 30, 90}, {0}, {1, 2, 3, 4}));
+    ASSERT_EQ(shuffled.error, nullptr);
+    EXPECT_NEAR(shuffled.profile.evalCandela(direction(0, 45), kCandelaLowerBracket, false) * kPi,
+                1, 1e-4f);
+}
+
 TEST(IESCandela, WrapsPastTheLastColumnToTheFirst) {
     std::vector<float> horizontal;
     for (int h = 0; h <= 345; h += 15)

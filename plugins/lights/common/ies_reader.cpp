@@ -146,9 +146,15 @@ std::string tiltValue(const char* line, std::size_t n) {
     return value;
 }
 
+bool strictlyAscending(const std::vector<float>& a) {
+    return std::adjacent_find(a.begin(), a.end(), [](float x, float y) { return !(x < y); }) ==
+           a.end();
+}
+
 }  // namespace
 
 void IESProfile::clear() {
+    horizontalAscending = verticalAscending = false;
     horizontalAngles.clear();
     horizontalAngles.shrink_to_fit();
     verticalAngles.clear();
@@ -269,6 +275,8 @@ ErrorHandle IESProfile::parseIESText(const char* text, std::size_t size, const c
     if (!readAngles(horizontalAngles, nh, "horizontal"))
         return err ? err : formatError();
 
+    horizontalAscending = strictlyAscending(horizontalAngles);
+    verticalAscending = strictlyAscending(verticalAngles);
     maxHorizontal = horizontalAngles.back();
     minHorizontal = horizontalAngles.front();
     mirrorFirst = mirrorSecond = false;

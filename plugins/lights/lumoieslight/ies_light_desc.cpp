@@ -77,7 +77,7 @@ LumoIESObjLightDesc::LumoIESObjLightDesc(INode* node, LumoIES* light)
 }
 
 LumoIESObjLightDesc::~LumoIESObjLightDesc() {
-    pools_.reset();
+    pools_.freeArray();
     poolLock_.free();
 }
 
@@ -237,32 +237,34 @@ void LumoIESObjLightDesc::emitPhoton(LumoContext& ctx, float scale) {
     }
 }
 
-LightSampler* LumoIESObjLightDesc::newLightSampler(const LumoContext& ctx) {
-    // Made once, by the first thread that asks; the flag publishes the pools to the others.
-    if (!poolsMade_.load(std::memory_order_acquire)) {
-        CriticalSectionLock lock(poolLock_);
-        if (!poolsMade_.load(std::memory_order_relaxed)) {
-            const int threads = ctx.core ? ctx.core->getNumThreads() : 1;
-            pools_ = std::make_unique<Pool>(threads, 1000);
-            poolsMade_.store(true, std::memory_order_release);
-        }
+// Made once, by the first thread that asks; the flag publishes the pools to the others.
+void LumoIESObjLightDesc::makePools(const LumoContext& ctx) {
+    CriticalSectionLock lock(poolLock_);
+    if (!poolsMade_.load(std::memory_order_relaxed)) {
+        const int threads = ctx.core ? ctx.core->getNumThreads() : 1;
+        pools_.makeArray(threads, 1000);
+        poolsMade_.store(true, std::memory_order_release);
     }
-    if (ctx.threadIndex < 0 || ctx.threadIndex >= pools_->threadCount())
+}
+
+// The renderer takes and gives back a sampler per shading point and light, so this path only
+// hands one out: the shading point, the lookup mode, the BRDF and the centre colour are the
+// sampler's setup, which the renderer always calls before anything else reads them.
+LightSampler* LumoIESObjLightDesc::newLightSampler(const LumoContext& ctx) {
+    if (!poolsMade_.load(std::memory_order_acquire)) [[unlikely]]
+        makePools(ctx);
+    if (unsigned(ctx.threadIndex) >= unsigned(pools_.threadCount()))
         return nullptr;
-    Pool::Element* e = pools_->take(ctx.threadIndex);
+    Pool::Element* e = pools_.take(ctx.threadIndex);
     e->light = this;
-    e->brdf = nullptr;
-    e->centreLight = Color();
-    e->candelaMode = candelaModeFor(ctx);
-    e->point = shadingPoint(ctx);
     return static_cast<LightSampler*>(static_cast<IESSoftShadowSampler*>(e));
 }
 
 void LumoIESObjLightDesc::deleteLightSampler(const LumoContext& ctx, LightSampler* sampler) {
-    if (!sampler || !pools_ || ctx.threadIndex < 0 || ctx.threadIndex >= pools_->threadCount())
+    if (!sampler || unsigned(ctx.threadIndex) >= unsigned(pools_.threadCount()))
         return;
     auto* s = static_cast<IESSoftShadowSampler*>(sampler);
-    pools_->giveBack(ctx.threadIndex, static_cast<Pool::Element*>(s));
+    pools_.giveBack(ctx.threadIndex, static_cast<Pool::Element*>(s));
 }
 
 BOOL LumoIESObjLightDesc::Illuminate(ShadeContext& sc, Point3&, Color& color, Point3& dir,
@@ -285,6 +287,8 @@ BOOL LumoIESObjLightDesc::Illuminate(ShadeContext& sc, Point3&, Color& color, Po
 
 LumoContext* IESSoftShadowSampler::setup(const LumoContext& ctx, BRDFSampler& b) {
     brdf = &b;
+    point = light->shadingPoint(ctx);
+    candelaMode = light->candelaModeFor(ctx);
     if (!light->centreColor(ctx, point, b, centreLight))
         return nullptr;
     Color probe = centreLight;

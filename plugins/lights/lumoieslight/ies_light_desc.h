@@ -42,7 +42,7 @@ class IESSoftShadowSampler : public AdaptiveColorSampler, public LightSampler {
         b = 0.5f;
     }
 
-    Point3 point;  // the shading point, moved off the surface by the shadow bias
+    Point3 point;  // the shading point moved off the surface by the shadow bias (setup)
     const LumoIESObjLightDesc* light = nullptr;
     BRDFSampler* brdf = nullptr;  // not owned
     Color centreLight;
@@ -96,9 +96,10 @@ class LumoIESObjLightDesc : public LumoLightDescBase {
 
   private:
     using Pool = PerThreadPool<IESSoftShadowSampler>;
+    [[gnu::cold, gnu::noinline]] void makePools(const LumoContext& ctx);
     CriticalSection poolLock_;
     std::atomic<bool> poolsMade_{false};
-    std::unique_ptr<Pool> pools_;
+    Pool pools_;
     bool loggedFailure_ = false;
 };
 

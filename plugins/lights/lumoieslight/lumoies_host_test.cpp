@@ -54,6 +54,20 @@ class LumoIESHost : public ::testing::Test {
     }
     static Interface* ip() { return GetCOREInterface(); }
     Point3 minusZ() const { return -node->GetNodeTM(0).GetRow(2).Normalize(); }
+    // The scene saved and loaded again: the light of the node "lamp" then, or null.
+    static LumoIES* savedAndLoaded() {
+        host::registerBuiltinClasses();
+        host::ClassDirectory::instance().add(GetLumoIESDesc());
+        const std::vector<std::uint8_t> bytes = host::SaveScene(ip());
+        ip()->ResetScene();
+        std::string error;
+        if (!host::LoadScene(ip(), bytes.data(), bytes.size(), error)) {
+            ADD_FAILURE() << error;
+            return nullptr;
+        }
+        INode* lamp = ip()->GetINodeByName("lamp");
+        return lamp ? static_cast<LumoIES*>(lamp->GetObjectRef()) : nullptr;
+    }
     LumoIES* light = nullptr;
     INode* node = nullptr;
 };
@@ -269,13 +283,8 @@ TEST_F(LumoIESHost, TheViewportProxyFollowsTheLightWhileViewportShadingIsOn) {
               proxy->GetInterface(PHOTOMETRIC_LIGHT_INTERFACE));
 
     // Saved and loaded, the light keeps its proxy as it was.
-    host::registerBuiltinClasses();
-    host::ClassDirectory::instance().add(GetLumoIESDesc());
-    const std::vector<std::uint8_t> bytes = host::SaveScene(ip());
-    ip()->ResetScene();
-    std::string error;
-    ASSERT_TRUE(host::LoadScene(ip(), bytes.data(), bytes.size(), error)) << error;
-    auto* loaded = static_cast<LumoIES*>(ip()->GetINodeByName("lamp")->GetObjectRef());
+    LumoIES* loaded = savedAndLoaded();
+    ASSERT_NE(loaded, nullptr);
     ASSERT_NE(loaded->proxyLight, nullptr);
     EXPECT_FLOAT_EQ(loaded->proxyLight->intensity, 900);
     EXPECT_FLOAT_EQ(loaded->proxyLight->kelvin, 3000);
@@ -290,6 +299,62 @@ TEST_F(LumoIESHost, TheViewportProxyFollowsTheLightWhileViewportShadingIsOn) {
     loaded->pblock->SetValue(ies_enable_viewport_shading, 0, 1);
     ASSERT_NE(loaded->proxyLight, nullptr);
     EXPECT_FLOAT_EQ(loaded->proxyLight->intensity, 900);
+}
+
+TEST_F(LumoIESHost, TheViewportProxyAnimatesThroughCopiesOfTheLightsColourControllers) {
+    IParamBlock2* pb = light->pblock;
+    PhotometricLight* proxy = light->proxyLight;
+    ASSERT_NE(proxy, nullptr);
+    auto keyed = [&](ParamID id, SClass_ID kind, auto first, auto last) {
+        Control* c = CreateValueControl(kind);
+        pb->SetValue(id, 0, first);
+        EXPECT_TRUE(pb->SetControllerByID(id, 0, c));
+        ip()->SetAnimateButtonState(TRUE);
+        pb->SetValue(id, 160, last);
+        ip()->SetAnimateButtonState(FALSE);
+        return c;
+    };
+    // Colour mode: the filter animates through its own copy of the colour's controller.
+    Control* colour = keyed(ies_color, CTRL_POINT3_CLASS_ID, Color(1, 1, 1), Color(0, 0, 1));
+    ASSERT_NE(proxy->filterControl(), nullptr);
+    EXPECT_NE(proxy->filterControl(), colour) << "a copy, not the light's own";
+    EXPECT_EQ(proxy->kelvinControl(), nullptr);
+    EXPECT_EQ(proxy->GetRGBColor(80), Color(0.5f, 0.5f, 1));
+    EXPECT_FLOAT_EQ(proxy->kelvinAt(80), 6500);
+
+    // Temperature mode: the temperature's controller is copied and the filter's goes, as it
+    // does when the temperature itself changes later.
+    keyed(ies_color_temperature, CTRL_FLOAT_CLASS_ID, 3000.0f, 6000.0f);
+    pb->SetValue(ies_color_mode, 0, 1);
+    ASSERT_NE(proxy->kelvinControl(), nullptr);
+    EXPECT_NE(proxy->kelvinControl(), pb->GetControllerByID(ies_color_temperature));
+    EXPECT_EQ(proxy->filterControl(), nullptr);
+    EXPECT_FLOAT_EQ(proxy->kelvinAt(80), 4500);
+    EXPECT_EQ(proxy->GetRGBColor(80), Color(1, 1, 1));
+    ip()->SetAnimateButtonState(TRUE);
+    pb->SetValue(ies_color_temperature, 160, 9000.0f);
+    ip()->SetAnimateButtonState(FALSE);
+    EXPECT_EQ(proxy->filterControl(), nullptr);
+    EXPECT_FLOAT_EQ(proxy->kelvinAt(80), 6000) << "the copy is taken again from the new keys";
+
+    // A saved scene and a clone keep the proxy's copies.
+    LumoIES* loaded = savedAndLoaded();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->proxyLight, nullptr);
+    EXPECT_FLOAT_EQ(loaded->proxyLight->kelvinAt(80), 6000);
+    RemapDir remap;
+    auto* copy = static_cast<LumoIES*>(remap.CloneRef(loaded));
+    ASSERT_NE(copy->proxyLight, nullptr);
+    ASSERT_NE(copy->proxyLight->kelvinControl(), nullptr);
+    EXPECT_NE(copy->proxyLight->kelvinControl(), loaded->proxyLight->kelvinControl());
+    EXPECT_FLOAT_EQ(copy->proxyLight->kelvinAt(160), 9000);
+
+    // Back in colour mode the filter follows the colour's controller again.
+    loaded->pblock->SetValue(ies_color_mode, 0, 0);
+    EXPECT_EQ(loaded->proxyLight->kelvinControl(), nullptr);
+    ASSERT_NE(loaded->proxyLight->filterControl(), nullptr);
+    EXPECT_EQ(loaded->proxyLight->GetRGBColor(160), Color(0, 0, 1));
+    copy->DeleteMe();
 }
 
 }  // namespace

@@ -46,8 +46,22 @@ void LumoIES::fillProxyLight(TimeValue t) {
     fillProxyColour(t);
 }
 
+namespace {
+
+// The proxy animates as the light does through a copy of the light's own controller; the copy
+// is the proxy's, so the light's keys stay the light's.
+Control* copyOf(Control* c) {
+    if (!c)
+        return nullptr;
+    RemapDir remap;
+    return static_cast<Control*>(remap.CloneRef(c));
+}
+
+}  // namespace
+
 // A temperature shows through the proxy's own temperature with a white filter; a colour as
-// the filter of a neutral 6500 K.
+// the filter of a neutral 6500 K. Whichever of the two the light uses takes the copy of its
+// controller; the other proxy controller goes, so a former copy cannot override the value.
 void LumoIES::fillProxyColour(TimeValue t) {
     PhotometricLight* p = proxyLight;
     if (!p)
@@ -55,9 +69,13 @@ void LumoIES::fillProxyColour(TimeValue t) {
     if (pblock->GetInt(ies_color_mode, t) == 1) {
         p->kelvin = pblock->GetFloat(ies_color_temperature, t);
         p->filterColor = Color(1, 1, 1);
+        p->setKelvinControl(copyOf(pblock->GetControllerByID(ies_color_temperature)));
+        p->setFilterControl(nullptr);
     } else {
         p->kelvin = 6500;
         p->filterColor = pblock->GetColor(ies_color, t);
+        p->setFilterControl(copyOf(pblock->GetControllerByID(ies_color)));
+        p->setKelvinControl(nullptr);
     }
 }
 

@@ -352,6 +352,68 @@ TEST_F(LumoIESTest, GIRaysLoseSpecularWhenTheSettingsSaySo) {
     EXPECT_EQ(desc.evalFlags(ctx), 3);
 }
 
+// A pooled sampler keeps what its last shading point left in it; the next point must light as
+// it would through a sampler never used before.
+TEST_F(LumoIESTest, APooledSamplerTakenAgainLightsItsNewShadingPoint) {
+    IParamBlock2* pb = light->pblock;
+    // Curved enough between its angles that the two lookup modes part.
+    const std::string path = testing::TempDir() + "/reused.ies";
+    std::ofstream(path) << "IESNA:LM-63-2002\nTILT=NONE\n1 1000 1 5 1 1 2 0.5 0.5 0\n1 1 10\n"
+                           "0 20 40 90 180\n0\n1000 950 300 100 0\n";
+    pb->SetValue(ies_file, 0, path.c_str());
+    pb->SetValue(ies_use_light_shape, 0, 2);
+    pb->SetValue(ies_cast_shadows, 0, 0);
+    node->SetNodeTM(0, Matrix3::Translation({0, 0, 2}));
+    LumoCore core;
+    core.beginFrame();
+    core.compileScene();
+    RendContext rc;
+    auto lightAt = [&](LumoIESObjLightDesc& desc, double x, unsigned rayFlags,
+                       LightSampler** taken) {
+        LumoContext ctx;
+        ctx.core = &core;
+        ctx.shadingNormal = ctx.diffuseNormal = Point3(0, 0, 1);
+        ctx.hit.point[0] = x;
+        ctx.rayFlags = rayFlags;
+        ctx.samples = SampleStream::forPixel(3, 4, 0, 1);
+        LightSampler* s = desc.newLightSampler(ctx);
+        *taken = s;
+        if (!s)
+            return Color(-1, -1, -1);
+        WhiteBRDF brdf;
+        const Color c = s->eval(ctx, brdf, 16);
+        desc.deleteLightSampler(ctx, s);
+        return c;
+    };
+    // Points and lookup modes (bilinear, smooth) in turn.
+    const struct {
+        double x;
+        unsigned rayFlags;
+    } cases[] = {{0.0, 0x1010}, {1.5, 0x1010}, {1.5, 0}, {0.0, 0}};
+    LumoIESObjLightDesc used(node, light);
+    used.Update(0, rc, nullptr, TRUE, TRUE);
+    used.ls.on = TRUE;
+    LightSampler* first = nullptr;
+    std::vector<Color> seen;
+    for (const auto& c : cases) {
+        LumoIESObjLightDesc fresh(node, light);
+        fresh.Update(0, rc, nullptr, TRUE, TRUE);
+        fresh.ls.on = TRUE;
+        LightSampler* s = nullptr;
+        const Color expected = lightAt(fresh, c.x, c.rayFlags, &s);
+        const Color got = lightAt(used, c.x, c.rayFlags, &s);
+        if (!first)
+            first = s;
+        EXPECT_EQ(s, first) << "the one sampler of the thread's free list";
+        EXPECT_GT(expected.r, 0);
+        EXPECT_EQ(got, expected) << "x " << c.x << ", ray flags " << c.rayFlags;
+        seen.push_back(got);
+    }
+    EXPECT_LT(seen[1].r, seen[0].r) << "the farther point gets less";
+    EXPECT_NE(seen[1], seen[2]) << "the two lookup modes differ here";
+    EXPECT_NE(seen[2], seen[3]);
+}
+
 TEST_F(LumoIESTest, RenderThreadsTakeSamplersFromPoolsMadeOnceWhoeverAsksFirst) {
     IParamBlock2* pb = light->pblock;
     pb->SetValue(ies_file, 0, writeProfile("pooled.ies", 1000, "0.5 0.5 0").c_str());

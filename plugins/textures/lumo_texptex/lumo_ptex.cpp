@@ -412,25 +412,28 @@ AColor LumoPtex::EvalColor(ShadeContext& sc) {
     const bool cached = !(ctx->flags & kContextMovedPoint) && ctx->threadIndex >= 0 &&
                         ctx->threadIndex < int(caches_.size()) && ctx->hit.faceIndex >= 0;
     std::int64_t slot = -1;
+    std::vector<PtexCacheEntry>* table = nullptr;
+    PtexCacheEntry* entry = nullptr;  // the slot, found once for the lookup and the store
+    const std::int32_t key = std::int32_t(ctx->shadingKey);
     if (cached) {
         slot = 2 * std::int64_t(ctx->hit.faceIndex);
         if ((ctx->hit.subFaceSelector & 3) != 2)
             slot += ctx->hit.subFaceIndex;
-        auto& table = caches_[std::size_t(ctx->threadIndex)];
-        if (slot >= 0 && slot < std::int64_t(table.size()) &&
-            table[std::size_t(slot)].key == std::int32_t(ctx->shadingKey)) {
-            const PtexCacheEntry& e = table[std::size_t(slot)];
-            return AColor(e.r, e.g, e.b, e.a);
+        table = &caches_[std::size_t(ctx->threadIndex)];
+        if (slot >= 0 && slot < std::int64_t(table->size())) {
+            entry = &(*table)[std::size_t(slot)];
+            if (entry->key == key)
+                return AColor(entry->r, entry->g, entry->b, entry->a);
         }
     }
     AColor c = filtered(*ctx);
     // A slot before the table (a negative index) is never made.
-    if (cached && slot >= 0 && slot < (std::int64_t(1) << 31)) {
-        auto& table = caches_[std::size_t(ctx->threadIndex)];
-        if (slot >= std::int64_t(table.size()))
-            table.resize(std::size_t(slot) + 1);
-        table[std::size_t(slot)] = {std::int32_t(ctx->shadingKey), c.r, c.g, c.b, c.a};
+    if (!entry && table && slot >= 0 && slot < (std::int64_t(1) << 31)) {
+        table->resize(std::size_t(slot) + 1);
+        entry = &(*table)[std::size_t(slot)];
     }
+    if (entry)
+        *entry = {key, c.r, c.g, c.b, c.a};
     return c;
 }
 

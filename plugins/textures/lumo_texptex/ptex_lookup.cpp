@@ -175,10 +175,10 @@ void faceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p, const 
 void fixedFaceCoords(LumoContext& ctx, PointMapping* mapping, const Point3& p,
                      const TriangleFrame& frame, bool withFootprint, PtexFaceCoords& out) {
     const Point3 w = p - frame.origin;
-    out = PtexFaceCoords();
     out.faceId = frame.faceId;
     out.u = frame.uOffset + DotProd(frame.uAxis, w);
     out.v = frame.vOffset + DotProd(frame.vAxis, w);
+    out.uw1 = out.vw1 = out.uw2 = out.vw2 = 0;
     if (withFootprint && mapping) {
         Point3 px, py;
         footprintEnds(ctx, *mapping, px, py);
@@ -233,16 +233,16 @@ void buildFrames(OrigMeshInterface& view, bool quadMesh, int numFaces) {
 bool findPtexFace(LumoContext& ctx, const OrigMeshInterface& view, bool quadMesh, int numFaces,
                   bool withFootprint, PtexFaceCoords& out) {
     const HitRecord& hit = ctx.hit;
-    double b1 = hit.bary.y, b2 = hit.bary.z;
+    float b1 = hit.bary.y, b2 = hit.bary.z;
     // A moved point (a bump's finite differences) moves the barycentrics with it, here only.
     if (ctx.flags & kContextMovedPoint) {
         double d[3] = {hit.point[0] - ctx.Pref[0], hit.point[1] - ctx.Pref[1],
                        hit.point[2] - ctx.Pref[2]};
         double db1, db2;
         if (baryOffset(hit.faceEdge1, hit.faceEdge2, hit.geomNormal, d, db1, db2))
-            b1 += db1, b2 += db2;
+            b1 = float(double(b1) + db1), b2 = float(double(b2) + db2);
     }
-    Point3 p = hit.faceBase + hit.faceEdge1 * float(b1) + hit.faceEdge2 * float(b2);
+    Point3 p = hit.faceBase + hit.faceEdge1 * b1 + hit.faceEdge2 * b2;
     ObjectShadeInstance* object = nullptr;
     PointMapping* mapping = nullptr;
     if (ctx.shadeable) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,13 @@ namespace fs = std::filesystem;
 class ScratchFolder {
   public:
     ScratchFolder() {
+        // The process id keeps runs of the same test from several builds apart (they share the
+        // machine's temporary folder, and the seed repeats between runs).
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = fs::temp_directory_path() /
-               ("lumoptex_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "_" + info->test_suite_name() + "_" + info->name());
+               ("lumoptex_" + std::to_string(::getpid()) + "_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                info->test_suite_name() + "_" + info->name());
         fs::create_directories(dir_);
     }
     ~ScratchFolder() { fs::remove_all(dir_); }

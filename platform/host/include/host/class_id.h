@@ -49,6 +49,7 @@ constexpr SClass_ID RENDERER_CLASS_ID = 0xf00;
 constexpr SClass_ID RENDER_ELEMENT_CLASS_ID = 0x1150;
 constexpr SClass_ID RENDER_EFFECT_CLASS_ID = 0xfe0;
 constexpr SClass_ID CTRL_FLOAT_CLASS_ID = 0x9003;
+constexpr SClass_ID CTRL_POINT3_CLASS_ID = 0x9004;
 constexpr SClass_ID CTRL_POSITION_CLASS_ID = 0x900b;
 constexpr SClass_ID CTRL_ROTATION_CLASS_ID = 0x900c;
 constexpr SClass_ID CTRL_MATRIX3_CLASS_ID = 0x9008;

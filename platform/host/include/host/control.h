@@ -50,8 +50,9 @@ constexpr Class_ID LOOKAT_CONTROL_CLASS_ID(0x2009, 0);
 constexpr Class_ID POSITION_CONSTRAINT_CLASS_ID(0x2019, 0);
 constexpr Class_ID ORIENTATION_CONSTRAINT_CLASS_ID(0x2020, 0);
 constexpr Class_ID NODE_HOLDER_CLASS_ID(0x28de7aca, 0x78236a6f);
-// Controllers that only hold a value: position, rotation, scale and float.
+// Controllers that only hold a value: position, rotation, scale, float and point (a colour).
 constexpr Class_ID VALUE_POSITION_CLASS_ID(0x2002, 0);
+constexpr Class_ID VALUE_POINT3_CLASS_ID(0x2004, 0);
 constexpr Class_ID VALUE_ROTATION_CLASS_ID(0x2012, 0);
 constexpr Class_ID VALUE_SCALE_CLASS_ID(0x2010, 0);
 constexpr Class_ID VALUE_FLOAT_CLASS_ID(0x2007, 0);
@@ -134,7 +135,7 @@ Control* CreatePRSControl();
 // A new look-at controller: position, roll and scale controllers of its own, its rotation
 // aimed at the target node. It aims nowhere (the rotation stays unturned) until SetTarget.
 Control* CreateLookatControl();
-// A new value controller of super class CTRL_FLOAT/POSITION/ROTATION/SCALE_CLASS_ID.
+// A new value controller of super class CTRL_FLOAT/POINT3/POSITION/ROTATION/SCALE_CLASS_ID.
 Control* CreateValueControl(SClass_ID superClass);
 
 namespace host {

@@ -27,6 +27,8 @@ constexpr int RECT_RGN = 0x0002;
 // Hit-test types and flags.
 constexpr int HITTYPE_POINT = 1;
 constexpr int HITTYPE_BOX = 2;
+constexpr int HIT_SELONLY = 0x1;    // only what is selected may be hit
+constexpr int HIT_UNSELONLY = 0x2;  // only what is not selected
 
 struct HitRegion {
     int type = POINT_RGN;

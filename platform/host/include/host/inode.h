@@ -98,6 +98,10 @@ class INode : public ReferenceTarget {
     // Marks the node as some node's target (the host draws and selects those apart).
     BOOL IsTarget() const { return isTarget_ ? TRUE : FALSE; }
     void SetIsTarget(BOOL on) { isTarget_ = on != FALSE; }
+    // Said by an object's HitTest when what it hit is the line to its target: the pick then
+    // takes the node and its target together (host::HitTestNodes clears it before asking).
+    void SetTargetNodePair(int on) { targetPair_ = on != 0; }
+    int GetTargetNodePair() const { return targetPair_ ? 1 : 0; }
 
     INode* GetParentNode() { return parent_; }
     int NumberOfChildren() const { return static_cast<int>(children_.size()); }
@@ -155,6 +159,7 @@ class INode : public ReferenceTarget {
     INode* target_ = nullptr;
     std::vector<INode*> aimedBy_;  // the nodes whose target this node is
     bool isTarget_ = false;
+    bool targetPair_ = false;
     bool isRoot_ = false;
     friend class SceneLoader;
     int loadedParentId_ = -1;  // the parent's scene id while a scene loads

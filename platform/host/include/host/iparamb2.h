@@ -418,10 +418,11 @@ class IParamBlock2 : public ReferenceTarget {
     ParamDef& GetParamDef(ParamID id) { return desc_->GetParamDef(id); }
     ParamType2 GetParameterType(ParamID id);
 
-    // A controller that drives an animatable number parameter in place of its own values
-    // (kept as a reference of the block, saved and cloned with it); null gives the values back.
-    // The controller starts from the parameter's value at time 0. False for any other kind
-    // of parameter.
+    // A controller that drives an animatable number, colour or point parameter in place of its
+    // own values (kept as a reference of the block, saved and cloned with it); null gives the
+    // values back. Numbers take float controllers, colours and points point controllers. The
+    // controller starts from the parameter's value at time 0. False for any other kind of
+    // parameter or controller.
     BOOL SetControllerByID(ParamID id, int tabIndex, Control* control);
     Control* GetControllerByID(ParamID id, int tabIndex = 0);
 
@@ -593,6 +594,7 @@ class IParamBlock2 : public ReferenceTarget {
     std::vector<std::pair<MapID, IParamMap2*>> maps_;
     ParamID lastNotifyID_ = -1;
     int lastNotifyTab_ = 0;
+    Control* settingController_ = nullptr;  // the controller a set goes through, meanwhile
     std::vector<ParamAlias> aliases_;
     // Makes room for `num` default entries before `start`; false when refused.
     bool insertDefaults(ParamID id, int start, int num);

@@ -61,6 +61,13 @@ struct TVFace {
     std::uint32_t getTVert(int i) const { return t[i]; }
 };
 
+// An edge between two vertices (v[0] < v[1]), listed once however many faces share it.
+struct MeshEdge {
+    std::uint32_t v[2] = {0, 0};
+    // Shown in a wireframe: some face that has the edge shows it.
+    bool visible = false;
+};
+
 using UVVert = Point3;
 
 // One texture-mapping channel: its own vertices and one TVFace per mesh face.
@@ -114,6 +121,15 @@ class Mesh {
     }
     int numVertexNormals() const { return static_cast<int>(vertNormals_.size()); }
 
+    // The edge list: each edge once, in the order the faces first reach it, so that a
+    // wireframe draws a shared edge once instead of once per face. Built when enabled; a
+    // change of faces needs InvalidateTopologyCache to rebuild it.
+    void EnableEdgeList(int on);
+    bool edgeListEnabled() const { return edgeList_; }
+    int getNumEdges() const { return static_cast<int>(edges_.size()); }
+    const MeshEdge& getEdge(int i) const { return edges_[std::size_t(i)]; }
+    const std::vector<MeshEdge>& edges() const { return edges_; }
+
     Box3 getBoundingBox() const;
     // Vertex positions and face count changed: cached normals no longer hold.
     void InvalidateGeomCache() {
@@ -121,11 +137,15 @@ class Mesh {
         cornerNormals_.clear();
         vertNormals_.clear();
     }
-    void InvalidateTopologyCache() { InvalidateGeomCache(); }
+    // Faces changed: the normals and, when enabled, the edge list are made again.
+    void InvalidateTopologyCache();
 
   private:
     std::vector<MeshMap> maps_;
     std::vector<Point3> faceNormals_;
     std::vector<Point3> cornerNormals_;
     std::vector<Point3> vertNormals_;
+    bool edgeList_ = false;
+    std::vector<MeshEdge> edges_;
+    void buildEdgeList();
 };

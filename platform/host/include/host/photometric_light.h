@@ -28,7 +28,9 @@ class PhotometricLight : public GenLight {
     BaseInterface* GetInterface(Interface_ID id) override;
 
     int Type() override { return OMNI_LIGHT; }
-    Color GetRGBColor(TimeValue, Interval* = nullptr) override { return filterColor; }
+    Color GetRGBColor(TimeValue t, Interval* valid = nullptr) override {
+        return filterColorAt(t, valid);
+    }
     float GetIntensity(TimeValue, Interval* = nullptr) override { return intensity; }
     int GetShadow() override { return shadow; }
     void SetShadow(int on) override { shadow = on; }
@@ -46,11 +48,13 @@ class PhotometricLight : public GenLight {
     RefResult EvalLightState(TimeValue t, Interval& valid, LightState* ls) override;
 
     // The controllers that animate the temperature and the filter colour (references 0 and 1),
-    // or none.
+    // or none; while one is assigned it gives the value in place of `kelvin` or `filterColor`.
     Control* kelvinControl() const { return refs_[0]; }
     Control* filterControl() const { return refs_[1]; }
     void setKelvinControl(Control* c) { ReplaceReference(0, c); }
     void setFilterControl(Control* c) { ReplaceReference(1, c); }
+    float kelvinAt(TimeValue t, Interval* valid = nullptr);
+    Color filterColorAt(TimeValue t, Interval* valid = nullptr);
 
     int NumRefs() override { return 2; }
     ReferenceTarget* GetReference(int i) override;

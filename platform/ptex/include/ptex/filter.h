@@ -1,5 +1,6 @@
 // Filtered lookups of one texture. A filter is cheap, keeps no per-call state and may be used by
-// one thread at a time; make one per render thread.
+// one thread at a time; make one per render thread. While a filter lives its texture is in use
+// and the cache keeps its face data beyond the memory limit (see Cache).
 #pragma once
 
 #include <memory>
@@ -23,6 +24,9 @@ class Filter {
     // Null when the texture is null or the filter type is not one of FilterType.
     static std::unique_ptr<Filter> create(std::shared_ptr<Texture> texture,
                                           const FilterOptions& options);
+    ~Filter();
+    Filter(const Filter&) = delete;
+    Filter& operator=(const Filter&) = delete;
 
     // Filters nChans channels from firstChan of face faceId at (u, v) with the footprint given
     // by the derivatives (uw1, vw1) and (uw2, vw2), scaled by width and widened by blur (both in
