@@ -1,7 +1,8 @@
 // The light meter's viewport display of a measured 1000 x 1000 meter (cells coloured by the
 // total illuminance, lines toward the light, values as text off) into a window that places
-// every primitive and keeps none, against a straightforward loop that writes the same
-// triangle corners with their colours and the same lines into arrays.
+// every primitive and keeps none, redrawn as it stands and after a change of its values,
+// against a straightforward loop that writes the same triangle corners with their colours and
+// the same lines into arrays.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -67,6 +68,21 @@ void BM_MeterDisplay(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * kSide * kSide, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeterDisplay)->Unit(benchmark::kMillisecond);
+
+// A redraw after each change of the meter's block, which makes it colour every cell anew.
+void BM_MeterDisplayAfterChange(benchmark::State& state) {
+    Measured& m = measured();
+    ViewExp view(0.5f, 640);
+    view.getGW()->setDiscard(true);
+    IParamBlock2* pb = m.meter->pblock2;
+    for (auto _ : state) {
+        pb->SetValue(kTotal, 0, m.values[0], 0);
+        m.meter->Display(0, m.node, &view, 0);
+    }
+    state.counters["points_per_s"] =
+        benchmark::Counter(double(state.iterations()) * kSide * kSide, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MeterDisplayAfterChange)->Unit(benchmark::kMillisecond);
 
 // The peer: the same corners, colours and lines, from plain arrays into plain arrays.
 void BM_PlainLoop(benchmark::State& state) {

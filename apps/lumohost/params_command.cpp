@@ -73,6 +73,8 @@ const char* kindName(win::ControlKind kind) {
             return "list box";
         case win::ControlKind::ScrollBar:
             return "scroll bar";
+        case win::ControlKind::Picture:
+            return "picture";
     }
     return "";
 }

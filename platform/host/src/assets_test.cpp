@@ -2,6 +2,8 @@
 // polygon form of a primitive.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -90,8 +92,7 @@ TEST_F(HostServices, TheSceneListsEachObjectsFilesOnceAndMissingOnesWhenAsked) {
 
 TEST_F(HostServices, FileNamesResolveAsGivenThenBesideTheScene) {
     auto folder =
-        std::filesystem::temp_directory_path() /
-        ("lumo_assets_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::temp_directory_path() / ("lumo_assets_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder / "ptex");
     std::ofstream(folder / "ptex" / "box.ptx") << "x";
     auto* resolver = IFileResolutionManager::GetInstance();

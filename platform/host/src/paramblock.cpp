@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -161,9 +162,24 @@ IParamBlock2::IParamBlock2(ParamBlockDesc2* desc, ReferenceMaker* owner)
     entries_.reserve(desc_->paramdefs.size());
     for (const ParamDef& def : desc_->paramdefs) {
         Entry e{&def, std::vector<Value>(IsTab(def.type) ? std::max(0, def.tab_size) : 1)};
+        e.kind = IsNumberType(def.type)   ? Entry::kNumber
+                 : IsVectorType(def.type) ? Entry::kVector
+                                          : Entry::kOther;
+        e.integral = isIntegral(def.type);
         for (Value& v : e.values)
             initValue(def, v);
         entries_.push_back(std::move(e));
+    }
+    // Ids are small and mostly dense; a sparse block keeps a short table and searches the rest.
+    constexpr int kMaxIndexedId = 1023;
+    for (std::size_t i = 0; i < entries_.size() && i <= std::size_t(SHRT_MAX); ++i) {
+        const ParamID id = entries_[i].def->ID;
+        if (id < 0 || id > kMaxIndexedId)
+            continue;
+        if (std::size_t(id) >= entryOfId_.size())
+            entryOfId_.resize(std::size_t(id) + 1, -1);
+        if (entryOfId_[std::size_t(id)] < 0)  // the first of a repeated id answers, as before
+            entryOfId_[std::size_t(id)] = short(i);
     }
 }
 
@@ -210,6 +226,10 @@ double IParamBlock2::clamp(const ParamDef& def, double v) const {
 }
 
 IParamBlock2::Entry* IParamBlock2::find(ParamID id) {
+    if (id >= 0 && std::size_t(id) < entryOfId_.size()) {
+        const short i = entryOfId_[std::size_t(id)];
+        return i < 0 ? nullptr : &entries_[std::size_t(i)];
+    }
     for (Entry& e : entries_)
         if (e.def->ID == id)
             return &e;
@@ -436,7 +456,6 @@ BOOL IParamBlock2::getVector(ParamID id, TimeValue t, Point3& v, Interval& valid
     Value* val = value(id, tabIndex, &e);
     if (!val || !IsVectorType(e->def->type))
         return FALSE;
-    record(*e);
     if (Control* c = controllerOf(*val))
         c->GetValue(t, &v, valid);
     else
@@ -515,13 +534,28 @@ T read(IParamBlock2* pb, ParamID id, TimeValue t, int tab) {
 }
 }  // namespace
 
+const IParamBlock2::Value* IParamBlock2::constantValue(ParamID id, int tab, Entry::Kind kind,
+                                                       const Entry*& e) {
+    e = find(id);
+    if (!e || e->kind != kind || tab < 0 || std::size_t(tab) >= e->values.size())
+        return nullptr;
+    const Value& v = e->values[std::size_t(tab)];
+    return v.keys.empty() && v.ref < 0 ? &v : nullptr;
+}
+
 float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tab) {
+    const Entry* e = nullptr;
+    if (const Value* v = constantValue(id, tab, Entry::kNumber, e))
+        return static_cast<float>(e->integral ? std::round(v->num) : v->num);
     return read<float>(this, id, t, tab);
 }
 int IParamBlock2::GetInt(ParamID id, TimeValue t, int tab) {
     return read<int>(this, id, t, tab);
 }
 Point3 IParamBlock2::GetPoint3(ParamID id, TimeValue t, int tab) {
+    const Entry* e = nullptr;
+    if (const Value* v = constantValue(id, tab, Entry::kVector, e))
+        return v->p;
     return read<Point3>(this, id, t, tab);
 }
 Color IParamBlock2::GetColor(ParamID id, TimeValue t, int tab) {

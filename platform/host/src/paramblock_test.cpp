@@ -2,6 +2,7 @@
 
 #include "host/classdesc.h"
 #include "host/control.h"
+#include "host/hold.h"
 #include "host/interface.h"
 #include "host/ioapi.h"
 #include "host/iparamb2.h"
@@ -79,6 +80,39 @@ TEST_F(ParamBlock, ChangesNotifyTheOwnerWithTheParameter) {
     EXPECT_FALSE(pb->SetValue(p_names, 0, 1.0f)) << "wrong type";
     EXPECT_FALSE(pb->SetValue(77, 0, 1)) << "unknown id";
     EXPECT_EQ(owner->changes.size(), 2u);
+}
+
+// Ids need not be dense, small or positive: each reaches its own value and no other, and
+// the first of a repeated id answers.
+TEST(ParamBlockIds, EveryIdReachesItsOwnValue) {
+    static ParamBlockDesc2 sparse(
+        1, "Sparse", 0, nullptr, 0, 0,
+        {Param(0, "zero", TYPE_FLOAT, 0, 0).def(1), Param(40, "forty", TYPE_FLOAT, 0, 0).def(2),
+         Param(5000, "far", TYPE_FLOAT, 0, 0).def(3),
+         Param(-3, "negative", TYPE_FLOAT, 0, 0).def(4),
+         Param(40, "again", TYPE_FLOAT, 0, 0).def(5),
+         Param(7, "vector", TYPE_POINT3_TAB, 0, 0).defPoint(Point3(1, 2, 3)).table(2)});
+    IParamBlock2* pb = CreateParameterBlock2(&sparse, nullptr);
+    const struct {
+        ParamID id;
+        float value;
+    } cases[] = {{0, 1}, {40, 2}, {5000, 3}, {-3, 4}, {1, 0}, {39, 0}, {41, 0}, {4999, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(pb->GetFloat(c.id), c.value) << "id " << c.id;
+        EXPECT_EQ(pb->SetValue(c.id, 0, 9.0f) != FALSE, c.value != 0) << "id " << c.id;
+    }
+    EXPECT_FLOAT_EQ(pb->GetFloat(40), 9.0f);
+    EXPECT_FLOAT_EQ(pb->GetFloat(5000), 9.0f);
+    EXPECT_EQ(pb->GetPoint3(7, 0, 1), Point3(1, 2, 3));
+
+    // Reading puts nothing into an open hold.
+    theHold.Begin();
+    const long before = theHold.RecordsMade();
+    pb->GetPoint3(7, 0, 0);
+    pb->GetFloat(0);
+    EXPECT_EQ(theHold.RecordsMade(), before);
+    theHold.Cancel();
+    pb->DeleteMe();
 }
 
 TEST_F(ParamBlock, TablesGrowWithDefaultsAndShrink) {

@@ -43,6 +43,10 @@ void BRDFSampler::traceForward(LumoContext& ctx, int doDiffuse) {
     }
     Color diffuse;
     if (doDiffuse) {
+        if (ctx.core && ctx.core->settings().giSamples > 0) {
+            Color white(1, 1, 1);
+            ctx.diffuseAlbedo = getDiffuseColor(white);
+        }
         Color light = ctx.getDiffuseLight();
         diffuse = getDiffuseColor(light);
     }

@@ -413,6 +413,7 @@ Point3 onTangentPlane(const RayRecord& ray, const Point3& dO, const Point3& dD, 
 
 void LumoContext::takeHit(int hitFlag, const HitRecord& record, int hitMode) {
     diffuseLightValid = false;
+    diffuseAlbedo = Color(1, 1, 1);
     hitVolume = nullptr;
     if (!hitFlag) {
         hitInside = false;

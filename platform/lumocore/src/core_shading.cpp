@@ -73,20 +73,35 @@ Point3 cosineHemisphereDirection(const Point3& n, float u, float v) {
 Color LumoCore::indirectLight(LumoContext& ctx) {
     if (settings_.giSamples <= 0 || ctx.diffuseLevel >= settings_.giBounces || !ctx.hasHit())
         return settings_.background;
+    // Russian roulette past the first bounces: a path goes on with the chance its weight says
+    // (the albedos met so far, over the chances taken) and what goes on counts that much more,
+    // so the mean stays what every bounce would give while dim paths end early.
+    constexpr int kBouncesBeforeRoulette = 3;
+    Color weight = ctx.diffuseAlbedo;
+    float goOn = 1;
+    if (ctx.diffuseLevel >= kBouncesBeforeRoulette) {
+        const Color path = ctx.rayWeight * weight;
+        goOn = std::clamp(std::max({path.r, path.g, path.b}), 0.0f, 1.0f);
+        if (goOn < 1) {
+            if (!(ctx.samples.next() < goOn))
+                return {};
+            weight = weight * (1 / goOn);
+        }
+    }
     Point3 n = ctx.diffuseNormal.LengthSquared() > 0 ? ctx.diffuseNormal : ctx.shadingNormal;
     Color sum;
     int taken = 0;
     for (int i = 0; i < settings_.giSamples; ++i) {
         float u = ctx.samples.next(), v = ctx.samples.next();
         Point3 dir = cosineHemisphereDirection(n, u, v);
-        LumoContext* ray = ctx.newChild(2, Color(1, 1, 1), kRayGI, dir);
+        LumoContext* ray = ctx.newChild(2, weight, kRayGI, dir);
         if (!ray)
             break;
         sum += ray->traceAndShade();
         ray->release();
         ++taken;
     }
-    return taken > 0 ? sum * (1.0f / float(taken)) : settings_.background;
+    return taken > 0 ? sum * (1.0f / (float(taken) * goOn)) : settings_.background;
 }
 
 void LumoCore::throughVolume(LumoContext& ctx, LumoVolume& volume) {

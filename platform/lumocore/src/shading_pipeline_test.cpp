@@ -3,6 +3,7 @@
 // sub-rays, fixed-count adaptive runs and the core's facets.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "lumocore/bsdf.h"
@@ -155,6 +156,60 @@ TEST(IndirectLight, IsTheBackgroundUnlessAskedForThenTracedOncePerContext) {
     ASSERT_TRUE(bounce->trace());
     EXPECT_EQ(bounce->getDiffuseLight().r, 0.3f);
     bounce->release();
+}
+
+// Every surface glows `emission` and reflects `albedo` of the light arriving over it.
+class GlowShader : public SurfaceShader {
+  public:
+    GlowShader(float emission, float albedo) : emission_(emission), albedo_(albedo) {}
+    void shade(LumoContext& ctx) override {
+        ++shaded;
+        ctx.diffuseAlbedo = Color(albedo_, albedo_, albedo_);
+        ctx.resultColor = Color(emission_, emission_, emission_) + ctx.getDiffuseLight() * albedo_;
+    }
+    Color transparency(LumoContext&) override { return {}; }
+    long shaded = 0;
+
+  private:
+    float emission_, albedo_;
+};
+
+// Inside a closed sphere every indirect ray meets a wall, so at depth 50 a path that never
+// stopped would bounce 50 times. The mean light stays the sum over all 50 bounces, e (1 - a^50)
+// / (1 - a), while dim walls end their paths after a few bounces; white walls, whose paths
+// keep their full weight, are followed to the last bounce.
+TEST(IndirectLight, DimPathsEndEarlyAndTheMeanStaysThatOfEveryBounce) {
+    struct Case {
+        float albedo;
+        int trials;
+        double tolerance;  // of the mean, relative
+        long maxShadedPerTrial;
+    } cases[] = {{0.5f, 20000, 0.02, 5}, {0.8f, 20000, 0.03, 12}, {1.0f, 20, 1e-5, 50}};
+    constexpr int kDepth = 50;
+    constexpr float kEmission = 1;
+    for (const Case& c : cases) {
+        Scene s({makeSphereMesh(Point3(0, 0, 0), 20, 24, 48)});
+        GlowShader glow(kEmission, c.albedo);
+        s.core.setSurfaceShader(&glow);
+        s.core.settings().giSamples = 1;
+        s.core.settings().giBounces = kDepth;
+        s.core.settings().maxRayDepth = kDepth + 2;
+        s.core.settings().background = Color();
+        LumoContext& root = s.hitFromAbove();
+        double sum = 0;
+        for (int i = 0; i < c.trials; ++i) {
+            root.takeHit(1, root.hit);
+            sum += root.getDiffuseLight().r;
+        }
+        const double expected =
+            c.albedo < 1 ? kEmission * (1 - std::pow(double(c.albedo), kDepth)) / (1 - c.albedo)
+                         : kEmission * kDepth;
+        EXPECT_NEAR(sum / c.trials, expected, c.tolerance * expected) << "albedo " << c.albedo;
+        EXPECT_LE(glow.shaded, c.maxShadedPerTrial * c.trials) << "albedo " << c.albedo;
+        if (c.albedo == 1) {
+            EXPECT_EQ(glow.shaded, long(kDepth) * c.trials) << "full-weight paths go on";
+        }
+    }
 }
 
 // A layer of one colour that passes `through` of the light below it.

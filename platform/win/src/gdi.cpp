@@ -4,10 +4,12 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <unordered_set>
 #include <vector>
 
+#include "win/module.h"
 #include "window_internal.h"
 
 using win::detail::live;
@@ -136,6 +138,47 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
     if (bits)
         *bits = b->bits.get();
     return b;
+}
+
+HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) {
+    const auto id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
+    const win::BitmapResource* r = win::findBitmap(module, id);
+    if (!r)
+        return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = r->width;
+    info.bmiHeader.biHeight = -r->height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (b)
+        std::copy(r->pixels, r->pixels + std::size_t(r->width) * std::size_t(r->height),
+                  static_cast<std::uint32_t*>(bits));
+    return b;
+}
+
+int GetObjectA(HGDIOBJ object, int size, void* out) {
+    HBITMAP b = liveBitmap(reinterpret_cast<HBITMAP>(object));
+    if (!b || !out || size < static_cast<int>(sizeof(BITMAP)))
+        return 0;
+    BITMAP info{};
+    info.bmWidth = b->width;
+    info.bmHeight = b->height;
+    info.bmWidthBytes = b->width * 4;
+    info.bmPlanes = 1;
+    info.bmBitsPixel = 32;
+    info.bmBits = b->bits.get();
+    std::memcpy(out, &info, sizeof info);
+    return static_cast<int>(sizeof info);
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+    Surface s = surfaceOf(dc);
+    if (!s.bits || x < 0 || y < 0 || x >= s.width || y >= s.height)
+        return CLR_INVALID;
+    return *s.at(x, y) & 0xFFFFFF;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {

@@ -312,6 +312,21 @@ const DialogTemplate* findDialog(HINSTANCE module, int dialogId) {
     return nullptr;
 }
 
+const BitmapResource* findBitmap(HINSTANCE module, int bitmapId) {
+    const ResourceTable* table = moduleResources(module);
+    if (!table)
+        return nullptr;
+    for (int i = 0; i < table->numBitmaps; ++i) {
+        const BitmapResource& b = table->bitmaps[i];
+        if (b.id == bitmapId)
+            return b.pixels && b.width > 0 && b.height > 0 && b.width <= (1 << 14) &&
+                           b.height <= (1 << 14)
+                       ? &b
+                       : nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace win
 
 int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -98,6 +99,68 @@ TEST(StringTable, LoadsByIdFromTheModuleItself) {
     EXPECT_EQ(LoadStringA(module, 1, small, sizeof small), 3);
     EXPECT_STREQ(small, "Pro");
     EXPECT_EQ(LoadStringA(nullptr, 1, buffer, sizeof buffer), 0);
+    FreeLibrary(module);
+}
+
+// The pixels of a bitmap, read through a memory DC, rows top down.
+std::vector<COLORREF> pixelsOf(HBITMAP bitmap, int width, int height) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, reinterpret_cast<HGDIOBJ>(bitmap));
+    std::vector<COLORREF> out;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.push_back(GetPixel(dc, x, y));
+    EXPECT_EQ(GetPixel(dc, width, 0), CLR_INVALID);
+    SelectObject(dc, nullptr);
+    DeleteDC(dc);
+    return out;
+}
+
+TEST(Bitmaps, LoadByIdAsCopiesOfTheModulesPixels) {
+    HMODULE module = LoadLibraryA(probePath.c_str());
+    ASSERT_NE(module, nullptr);
+    HBITMAP b = LoadBitmapA(module, MAKEINTRESOURCE(5));
+    ASSERT_NE(b, nullptr);
+    BITMAP info{};
+    ASSERT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(b), sizeof info, &info), int(sizeof info));
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 2);
+    EXPECT_EQ(info.bmBitsPixel, 32);
+    EXPECT_EQ(pixelsOf(b, 3, 2),
+              (std::vector<COLORREF>{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(1, 2, 3),
+                                     RGB(4, 5, 6), RGB(7, 8, 9)}));
+    EXPECT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(b), 4, &info), 0) << "short buffer";
+    EXPECT_TRUE(DeleteObject(reinterpret_cast<HGDIOBJ>(b)));
+    EXPECT_EQ(LoadBitmapA(module, MAKEINTRESOURCE(6)), nullptr) << "size and pixels disagree";
+    EXPECT_EQ(LoadBitmapA(module, MAKEINTRESOURCE(7)), nullptr) << "a string's id, no bitmap";
+    EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCE(5)), nullptr);
+    FreeLibrary(module);
+}
+
+TEST(Pictures, ShowTheirBitmapWhichGoesWithTheControl) {
+    HMODULE module = LoadLibraryA(probePath.c_str());
+    ASSERT_NE(module, nullptr);
+    HWND d = CreateDialogParamA(module, MAKEINTRESOURCE(9), nullptr, nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    auto shown = [&](int id) {
+        return reinterpret_cast<HBITMAP>(SendDlgItemMessageA(d, id, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    };
+    HBITMAP own = shown(1);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(pixelsOf(own, 3, 2)[2], RGB(0, 0, 255));
+    EXPECT_EQ(shown(2), nullptr) << "a broken bitmap shows nothing";
+    EXPECT_EQ(shown(3), nullptr) << "a missing bitmap shows nothing";
+
+    // A bitmap set by the caller stays the caller's, and so does the one it replaced.
+    HBITMAP mine = LoadBitmapA(module, MAKEINTRESOURCE(5));
+    EXPECT_EQ(reinterpret_cast<HBITMAP>(SendDlgItemMessageA(d, 3, STM_SETIMAGE, IMAGE_BITMAP,
+                                                            reinterpret_cast<LPARAM>(mine))),
+              nullptr);
+    EXPECT_EQ(shown(3), mine);
+    EXPECT_EQ(SendDlgItemMessageA(d, 40, STM_SETIMAGE, IMAGE_BITMAP, 0), 0) << "no control";
+    DestroyWindow(d);
+    EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(own))) << "gone with its control";
+    EXPECT_TRUE(DeleteObject(reinterpret_cast<HGDIOBJ>(mine)));
     FreeLibrary(module);
 }
 

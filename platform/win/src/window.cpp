@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "win/gdi.h"
 #include "win/module.h"
 #include "win/user.h"
 #include "win/wndclass.h"
@@ -123,6 +124,16 @@ LRESULT controlMessage(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
         case BM_CLICK:
             win::click(w);
             return 0;
+        case STM_GETIMAGE:
+            return wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(w->image) : 0;
+        case STM_SETIMAGE: {
+            if (wParam != IMAGE_BITMAP || w->kind != win::ControlKind::Picture)
+                return 0;
+            HBITMAP old = w->image;
+            w->image = reinterpret_cast<HBITMAP>(lParam);
+            w->ownsImage = false;
+            return reinterpret_cast<LRESULT>(old);
+        }
         default:
             return 0;
     }
@@ -163,6 +174,10 @@ HWND CreateDialogIndirectParamA(HINSTANCE module, const win::DialogTemplate* dia
         if (c.group && i > 0)
             ++group;
         child->radioGroup = c.kind == win::ControlKind::RadioButton ? group : -1;
+        if (c.kind == win::ControlKind::Picture) {
+            child->image = LoadBitmapA(module, MAKEINTRESOURCE(c.bitmap));
+            child->ownsImage = child->image != nullptr;
+        }
     }
     if (proc)
         proc(w, WM_INITDIALOG, 0, initParam);
@@ -189,6 +204,8 @@ BOOL DestroyWindow(HWND window) {
         DestroyWindow(w->children.back());
     if (HWND p = live(w->parent))
         std::erase(p->children, w);
+    if (w->ownsImage)
+        DeleteObject(reinterpret_cast<HGDIOBJ>(w->image));
     win::detail::forgetWindow(w);
     liveWindows().erase(w);
     delete w;

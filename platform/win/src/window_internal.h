@@ -8,6 +8,8 @@
 
 #include "win/user.h"
 
+struct HBITMAP__;
+
 struct HWND__ {
     int id = 0;
     win::ControlKind kind = win::ControlKind::Static;
@@ -19,6 +21,8 @@ struct HWND__ {
     int radioGroup = -1;  // index of the control's radio group within its dialog
     win::Rect rect;
     std::vector<std::string> items;  // drop-down lists and list boxes
+    HBITMAP__* image = nullptr;      // pictures
+    bool ownsImage = false;
     int selected = -1;
     LONG_PTR userData = 0;
     LONG_PTR dialogUser = 0;

@@ -1,6 +1,7 @@
 // The light meter's host object, its block and rollout, and RendPlane.
 #include "light_meter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -123,7 +124,7 @@ const win::ControlTemplate meterControls[] = {
     {-1, ControlKind::Static, "Length segs", false, false, {8, 62, 40, 8}},
     {1005, ControlKind::Edit, "", false, false, {50, 62, 34, 10}},
     {1007, ControlKind::Spinner, "", false, false, {86, 62, 8, 10}},
-    {-1, ControlKind::GroupBox, "Preview", false, false, {4, 80, 100, 86}},
+    {-1, ControlKind::GroupBox, "Preview", false, false, {2, 80, 104, 102}},
     {1009, ControlKind::CheckBox, "Orientation", false, false, {8, 90, 80, 10}},
     {1011, ControlKind::CheckBox, "Viewport text", false, false, {8, 102, 80, 10}},
     {1010, ControlKind::CheckBox, "Pseudo Colors", false, false, {8, 114, 80, 10}},
@@ -134,14 +135,38 @@ const win::ControlTemplate meterControls[] = {
     {kMaxLabel, ControlKind::Static, "Max", false, false, {8, 150, 20, 8}},
     {1016, ControlKind::Edit, "", false, false, {30, 150, 54, 10}},
     {1018, ControlKind::Spinner, "", false, false, {86, 150, 8, 10}},
-    {-1, ControlKind::Static, "Measured value", false, false, {6, 170, 80, 8}},
-    {kDispValueList, ControlKind::ComboBox, "", false, false, {6, 180, 98, 60}},
-    {kCalculateButton, ControlKind::Button, "Calculate", false, false, {6, 196, 98, 14}},
-    {kSaveCsvButton, ControlKind::Button, "Save to CSV file", false, false, {6, 212, 98, 14}},
+    // 150 x 24 pixels at the dialog font's 6 x 13 pixels per 4 x 8 units.
+    {kLegendPicture,
+     ControlKind::Picture,
+     "",
+     false,
+     false,
+     {4, 164, 100, 15},
+     nullptr,
+     0,
+     kLegendBitmap},
+    {-1, ControlKind::Static, "Measured value", false, false, {6, 186, 80, 8}},
+    {kDispValueList, ControlKind::ComboBox, "", false, false, {6, 196, 98, 60}},
+    {kCalculateButton, ControlKind::Button, "Calculate", false, false, {6, 212, 98, 14}},
+    {kSaveCsvButton, ControlKind::Button, "Save to CSV file", false, false, {6, 228, 98, 14}},
 };
 const win::DialogTemplate dialogs[] = {
-    {kMeterDialog, "", meterControls, int(std::size(meterControls)), 108, 230}};
-const win::ResourceTable resources = {strings, int(std::size(strings)), dialogs, 1};
+    {kMeterDialog, "", meterControls, int(std::size(meterControls)), 108, 246}};
+
+// The legend's pixels, the display's own ramp across its width; filled when the module loads,
+// before anyone can ask for the bitmap.
+DWORD legendPixels[kLegendWidth * kLegendHeight];
+[[maybe_unused]] const bool legendFilled = [] {
+    for (int x = 0; x < kLegendWidth; ++x) {
+        const Point3 c = rampColour(float(x) / float(kLegendWidth - 1));
+        const auto byte = [](float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+        for (int y = 0; y < kLegendHeight; ++y)
+            legendPixels[y * kLegendWidth + x] = RGB(byte(c.x), byte(c.y), byte(c.z));
+    }
+    return true;
+}();
+const win::BitmapResource bitmaps[] = {{kLegendBitmap, kLegendWidth, kLegendHeight, legendPixels}};
+const win::ResourceTable resources = {strings, int(std::size(strings)), dialogs, 1, bitmaps, 1};
 
 LightMeter* ownerOf(IParamMap2* map) {
     IParamBlock2* pb = map ? map->GetParamBlock() : nullptr;
@@ -234,6 +259,7 @@ void LightMeter::GetLocalBoundBox(TimeValue t, INode* node, ViewExp* vp, Box3& b
 RefResult LightMeter::NotifyRefChanged(Interval changeInt, ReferenceTarget* target, PartID& part,
                                        RefMessage message) {
     if (message == REFMSG_CHANGE && target == pblock2 && pblock2) {
+        coloursFor_ = nullptr;
         ParamID last = pblock2->LastNotifyParamID();
         if ((last == kColors || last == kDispValue) && pblock2->GetMap())
             updateColorScaleControls();

@@ -45,6 +45,9 @@ constexpr int kMeterDialog = 101;
 constexpr int kCalculateButton = 1014, kSaveCsvButton = 1015, kDispValueList = 1013;
 constexpr int kMinLabel = 1020, kMaxLabel = 1021;
 constexpr int kLogCheck = 1019;
+// The colour legend: a picture of bitmap 103, the ramp from blue through green to red.
+constexpr int kLegendPicture = 1022, kLegendBitmap = 103;
+constexpr int kLegendWidth = 150, kLegendHeight = 24;
 
 class RendPlane : public CBaseComponent {
   public:
@@ -106,8 +109,10 @@ class LightMeter : public CBaseComponent, public LumoLightMeterFPInterface {
         float width = 0, length = 0;
         bool operator==(const Grid&) const = default;
     } builtFor_;
-    // The cells' colours, kept between redraws so that a redraw allocates nothing.
+    // The cells' colours, kept between redraws: a redraw of a meter whose block has not
+    // changed since (every value, the scale and the choice of value are in it) reuses them.
     std::vector<Point3> cellColours_;
+    const IParamBlock2* coloursFor_ = nullptr;  // the block they were made from, null: none
 };
 
 // The meter's last measurement as CSV text into `file`, which stays open.

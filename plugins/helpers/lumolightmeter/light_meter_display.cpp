@@ -65,8 +65,9 @@ int LightMeter::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
         const bool logScale = pblock2->GetInt(kLog, 0) != 0;
         const float logLo = std::max(lo, hi / 10000.0f);
         std::vector<Point3>& colours = cellColours_;
+        const bool current = coloursFor_ == pblock2 && colours.size() == std::size_t(n);
         colours.resize(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; !current && i < n; ++i) {
             const float v = pblock2->GetFloat(values, 0, i);
             float s;
             if (dv == 3)
@@ -77,6 +78,7 @@ int LightMeter::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
                 s = (v - lo) / (hi - lo);
             colours[std::size_t(i)] = rampColour(s);
         }
+        coloursFor_ = pblock2;
         gw->startTriangles();
         for (const Face& f : mesh.faces) {
             const Point3 xyz[3] = {point(int(f.v[0])), point(int(f.v[1])), point(int(f.v[2]))};
@@ -104,7 +106,7 @@ int LightMeter::Display(TimeValue t, INode* node, ViewExp* vpt, int) {
         const ParamID dirs = ParamID(kTotalDir + dv);
         for (int i = 0; i < n; ++i) {
             const Point3 line[2] = {point(i), point(i) + pblock2->GetPoint3(dirs, t, i) * len};
-            gw->polyline(2, line, nullptr, 0, nullptr);
+            gw->segment(line, 1);
         }
     }
     if (valid && pblock2->GetInt(kText, 0)) {

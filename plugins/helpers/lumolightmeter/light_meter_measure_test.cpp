@@ -5,16 +5,12 @@
 #include <cmath>
 #include <functional>
 
-#include <host/builtin_classes.h>
 #include <host/hold.h>
-#include <host/inode.h>
-#include <host/interface.h>
 #include <host/lights.h>
 #include <host/render.h>
 #include <host/tone_operator.h>
 
-#include "light_meter.h"
-#include "plugin_entry.h"
+#include "light_meter_fixture.h"
 
 namespace LumoLightMeter {
 namespace {
@@ -78,7 +74,7 @@ class FakeRenderer : public Renderer {
     int pass = 0;
 };
 
-class Measure : public ::testing::Test {
+class Measure : public MeterFixture {
   protected:
     static void SetUpTestSuite() {
         static host::BuiltinClassDesc renderer("FakeLumo", RENDERER_CLASS_ID, kLumoID, "",
@@ -95,12 +91,7 @@ class Measure : public ::testing::Test {
             host::ClassDirectory::instance().add(cd);
     }
     void SetUp() override {
-        host::registerBuiltinClasses();
-        DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
-        ip()->ResetScene();
-        meter = new LightMeter;
-        node = ip()->CreateObjectNode(meter);
-        node->SetName("meter");
+        MeterFixture::SetUp();
         meter->pblock2->SetValue(kWSegs, 0, 3);
         meter->pblock2->SetValue(kLSegs, 0, 2);
         meter->pblock2->SetValue(kWidth, 0, 20.0f);
@@ -115,13 +106,9 @@ class Measure : public ::testing::Test {
     void TearDown() override {
         ip()->AssignCurRenderer(nullptr);
         current->DeleteThis();
-        ip()->ResetScene();
+        MeterFixture::TearDown();
     }
-    static Interface* ip() { return GetCOREInterface(); }
-    float value(ParamID id, int i) { return meter->pblock2->GetFloat(id, 0, i); }
 
-    LightMeter* meter = nullptr;
-    INode* node = nullptr;
     FakeRenderer* current = nullptr;
 };
 

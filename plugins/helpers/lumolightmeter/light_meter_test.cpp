@@ -8,13 +8,9 @@
 
 #include <host/daylight.h>
 #include <host/graphics_window.h>
-#include <host/inode.h>
-#include <host/interface.h>
 #include <host/scripting.h>
-#include <windows.h>
 
-#include "light_meter.h"
-#include "plugin_entry.h"
+#include "light_meter_fixture.h"
 
 namespace LumoLightMeter {
 namespace {
@@ -25,19 +21,8 @@ void expectNear(const Point3& a, const Point3& b, float tol = 1e-4f) {
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-class Meter : public ::testing::Test {
+class Meter : public MeterFixture {
   protected:
-    void SetUp() override {
-        host::registerBuiltinClasses();
-        DllMain(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
-        ip()->ResetScene();
-        meter = new LightMeter;
-        node = ip()->CreateObjectNode(meter);
-        node->SetName("meter");
-    }
-    void TearDown() override { ip()->ResetScene(); }
-    static Interface* ip() { return GetCOREInterface(); }
-    IParamBlock2* pb() { return meter->pblock2; }
     // A measurement's tables for the current grid, as a bake would leave them.
     void fakeMeasurement(float base) {
         const int n = pb()->GetInt(kWSegs) * pb()->GetInt(kLSegs);
@@ -64,9 +49,6 @@ class Meter : public ::testing::Test {
         std::fclose(f);
         return text;
     }
-
-    LightMeter* meter = nullptr;
-    INode* node = nullptr;
 };
 
 TEST_F(Meter, GridMeshHidesEachCellsDiagonal) {
@@ -149,6 +131,24 @@ TEST_F(Meter, RolloutEnablesTheColourScaleOnlyForColouredValues) {
     EXPECT_TRUE(enabled(kLogCheck));
     pb()->SetValue(kColors, 0, 0);
     EXPECT_FALSE(enabled(kLogCheck) || enabled(kMinLabel));
+
+    // The legend: the display's ramp from blue on the left through green to red.
+    auto* legend = reinterpret_cast<HBITMAP>(
+        SendDlgItemMessageA(page, kLegendPicture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+    ASSERT_NE(legend, nullptr);
+    BITMAP size{};
+    GetObjectA(reinterpret_cast<HGDIOBJ>(legend), sizeof size, &size);
+    EXPECT_EQ(size.bmWidth, kLegendWidth);
+    EXPECT_EQ(size.bmHeight, kLegendHeight);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, reinterpret_cast<HGDIOBJ>(legend));
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dc, kLegendWidth - 1, kLegendHeight - 1), RGB(255, 0, 0));
+    const COLORREF middle = GetPixel(dc, kLegendWidth / 2, kLegendHeight / 2);
+    EXPECT_GT(int((middle >> 8) & 0xff), 250) << "green in the middle";
+    EXPECT_EQ(GetPixel(dc, 40, 0), GetPixel(dc, 40, kLegendHeight - 1)) << "one colour a column";
+    SelectObject(dc, nullptr);
+    DeleteDC(dc);
     meter->EndEditParams(ip(), 0, nullptr);
     EXPECT_EQ(meter->paramMap, nullptr);
 }

@@ -558,7 +558,12 @@ class IParamBlock2 : public ReferenceTarget {
     struct Entry {
         const ParamDef* def;
         std::vector<Value> values;
+        enum Kind : unsigned char { kOther, kNumber, kVector } kind = kOther;
+        bool integral = false;
     };
+    // Value `tabIndex` of `id` when it is of this kind and constant (no keys, no controller),
+    // as most reads find it, and its entry; else null, and the general path answers.
+    const Value* constantValue(ParamID id, int tabIndex, Entry::Kind kind, const Entry*& entry);
     // Puts the entry's values into an open undo hold before its first change there.
     void record(Entry& e);
     // A set value as a line of the macro recorder's script.
@@ -579,6 +584,9 @@ class IParamBlock2 : public ReferenceTarget {
     ParamBlockDesc2* desc_;
     ReferenceMaker* owner_;
     std::vector<Entry> entries_;
+    // Entry position by id for the ids 0..size-1 (-1 where none), so that a read costs no
+    // search: displays and renders read table values by the million. Ids past it are searched.
+    std::vector<short> entryOfId_;
     std::vector<ReferenceTarget*> refs_;
     // Shows the value of `id` (all when -1) in every open rollout.
     void invalidateMaps(ParamID id = -1, int tabIndex = 0);

@@ -231,6 +231,9 @@ class LumoContext : public ShadeContext {
     int volumeCount = 0;
     bool diffuseLightValid = false;
     Color diffuseLightCache;
+    // What the shading multiplies getDiffuseLight by, where its BSDF says (white where it
+    // doesn't): the indirect light weighs its path by it to decide when to stop bouncing.
+    Color diffuseAlbedo{1, 1, 1};
     HitRecord traced;  // what the last trace() found
 
     // Lights. The two low bits of `flags` are the surface mode: 2 shades a point that lights

@@ -46,6 +46,18 @@ struct BITMAPINFO {
     RGBQUAD bmiColors[3];  // with BI_BITFIELDS: the red, green and blue masks
 };
 
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    void* bmBits;
+};
+
+#define CLR_INVALID 0xFFFFFFFF
+
 struct PAINTSTRUCT {
     HDC hdc;
     BOOL fErase;
@@ -63,6 +75,14 @@ BOOL DeleteDC(HDC dc);
 // Only 32-bit DIBs, bottom up or top down; `bits` points at the pixels.
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);
+// A new 32-bit top-down copy of the module's bitmap resource MAKEINTRESOURCE(id); null when
+// the module has none of that id. The caller deletes it.
+HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
+// Fills a BITMAP for a bitmap (size, row bytes, 32 bits, its pixels) and answers the bytes
+// written; 0 for anything else or a short buffer.
+int GetObjectA(HGDIOBJ object, int size, void* out);
+// The pixel of a DC's surface; CLR_INVALID outside it.
+COLORREF GetPixel(HDC dc, int x, int y);
 // Selecting a bitmap into a memory DC answers the one selected before (null at first).
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);

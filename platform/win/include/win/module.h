@@ -53,6 +53,8 @@ std::string findModuleFile(const char* name);
 // The module's resource table, or null when it has none.
 const ResourceTable* moduleResources(HINSTANCE module);
 const DialogTemplate* findDialog(HINSTANCE module, int dialogId);
+// A bitmap whose size and pixels don't agree (none, or more than its table can hold) is absent.
+const BitmapResource* findBitmap(HINSTANCE module, int bitmapId);
 // Runs the module's entry routine with a reason, for a host that opened it with
 // DONT_RESOLVE_DLL_REFERENCES; a module without one answers TRUE.
 BOOL callEntryRoutine(HMODULE module, DWORD reason);

@@ -1,4 +1,5 @@
-// The resource section of a module: its string table and dialog templates, compiled in as data.
+// The resource section of a module: its string table, dialog templates and bitmaps, compiled in
+// as data.
 // Each deliverable defines one table with LUMO_RESOURCE_TABLE; LoadStringA and the dialog calls
 // find it through the module handle.
 #pragma once
@@ -25,7 +26,8 @@ enum class ControlKind {
     CustomButton,
     ComboBox,  // a drop-down list
     ListBox,
-    ScrollBar  // a vertical scroll-bar control (SetScrollRange, SetScrollPos with SB_CTL)
+    ScrollBar,  // a vertical scroll-bar control (SetScrollRange, SetScrollPos with SB_CTL)
+    Picture     // a static showing a bitmap resource of the module (SS_BITMAP)
 };
 
 // A control's place in its dialog, in dialog units.
@@ -46,6 +48,8 @@ struct ControlTemplate {
     // these extra style bits.
     const char* windowClass = nullptr;
     DWORD style = 0;
+    // A picture: the id of the module's bitmap resource it shows.
+    int bitmap = 0;
 };
 
 struct DialogTemplate {
@@ -56,11 +60,20 @@ struct DialogTemplate {
     int cx = 0, cy = 0;  // size in dialog units
 };
 
+// A bitmap: width x height pixels 0x00BBGGRR, rows top down.
+struct BitmapResource {
+    int id;
+    int width, height;
+    const DWORD* pixels;
+};
+
 struct ResourceTable {
     const StringResource* strings;
     int numStrings;
     const DialogTemplate* dialogs;
     int numDialogs;
+    const BitmapResource* bitmaps = nullptr;
+    int numBitmaps = 0;
 };
 
 // Exports whose names the system loader can't carry: a decorated C++ name holds '@', which an

@@ -41,6 +41,11 @@
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
 #define BM_CLICK 0x00F5
+// Pictures: the bitmap shown. One loaded from the template is the control's and goes with it;
+// STM_SETIMAGE answers the one shown before, which is then the caller's.
+#define STM_SETIMAGE 0x0172
+#define STM_GETIMAGE 0x0173
+#define IMAGE_BITMAP 0
 // Drop-down lists and list boxes: their items, one selected or none (-1).
 #define CB_ADDSTRING 0x0143
 #define CB_DELETESTRING 0x0144
